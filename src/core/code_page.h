@@ -1,0 +1,84 @@
+// Code pages: how the bytes of a loaded file divide into characters and fold to lower case.
+//
+// A loaded file is searched as raw bytes in one of three code pages, chosen per file:
+//   cp932  lead bytes 0x81-0x9F and 0xE0-0xFC start a two-byte character; the byte after a lead
+//          byte is its trail byte, whatever its value (ア = 83 41, ソ = 83 5C).
+//   utf-8  a byte 0x80-0xBF never starts a character; every other byte does.
+//   none   no lead bytes: every byte is a one-byte character.
+//
+// Invariants every code page keeps:
+//   - lower-casing never changes the byte length of a text nor the boundaries of its characters,
+//     and never touches a trail byte (cp932) or a continuation byte on its own;
+//   - the folding tables are derived once, at first use, from glibc's converter and its Unicode
+//     lower-casing, so nothing here is typed in by hand but A-Z.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace narrowby {
+
+enum class CodePageId { Cp932, Utf8, None };
+
+class CodePage {
+public:
+    // The shared, immutable instance for a code page (built on first use, thread-safe).
+    static const CodePage& get(CodePageId id);
+
+    CodePageId id() const { return id_; }
+    std::string_view name() const;  // "cp932", "utf-8", "none"
+    // The name glibc's iconv knows the code page by ("CP932", "UTF-8", "ISO-8859-1").
+    const char* converterName() const;
+
+    bool isLeadByte(std::uint8_t byte) const { return lead_[byte]; }
+    // The full-width space of the keyword box in this code page (81 40 for cp932 and none).
+    std::string_view fullWidthSpace() const;
+
+    // Lower-cases `text` in place, keeping its length; characters are classed from text[0].
+    void lowerInPlace(char* text, std::size_t size) const;
+    std::string lowered(std::string_view text) const;
+
+    // Marks, for each byte of `text`, whether a character starts there (classes from text[0]).
+    // `starts` is resized to text.size().
+    void characterStarts(std::string_view text, std::vector<std::uint8_t>& starts) const;
+
+    // Byte position (from 0) of the first occurrence of `pattern` in `text` that begins on a
+    // character boundary, or npos. An empty pattern or text is found nowhere.
+    std::size_t findAligned(std::string_view text, std::string_view pattern) const;
+
+    // For every byte value b: all byte values that lower-case to b at some position of some
+    // character (b itself included). The search uses it to look for raw bytes that may match.
+    const std::vector<std::uint8_t>& foldSources(std::uint8_t byte) const {
+        return foldSources_[byte];
+    }
+
+private:
+    explicit CodePage(CodePageId id);
+    void buildFolding();
+    void addFold(std::string_view from, std::string_view to);
+
+    CodePageId id_;
+    std::array<bool, 256> lead_{};
+    // One-byte characters: their lower-case byte.
+    std::array<std::uint8_t, 256> single_{};
+    // Two-byte cp932 characters (index lead << 8 | trail) or two-byte UTF-8 sequences (index the
+    // code point): the lower-case character, or 0 when it folds to itself.
+    std::vector<std::uint16_t> doubleFold_;
+    // Three-byte UTF-8 sequences, indexed by code point: the lower-case code point or 0.
+    std::vector<std::uint16_t> tripleFold_;
+    std::array<std::vector<std::uint8_t>, 256> foldSources_;
+};
+
+// The automatic choice for a loaded file's content (already cut at its first NUL): utf-8 when it
+// starts with the UTF-8 byte-order mark, or is valid UTF-8 holding a byte of 0x80 or more;
+// cp932 otherwise.
+CodePageId detectCodePage(std::string_view content);
+
+// Parses "auto"-less names: "cp932", "utf-8", "none". Returns false for anything else.
+bool codePageFromName(std::string_view name, CodePageId& id);
+
+}  // namespace narrowby

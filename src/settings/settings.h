@@ -1,0 +1,67 @@
+// The settings file beside the executable: its place, its nine keys and what they mean.
+//
+// The file is read once, key by key in a fixed order, and never written. A missing file, section
+// or key gives the key's default text. Each number key whose text fails the number rule gives one
+// message ("<KEY>が不正") and leaves its entry without a value; the caller shows the messages at
+// their key's turn while it applies the record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace narrowby::settings {
+
+// The keys in reading order.
+enum class SettingKey {
+    StartReadText,  // STARTREADTXT
+    ImeMode,        // IMEMODE
+    FormStyle,      // FORMSTYLE
+    MaxView,        // MAXVIEW
+    LiveFilter,     // INRTIME
+    MatchAny,       // IFOR
+    ReloadInterval, // RELOADTIM
+    AutoReload,     // RELOADAUTO
+    ListFontSize,   // L1FONTSIZE
+};
+
+// Input-method mode of the keyword box when it receives the focus.
+enum class InputMode { DontCare, Close, Hiragana, Katakana };
+
+struct SettingsMessage {
+    SettingKey key;
+    std::string text;  // UTF-8, e.g. "MAXVIEWが不正"
+};
+
+struct SettingsRecord {
+    std::string startFile;             // absolute path, or empty: no start-up file
+    InputMode inputMode = InputMode::DontCare;
+    std::string inputModeMark;         // "", ".", ":" or ";"
+    bool stayOnTop = false;
+    std::optional<std::int32_t> maxView;
+    bool liveFilter = false;
+    bool matchAny = false;
+    std::optional<std::int32_t> reloadInterval;  // milliseconds
+    bool autoReload = false;
+    std::optional<std::int32_t> listFontSize;    // points
+    std::vector<SettingsMessage> messages;       // in key order
+};
+
+// The settings file for an executable: its path with the extension replaced by ".INI" (".INI"
+// appended when the last name has no "."); where that file does not exist but the same name with
+// ".ini" does, the latter.
+std::string settingsPathFor(const std::string& executablePath);
+
+// Reads the settings for `executablePath`; STARTREADTXT is made absolute against `workingDir`.
+SettingsRecord readSettings(const std::string& executablePath, const std::string& workingDir);
+
+// The number rule: leading spaces (not tabs), one sign, decimal in 32-bit range or hexadecimal
+// ("$", "x", "X", "0x", "0X") in 32 bits; anything else, trailing blanks included, fails.
+std::optional<std::int32_t> parseNumber(std::string_view text);
+
+// The 38 lines of the settings template, UTF-8.
+const std::vector<std::string_view>& settingsTemplate();
+
+}  // namespace narrowby::settings
