@@ -66,6 +66,9 @@ public:
     LineIndex lineAt(std::uint64_t offset) const;
 
 private:
+    LoadResult adopt(std::unique_ptr<char[]> bytes, std::uint64_t size, CodePageChoice choice,
+                     const std::string& name);
+
     std::unique_ptr<char[]> bytes_;       // the file as read
     std::uint64_t contentSize_ = 0;       // bytes before the first NUL
     std::vector<std::uint64_t> starts_;   // lineCount_ + 1 offsets into bytes_

@@ -1,0 +1,145 @@
+// narrowby-filter: the window's load and keyword filter, for scripts and measurements.
+//
+//   narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|none] [--status] [--stats]
+//                   KEYWORDS FILE
+//
+// Prints every listed line exactly as stored, each followed by LF. Exit status: 0 with or
+// without hits, 2 for bad usage, a bad limit or a file that cannot be loaded.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keyword_filter.h"
+#include "line_store.h"
+#include "settings.h"
+#include "status_line.h"
+#include "text_codec.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|none] [--status] [--stats]\n"
+    "                       KEYWORDS FILE\n"
+    "       narrowby-filter --version\n";
+
+struct Options {
+    narrowby::MatchMode mode = narrowby::MatchMode::All;
+    std::string maxText = "500";
+    narrowby::CodePageChoice codePage = narrowby::CodePageChoice::Automatic;
+    bool status = false;
+    bool stats = false;
+    bool version = false;
+    std::vector<std::string> positional;
+};
+
+std::optional<narrowby::CodePageChoice> codePageChoice(std::string_view name) {
+    if (name == "auto") return narrowby::CodePageChoice::Automatic;
+    narrowby::CodePageId id{};
+    if (!narrowby::codePageFromName(name, id)) return std::nullopt;
+    switch (id) {
+        case narrowby::CodePageId::Cp932:
+            return narrowby::CodePageChoice::Cp932;
+        case narrowby::CodePageId::Utf8:
+            return narrowby::CodePageChoice::Utf8;
+        case narrowby::CodePageId::None:
+            break;
+    }
+    return narrowby::CodePageChoice::None;
+}
+
+std::optional<Options> parseArguments(int argc, char** argv) {
+    Options options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
+            options.positional.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--or") {
+            options.mode = narrowby::MatchMode::Any;
+        } else if (arg == "--status") {
+            options.status = true;
+        } else if (arg == "--stats") {
+            options.stats = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--max" && hasValue) {
+            options.maxText = argv[++i];
+        } else if (arg == "--codepage" && hasValue) {
+            const auto choice = codePageChoice(argv[++i]);
+            if (!choice) return std::nullopt;
+            options.codePage = *choice;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!options.version && options.positional.size() != 2) return std::nullopt;
+    return options;
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parseArguments(argc, argv);
+    if (!options) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (options->version) {
+        std::puts("narrowby-filter v1.00.01");
+        return 0;
+    }
+    const auto maxView = narrowby::settings::parseNumber(options->maxText);
+    if (!maxView) {
+        std::fputs("MAXVIEWが不正\n", stderr);
+        return 2;
+    }
+    const std::string& keywords = options->positional[0];
+    const std::string& path = options->positional[1];
+
+    narrowby::LineStore store;
+    const auto loadStart = std::chrono::steady_clock::now();
+    const narrowby::LoadResult loaded = store.load(path, options->codePage);
+    const double loadMs = millisecondsSince(loadStart);
+    if (!loaded) {
+        std::fprintf(stderr, "narrowby-filter: cannot load %s\n", loaded.message.c_str());
+        return 2;
+    }
+
+    const auto filterStart = std::chrono::steady_clock::now();
+    const std::string keywordText = narrowby::keywordTextFromUtf8(keywords, store.codePage().id());
+    const narrowby::FilterResult result = narrowby::runFilter(store, keywordText, options->mode, *maxView);
+    const double filterMs = millisecondsSince(filterStart);
+
+    static char outputBuffer[1 << 16];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+    for (const narrowby::LineIndex index : result.lines) {
+        const std::string_view line = store.line(index);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    if (options->status) {
+        std::optional<std::uint64_t> current;
+        if (!result.lines.empty()) current = 0;
+        const std::string status =
+            narrowby::composeStatusLine(current, result.lines.size(), store.lineCount(), *maxView);
+        std::fwrite(status.data(), 1, status.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    std::fflush(stdout);
+    if (options->stats) {
+        std::fprintf(stderr, "load_ms=%.3f filter_ms=%.3f lines=%llu listed=%zu\n", loadMs, filterMs,
+                     static_cast<unsigned long long>(store.lineCount()), result.lines.size());
+    }
+    return 0;
+}

@@ -1,0 +1,225 @@
+#include "byte_scan.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace narrowby {
+namespace {
+
+bool hasAvx2() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+__attribute__((target("avx2"))) std::uint32_t breakMask(const char* p) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i lf = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n'));
+    const __m256i cr = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r'));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(lf, cr)));
+}
+
+__attribute__((target("avx2,popcnt"))) std::uint64_t countBreaksAvx2(const char* data, std::uint64_t size,
+                                                                     std::uint64_t& done) {
+    std::uint64_t count = 0;
+    for (done = 0; done + 32 <= size; done += 32) count += static_cast<std::uint64_t>(std::popcount(breakMask(data + done)));
+    return count;
+}
+
+// Calls `onBreak` with the offset of every CR and LF byte in order.
+template <typename OnBreak>
+__attribute__((target("avx2"))) std::uint64_t forEachBreakAvx2(const char* data, std::uint64_t size,
+                                                               OnBreak&& onBreak) {
+    std::uint64_t base = 0;
+    for (; base + 32 <= size; base += 32) {
+        for (std::uint32_t mask = breakMask(data + base); mask != 0; mask &= mask - 1) {
+            onBreak(base + static_cast<std::uint64_t>(std::countr_zero(mask)));
+        }
+    }
+    return base;
+}
+
+}  // namespace
+
+std::uint64_t countLineBreakBytes(const char* data, std::uint64_t size) {
+    std::uint64_t done = 0;
+    std::uint64_t count = hasAvx2() ? countBreaksAvx2(data, size, done) : 0;
+    for (; done < size; ++done) count += data[done] == '\n' || data[done] == '\r';
+    return count;
+}
+
+void indexLineStarts(const char* data, std::uint64_t size, std::vector<std::uint64_t>& starts) {
+    starts.push_back(0);
+    std::uint64_t skippedLf = std::numeric_limits<std::uint64_t>::max();
+    auto onBreak = [&](std::uint64_t at) {
+        if (at == skippedLf) return;  // the LF of a CR LF already taken
+        if (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') {
+            skippedLf = at + 1;
+            starts.push_back(at + 2);
+        } else {
+            starts.push_back(at + 1);
+        }
+    };
+    std::uint64_t done = hasAvx2() ? forEachBreakAvx2(data, size, onBreak) : 0;
+    for (; done < size; ++done) {
+        if (data[done] == '\n' || data[done] == '\r') onBreak(done);
+    }
+    if (starts.back() < size) starts.push_back(size);
+}
+
+std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content) {
+    std::array<std::uint32_t, 256> counts{};
+    counts.fill(1);
+    constexpr std::size_t kChunk = 4096;
+    constexpr std::size_t kChunks = 256;
+    auto count = [&](std::string_view part) {
+        for (const char c : part) ++counts[static_cast<std::uint8_t>(c)];
+    };
+    if (content.size() <= kChunk * kChunks) {
+        count(content);
+        return counts;
+    }
+    const std::size_t step = (content.size() - kChunk) / (kChunks - 1);
+    for (std::size_t i = 0; i < kChunks; ++i) count(content.substr(i * step, kChunk));
+    return counts;
+}
+
+bool CandidateFinder::ByteSet::contains(std::uint8_t byte) const {
+    return size == 0 || std::find(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(size), byte) !=
+                            values.begin() + static_cast<std::ptrdiff_t>(size);
+}
+
+CandidateFinder::CandidateFinder(std::string_view term, const CodePage& codePage,
+                                 const std::array<std::uint32_t, 256>& byteCounts)
+    : length_(term.size()) {
+    double total = 0;
+    for (const std::uint32_t c : byteCounts) total += c;
+    std::vector<double> share(term.size(), 2.0);  // above any real share: not usable
+    for (std::size_t i = 0; i < term.size(); ++i) {
+        const auto& sources = codePage.foldSources(static_cast<std::uint8_t>(term[i]));
+        if (sources.size() > kMaxSet) continue;
+        double sum = 0;
+        for (const std::uint8_t s : sources) sum += byteCounts[s];
+        share[i] = sum / total;
+    }
+    auto rarest = [&](std::size_t except) {
+        std::size_t best = term.size();
+        for (std::size_t i = 0; i < term.size(); ++i) {
+            if (i != except && share[i] <= 1.0 && (best == term.size() || share[i] < share[best])) best = i;
+        }
+        return best;
+    };
+    auto fill = [&](ByteSet& set, std::size_t at) {
+        const auto& sources = codePage.foldSources(static_cast<std::uint8_t>(term[at]));
+        std::copy(sources.begin(), sources.end(), set.values.begin());
+        set.size = sources.size();
+        set.offset = at;
+    };
+    const std::size_t a = rarest(term.size());
+    if (a == term.size()) return;  // no byte narrows the search: every position is a candidate
+    fill(first_, a);
+    frequency_ = share[a];
+    const std::size_t b = rarest(a);
+    if (b == term.size()) {
+        second_ = first_;
+        return;
+    }
+    fill(second_, b);
+    frequency_ *= share[b];
+}
+
+const char* CandidateFinder::find(const char* from, const char* end) const {
+    if (length_ == 0 || end - from < static_cast<std::ptrdiff_t>(length_)) return end;
+    if (first_.size == 0) return from;
+    if (hasAvx2()) from = findAvx2(from, end);
+    return findPlain(from, end);
+}
+
+const char* CandidateFinder::findPlain(const char* from, const char* end) const {
+    const char* last = end - length_;
+    for (const char* p = from; p <= last; ++p) {
+        if (first_.contains(static_cast<std::uint8_t>(p[first_.offset])) &&
+            second_.contains(static_cast<std::uint8_t>(p[second_.offset]))) {
+            return p;
+        }
+    }
+    return end;
+}
+
+namespace {
+
+template <std::size_t N>
+struct Avx2Set {
+    __m256i v[N];
+};
+
+template <std::size_t N>
+__attribute__((target("avx2"))) inline __m256i matchSet(const Avx2Set<N>& set, __m256i block) {
+    __m256i m = _mm256_cmpeq_epi8(block, set.v[0]);
+    for (std::size_t i = 1; i < N; ++i) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(block, set.v[i]));
+    return m;
+}
+
+template <std::size_t N>
+__attribute__((target("avx2"))) Avx2Set<N> broadcast(const std::uint8_t* values, std::size_t size) {
+    Avx2Set<N> set;
+    for (std::size_t i = 0; i < N; ++i) set.v[i] = _mm256_set1_epi8(static_cast<char>(values[std::min(i, size - 1)]));
+    return set;
+}
+
+template <std::size_t N1, std::size_t N2>
+__attribute__((target("avx2"))) inline std::uint32_t pairMask(const Avx2Set<N1>& s1, std::size_t o1,
+                                                              const Avx2Set<N2>& s2, std::size_t o2,
+                                                              const char* at) {
+    const __m256i a = matchSet(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + o1)));
+    const __m256i b = matchSet(s2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + o2)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(a, b)));
+}
+
+// Returns the first candidate among the positions it covers, or the first position it left to
+// the plain loop (fewer than 32 candidate positions before `stop`).
+template <std::size_t N1, std::size_t N2>
+__attribute__((target("avx2"))) const char* scanPair(const char* p, const char* stop, const std::uint8_t* v1,
+                                                     std::size_t n1, std::size_t o1, const std::uint8_t* v2,
+                                                     std::size_t n2, std::size_t o2) {
+    const Avx2Set<N1> s1 = broadcast<N1>(v1, n1);
+    const Avx2Set<N2> s2 = broadcast<N2>(v2, n2);
+    for (; stop - p >= 64; p += 64) {
+        const std::uint64_t mask =
+            pairMask(s1, o1, s2, o2, p) | static_cast<std::uint64_t>(pairMask(s1, o1, s2, o2, p + 32)) << 32;
+        if (mask != 0) return p + std::countr_zero(mask);
+    }
+    for (; stop - p >= 32; p += 32) {
+        if (const std::uint32_t mask = pairMask(s1, o1, s2, o2, p); mask != 0) return p + std::countr_zero(mask);
+    }
+    return p;
+}
+
+using ScanFn = const char* (*)(const char*, const char*, const std::uint8_t*, std::size_t, std::size_t,
+                               const std::uint8_t*, std::size_t, std::size_t);
+
+constexpr std::size_t sizeClass(std::size_t n) { return n <= 1 ? 0 : n <= 2 ? 1 : n <= 4 ? 2 : 3; }
+
+template <std::size_t... I>
+constexpr std::array<ScanFn, 16> scanTable(std::index_sequence<I...>) {
+    constexpr std::size_t widths[] = {1, 2, 4, 8};
+    return {&scanPair<widths[I / 4], widths[I % 4]>...};
+}
+
+constexpr auto kScanTable = scanTable(std::make_index_sequence<16>{});
+
+}  // namespace
+
+const char* CandidateFinder::findAvx2(const char* from, const char* end) const {
+    // Candidate positions run up to `stop` (exclusive); a block of 32 starting at p reads bytes
+    // up to p + 31 + offset < p + 32 + length - 1 <= end.
+    const char* stop = end - length_ + 1;
+    const ScanFn scan = kScanTable[sizeClass(first_.size) * 4 + sizeClass(second_.size)];
+    return scan(from, stop, first_.values.data(), first_.size, first_.offset, second_.values.data(),
+                second_.size, second_.offset);
+}
+
+}  // namespace narrowby

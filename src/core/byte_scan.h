@@ -1,0 +1,60 @@
+// Fast scans over raw bytes: the line index of a loaded file, and the search for places where a
+// keyword term could start. Both use AVX2 where the processor has it and plain loops elsewhere;
+// the two give the same answers.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "code_page.h"
+
+namespace narrowby {
+
+// Number of CR and LF bytes: an upper bound of the line count less one.
+std::uint64_t countLineBreakBytes(const char* data, std::uint64_t size);
+
+// Appends to the empty `starts` the offset of every line start and, last, `size`: CR LF, a lone
+// CR and a lone LF each end a line, and a break at the very end adds no empty line. `data` holds
+// no NUL within `size` bytes.
+void indexLineStarts(const char* data, std::uint64_t size, std::vector<std::uint64_t>& starts);
+
+// How often each byte value occurs in an evenly spread sample of `content`.
+std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content);
+
+// Finds places where a lower-cased term could start in raw, not lower-cased text. It looks at the
+// two rarest bytes of the term, each of which may stand in the text as any byte that lower-cases
+// to it. Every true occurrence is found; a place found may still be no occurrence, so the caller
+// checks the line it lies in by the exact rule.
+class CandidateFinder {
+public:
+    CandidateFinder(std::string_view term, const CodePage& codePage,
+                    const std::array<std::uint32_t, 256>& byteCounts);
+
+    // First position p, from <= p and p + term length <= end, that could start the term; `end`
+    // when there is none.
+    const char* find(const char* from, const char* end) const;
+
+    // Estimated share of text positions that find() stops at: the lower, the faster a scan.
+    double frequency() const { return frequency_; }
+
+private:
+    static constexpr std::size_t kMaxSet = 8;
+    struct ByteSet {
+        std::array<std::uint8_t, kMaxSet> values{};
+        std::size_t size = 0;    // 0: any byte matches
+        std::size_t offset = 0;  // position in the term
+        bool contains(std::uint8_t byte) const;
+    };
+    const char* findPlain(const char* from, const char* end) const;
+    const char* findAvx2(const char* from, const char* end) const;
+
+    ByteSet first_;
+    ByteSet second_;
+    std::size_t length_;
+    double frequency_ = 1.0;
+};
+
+}  // namespace narrowby

@@ -1,0 +1,119 @@
+#include "keyword_filter.h"
+
+#include <algorithm>
+
+#include "byte_scan.h"
+
+namespace narrowby {
+namespace {
+
+// Decides by the exact rule whether one line is listed: the line is lower-cased, and each term
+// is looked for in it on character boundaries.
+class LineMatcher {
+public:
+    LineMatcher(const std::vector<std::string>& terms, MatchMode mode, const CodePage& codePage)
+        : terms_(terms), mode_(mode), codePage_(codePage) {}
+
+    bool qualifies(std::string_view line) {
+        if (terms_.empty()) return true;
+        lowered_.assign(line);
+        codePage_.lowerInPlace(lowered_.data(), lowered_.size());
+        for (const std::string& term : terms_) {
+            const bool found = codePage_.findAligned(lowered_, term) != std::string_view::npos;
+            if (found && mode_ == MatchMode::Any) return true;
+            if (!found && mode_ == MatchMode::All) return false;
+        }
+        return mode_ == MatchMode::All;
+    }
+
+private:
+    const std::vector<std::string>& terms_;
+    MatchMode mode_;
+    const CodePage& codePage_;
+    std::string lowered_;
+};
+
+}  // namespace
+
+std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage) {
+    std::string text(keywordText);
+    // Every full-width space becomes one half-width space. Where the code page has no such
+    // character (an empty lead-byte set), only its first byte is replaced: 81 40 -> 20 40.
+    const std::string_view fullWidth = codePage.fullWidthSpace();
+    for (std::size_t at; (at = codePage.findAligned(text, fullWidth)) != std::string::npos;) {
+        const bool whole = codePage.isLeadByte(static_cast<std::uint8_t>(text[at]));
+        text.replace(at, whole ? fullWidth.size() : 1, " ");
+    }
+    std::vector<std::string> terms;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const std::size_t space = codePage.findAligned(rest, " ");
+        const std::string_view piece = rest.substr(0, space);
+        if (!piece.empty()) terms.push_back(codePage.lowered(piece));
+        rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+    }
+    return terms;
+}
+
+FilterResult runFilter(const LineStore& store, std::string_view keywordText, MatchMode mode,
+                       std::int32_t maxView) {
+    FilterResult result;
+    const CodePage& codePage = store.codePage();
+    result.terms = parseKeywords(keywordText, codePage);
+    const LineIndex lineCount = store.lineCount();
+    if (lineCount == 0) return result;
+    LineMatcher matcher(result.terms, mode, codePage);
+
+    // A limit of 0 or less ends the scan after the first line.
+    if (maxView <= 0) {
+        if (matcher.qualifies(store.line(0))) result.lines.push_back(0);
+        return result;
+    }
+    const auto limit = static_cast<std::uint64_t>(maxView);
+    if (result.terms.empty()) {
+        const LineIndex listed = std::min<LineIndex>(lineCount, limit);
+        result.lines.resize(listed);
+        for (LineIndex i = 0; i < listed; ++i) result.lines[i] = i;
+        return result;
+    }
+
+    // Lines without a candidate of the needed terms cannot qualify and are passed over; the
+    // scan visits the others in file order. In AND mode one term must occur in every listed
+    // line, so only the rarest is looked for; in OR mode any of them.
+    const std::string_view content = store.content();
+    const auto counts = sampleByteCounts(content);
+    std::vector<CandidateFinder> finders;
+    for (const std::string& term : result.terms) finders.emplace_back(term, codePage, counts);
+    if (mode == MatchMode::All) {
+        const auto rarest = std::min_element(finders.begin(), finders.end(), [](const auto& a, const auto& b) {
+            return a.frequency() < b.frequency();
+        });
+        finders = {*rarest};
+    }
+
+    const char* base = content.data();
+    const char* end = base + content.size();
+    const std::uint64_t* starts = store.lineStarts();
+    std::vector<const char*> next(finders.size(), nullptr);
+    const char* from = base;
+    LineIndex line = 0;
+    for (;;) {
+        const char* candidate = end;
+        for (std::size_t i = 0; i < finders.size(); ++i) {
+            if (next[i] == nullptr || next[i] < from) next[i] = finders[i].find(from, end);
+            candidate = std::min(candidate, next[i]);
+        }
+        if (candidate == end) break;
+        const auto offset = static_cast<std::uint64_t>(candidate - base);
+        line = static_cast<LineIndex>(std::upper_bound(starts + line, starts + lineCount, offset) - starts) - 1;
+        if (matcher.qualifies(store.line(line))) {
+            result.lines.push_back(line);
+            if (result.lines.size() >= limit) break;
+        }
+        if (line + 1 >= lineCount) break;
+        from = base + starts[line + 1];
+    }
+    return result;
+}
+
+}  // namespace narrowby

@@ -1,0 +1,142 @@
+#include "line_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "byte_scan.h"
+
+namespace narrowby {
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+LoadResult failure(LoadFailure kind, const std::string& path, const char* what) {
+    return {kind, path + ": " + what};
+}
+
+const CodePage& chooseCodePage(CodePageChoice choice, std::string_view content) {
+    switch (choice) {
+        case CodePageChoice::Cp932:
+            return CodePage::get(CodePageId::Cp932);
+        case CodePageChoice::Utf8:
+            return CodePage::get(CodePageId::Utf8);
+        case CodePageChoice::None:
+            return CodePage::get(CodePageId::None);
+        case CodePageChoice::Automatic:
+            break;
+    }
+    return CodePage::get(detectCodePage(content));
+}
+
+}  // namespace
+
+LineStore::LineStore() : starts_{0}, codePage_(&CodePage::get(CodePageId::Cp932)) {}
+
+LoadResult LineStore::load(const std::string& path, CodePageChoice choice) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) return failure(LoadFailure::CannotOpen, path, std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return failure(LoadFailure::CannotOpen, path, std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return failure(LoadFailure::NotRegular, path, "not a regular file");
+
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size + 1]);
+    if (!bytes) return failure(LoadFailure::OutOfMemory, path, "out of memory");
+    std::uint64_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd.get(), bytes.get() + got,
+                                 static_cast<std::size_t>(std::min<std::uint64_t>(size - got, 1u << 30)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failure(LoadFailure::ReadError, path, std::strerror(errno));
+        }
+        if (n == 0) break;  // the file shrank meanwhile: keep what was read
+        got += static_cast<std::uint64_t>(n);
+    }
+    return adopt(std::move(bytes), got, choice, path);
+}
+
+LoadResult LineStore::assign(std::string_view content, CodePageChoice choice) {
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[content.size() + 1]);
+    if (!bytes) return {LoadFailure::OutOfMemory, "out of memory"};
+    std::memcpy(bytes.get(), content.data(), content.size());
+    return adopt(std::move(bytes), content.size(), choice, "text");
+}
+
+LoadResult LineStore::adopt(std::unique_ptr<char[]> bytes, std::uint64_t size, CodePageChoice choice,
+                            const std::string& name) {
+    const char* nul = static_cast<const char*>(std::memchr(bytes.get(), 0, size));
+    const std::uint64_t contentSize = nul ? static_cast<std::uint64_t>(nul - bytes.get()) : size;
+    std::vector<std::uint64_t> starts;
+    try {
+        starts.reserve(countLineBreakBytes(bytes.get(), contentSize) + 2);
+        indexLineStarts(bytes.get(), contentSize, starts);
+    } catch (const std::bad_alloc&) {
+        return failure(LoadFailure::OutOfMemory, name, "out of memory");
+    }
+    const CodePage& codePage = chooseCodePage(choice, std::string_view(bytes.get(), contentSize));
+
+    // Only now, with everything read and indexed, are the previous lines replaced.
+    bytes_ = std::move(bytes);
+    contentSize_ = contentSize;
+    starts_ = std::move(starts);
+    lineCount_ = starts_.size() - 1;
+    codePage_ = &codePage;
+    return {};
+}
+
+void LineStore::clear() {
+    bytes_.reset();
+    contentSize_ = 0;
+    starts_.assign(1, 0);
+    lineCount_ = 0;
+}
+
+std::string_view LineStore::line(LineIndex index) const {
+    const std::uint64_t begin = starts_[index];
+    std::uint64_t end = starts_[index + 1];
+    const char* bytes = bytes_.get();
+    if (end > begin && bytes[end - 1] == '\n') --end;
+    if (end > begin && bytes[end - 1] == '\r') --end;
+    return {bytes + begin, static_cast<std::size_t>(end - begin)};
+}
+
+std::string_view LineStore::content() const {
+    return {bytes_.get(), static_cast<std::size_t>(contentSize_)};
+}
+
+LineIndex LineStore::lineAt(std::uint64_t offset) const {
+    const auto it = std::upper_bound(starts_.begin(), starts_.end() - 1, offset);
+    return static_cast<LineIndex>(it - starts_.begin()) - 1;
+}
+
+std::int32_t probeFileTime(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    const auto seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max()) return -1;
+    return static_cast<std::int32_t>(seconds);
+}
+
+}  // namespace narrowby
