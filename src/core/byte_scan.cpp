@@ -15,59 +15,61 @@ bool hasAvx2() {
     return available;
 }
 
-__attribute__((target("avx2"))) std::uint32_t breakMask(const char* p) {
-    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i lf = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n'));
+// A line ends at every LF and at every CR that no LF follows (the LF of a CR LF ends it).
+bool endsLine(const char* data, std::uint64_t size, std::uint64_t at) {
+    return data[at] == '\n' || (data[at] == '\r' && !(at + 1 < size && data[at + 1] == '\n'));
+}
+
+// Bit i set where data[i] ends a line; reads data[0..32], so needs 33 readable bytes.
+__attribute__((target("avx2"))) std::uint32_t lineEndMask(const char* data) {
+    const __m256i lfVector = _mm256_set1_epi8('\n');
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+    const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 1));
+    const __m256i lf = _mm256_cmpeq_epi8(block, lfVector);
     const __m256i cr = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r'));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(lf, cr)));
+    const __m256i crLf = _mm256_and_si256(cr, _mm256_cmpeq_epi8(after, lfVector));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(lf, _mm256_andnot_si256(crLf, cr))));
 }
 
-__attribute__((target("avx2,popcnt"))) std::uint64_t countBreaksAvx2(const char* data, std::uint64_t size,
-                                                                     std::uint64_t& done) {
-    std::uint64_t count = 0;
-    for (done = 0; done + 32 <= size; done += 32) count += static_cast<std::uint64_t>(std::popcount(breakMask(data + done)));
-    return count;
-}
-
-// Calls `onBreak` with the offset of every CR and LF byte in order.
-template <typename OnBreak>
-__attribute__((target("avx2"))) std::uint64_t forEachBreakAvx2(const char* data, std::uint64_t size,
-                                                               OnBreak&& onBreak) {
+// Calls `onEnd` with the offset of every line end in order; returns where it stopped.
+template <typename OnEnd>
+__attribute__((target("avx2,popcnt"))) std::uint64_t forEachLineEndAvx2(const char* data, std::uint64_t size,
+                                                                        OnEnd&& onEnd) {
     std::uint64_t base = 0;
-    for (; base + 32 <= size; base += 32) {
-        for (std::uint32_t mask = breakMask(data + base); mask != 0; mask &= mask - 1) {
-            onBreak(base + static_cast<std::uint64_t>(std::countr_zero(mask)));
+    for (; base + 33 <= size; base += 32) {
+        for (std::uint32_t mask = lineEndMask(data + base); mask != 0; mask &= mask - 1) {
+            onEnd(base + static_cast<std::uint64_t>(std::countr_zero(mask)));
         }
     }
     return base;
 }
 
-}  // namespace
-
-std::uint64_t countLineBreakBytes(const char* data, std::uint64_t size) {
-    std::uint64_t done = 0;
-    std::uint64_t count = hasAvx2() ? countBreaksAvx2(data, size, done) : 0;
-    for (; done < size; ++done) count += data[done] == '\n' || data[done] == '\r';
+__attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsAvx2(const char* data, std::uint64_t size,
+                                                                       std::uint64_t& done) {
+    std::uint64_t count = 0;
+    for (done = 0; done + 33 <= size; done += 32) count += static_cast<std::uint64_t>(std::popcount(lineEndMask(data + done)));
     return count;
 }
 
-void indexLineStarts(const char* data, std::uint64_t size, std::vector<std::uint64_t>& starts) {
-    starts.push_back(0);
-    std::uint64_t skippedLf = std::numeric_limits<std::uint64_t>::max();
-    auto onBreak = [&](std::uint64_t at) {
-        if (at == skippedLf) return;  // the LF of a CR LF already taken
-        if (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') {
-            skippedLf = at + 1;
-            starts.push_back(at + 2);
-        } else {
-            starts.push_back(at + 1);
-        }
-    };
-    std::uint64_t done = hasAvx2() ? forEachBreakAvx2(data, size, onBreak) : 0;
+}  // namespace
+
+std::uint64_t countLineEnds(const char* data, std::uint64_t size) {
+    std::uint64_t done = 0;
+    std::uint64_t count = hasAvx2() ? countLineEndsAvx2(data, size, done) : 0;
+    for (; done < size; ++done) count += endsLine(data, size, done);
+    return count;
+}
+
+std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts) {
+    std::uint64_t count = 0;
+    starts[count++] = 0;
+    auto onEnd = [&](std::uint64_t at) { starts[count++] = at + 1; };
+    std::uint64_t done = hasAvx2() ? forEachLineEndAvx2(data, size, onEnd) : 0;
     for (; done < size; ++done) {
-        if (data[done] == '\n' || data[done] == '\r') onBreak(done);
+        if (endsLine(data, size, done)) onEnd(done);
     }
-    if (starts.back() < size) starts.push_back(size);
+    if (starts[count - 1] < size) starts[count++] = size;
+    return count;
 }
 
 std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content) {

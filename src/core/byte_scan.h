@@ -13,13 +13,13 @@
 
 namespace narrowby {
 
-// Number of CR and LF bytes: an upper bound of the line count less one.
-std::uint64_t countLineBreakBytes(const char* data, std::uint64_t size);
+// Number of line breaks (CR LF, lone CR, lone LF) in `size` bytes.
+std::uint64_t countLineEnds(const char* data, std::uint64_t size);
 
-// Appends to the empty `starts` the offset of every line start and, last, `size`: CR LF, a lone
-// CR and a lone LF each end a line, and a break at the very end adds no empty line. `data` holds
-// no NUL within `size` bytes.
-void indexLineStarts(const char* data, std::uint64_t size, std::vector<std::uint64_t>& starts);
+// Writes to `starts` the offset of every line start and, last, `size`, and returns how many it
+// wrote (the line count plus one); `starts` has room for countLineEnds() + 2 entries.
+// CR LF, a lone CR and a lone LF each end a line, and a break at the very end adds no empty line.
+std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts);
 
 // How often each byte value occurs in an evenly spread sample of `content`.
 std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content);

@@ -42,7 +42,8 @@ std::vector<std::string> parseKeywords(std::string_view keywordText, const CodeP
     const std::string_view fullWidth = codePage.fullWidthSpace();
     for (std::size_t at; (at = codePage.findAligned(text, fullWidth)) != std::string::npos;) {
         const bool whole = codePage.isLeadByte(static_cast<std::uint8_t>(text[at]));
-        text.replace(at, whole ? fullWidth.size() : 1, " ");
+        text[at] = ' ';
+        if (whole) text.erase(at + 1, fullWidth.size() - 1);
     }
     std::vector<std::string> terms;
     std::string_view rest(text);

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <utility>
 
 #include "byte_scan.h"
@@ -50,7 +49,7 @@ const CodePage& chooseCodePage(CodePageChoice choice, std::string_view content) 
 
 }  // namespace
 
-LineStore::LineStore() : starts_{0}, codePage_(&CodePage::get(CodePageId::Cp932)) {}
+LineStore::LineStore() : codePage_(&CodePage::get(CodePageId::Cp932)) {}
 
 LoadResult LineStore::load(const std::string& path, CodePageChoice choice) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
@@ -61,11 +60,11 @@ LoadResult LineStore::load(const std::string& path, CodePageChoice choice) {
     if (!S_ISREG(info.st_mode)) return failure(LoadFailure::NotRegular, path, "not a regular file");
 
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size + 1]);
+    PageBuffer bytes(size);
     if (!bytes) return failure(LoadFailure::OutOfMemory, path, "out of memory");
     std::uint64_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(fd.get(), bytes.get() + got,
+        const ssize_t n = ::read(fd.get(), bytes.as<char>() + got,
                                  static_cast<std::size_t>(std::min<std::uint64_t>(size - got, 1u << 30)));
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -78,57 +77,53 @@ LoadResult LineStore::load(const std::string& path, CodePageChoice choice) {
 }
 
 LoadResult LineStore::assign(std::string_view content, CodePageChoice choice) {
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[content.size() + 1]);
+    PageBuffer bytes(content.size());
     if (!bytes) return {LoadFailure::OutOfMemory, "out of memory"};
-    std::memcpy(bytes.get(), content.data(), content.size());
+    std::memcpy(bytes.as<char>(), content.data(), content.size());
     return adopt(std::move(bytes), content.size(), choice, "text");
 }
 
-LoadResult LineStore::adopt(std::unique_ptr<char[]> bytes, std::uint64_t size, CodePageChoice choice,
-                            const std::string& name) {
-    const char* nul = static_cast<const char*>(std::memchr(bytes.get(), 0, size));
-    const std::uint64_t contentSize = nul ? static_cast<std::uint64_t>(nul - bytes.get()) : size;
-    std::vector<std::uint64_t> starts;
-    try {
-        starts.reserve(countLineBreakBytes(bytes.get(), contentSize) + 2);
-        indexLineStarts(bytes.get(), contentSize, starts);
-    } catch (const std::bad_alloc&) {
-        return failure(LoadFailure::OutOfMemory, name, "out of memory");
-    }
-    const CodePage& codePage = chooseCodePage(choice, std::string_view(bytes.get(), contentSize));
+LoadResult LineStore::adopt(PageBuffer bytes, std::uint64_t size, CodePageChoice choice, const std::string& name) {
+    const char* nul = static_cast<const char*>(std::memchr(bytes.as<char>(), 0, size));
+    const std::uint64_t contentSize = nul ? static_cast<std::uint64_t>(nul - bytes.as<char>()) : size;
+    PageBuffer starts((countLineEnds(bytes.as<char>(), contentSize) + 2) * sizeof(std::uint64_t));
+    if (!starts) return failure(LoadFailure::OutOfMemory, name, "out of memory");
+    const std::uint64_t startCount = indexLineStarts(bytes.as<char>(), contentSize, starts.as<std::uint64_t>());
+    const CodePage& codePage = chooseCodePage(choice, std::string_view(bytes.as<char>(), contentSize));
 
     // Only now, with everything read and indexed, are the previous lines replaced.
     bytes_ = std::move(bytes);
     contentSize_ = contentSize;
     starts_ = std::move(starts);
-    lineCount_ = starts_.size() - 1;
+    lineCount_ = startCount - 1;
     codePage_ = &codePage;
     return {};
 }
 
 void LineStore::clear() {
-    bytes_.reset();
+    bytes_ = PageBuffer();
     contentSize_ = 0;
-    starts_.assign(1, 0);
+    starts_ = PageBuffer();
     lineCount_ = 0;
 }
 
 std::string_view LineStore::line(LineIndex index) const {
-    const std::uint64_t begin = starts_[index];
-    std::uint64_t end = starts_[index + 1];
-    const char* bytes = bytes_.get();
+    const std::uint64_t* starts = starts_.as<std::uint64_t>();
+    const std::uint64_t begin = starts[index];
+    std::uint64_t end = starts[index + 1];
+    const char* bytes = bytes_.as<char>();
     if (end > begin && bytes[end - 1] == '\n') --end;
     if (end > begin && bytes[end - 1] == '\r') --end;
     return {bytes + begin, static_cast<std::size_t>(end - begin)};
 }
 
 std::string_view LineStore::content() const {
-    return {bytes_.get(), static_cast<std::size_t>(contentSize_)};
+    return {bytes_.as<char>(), static_cast<std::size_t>(contentSize_)};
 }
 
 LineIndex LineStore::lineAt(std::uint64_t offset) const {
-    const auto it = std::upper_bound(starts_.begin(), starts_.end() - 1, offset);
-    return static_cast<LineIndex>(it - starts_.begin()) - 1;
+    const std::uint64_t* starts = starts_.as<std::uint64_t>();
+    return static_cast<LineIndex>(std::upper_bound(starts, starts + lineCount_, offset) - starts) - 1;
 }
 
 std::int32_t probeFileTime(const std::string& path) {

@@ -18,12 +18,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "code_page.h"
+#include "page_buffer.h"
 
 namespace narrowby {
 
@@ -61,17 +60,17 @@ public:
 
     // The content, up to its first NUL, and the offsets of the lines within it.
     std::string_view content() const;
-    const std::uint64_t* lineStarts() const { return starts_.data(); }
+    const std::uint64_t* lineStarts() const { return starts_.as<std::uint64_t>(); }
     // Index of the line holding content offset `offset` (which lies before the content's end).
     LineIndex lineAt(std::uint64_t offset) const;
 
 private:
-    LoadResult adopt(std::unique_ptr<char[]> bytes, std::uint64_t size, CodePageChoice choice,
+    LoadResult adopt(PageBuffer bytes, std::uint64_t size, CodePageChoice choice,
                      const std::string& name);
 
-    std::unique_ptr<char[]> bytes_;       // the file as read
+    PageBuffer bytes_;                    // the file as read
     std::uint64_t contentSize_ = 0;       // bytes before the first NUL
-    std::vector<std::uint64_t> starts_;   // lineCount_ + 1 offsets into bytes_
+    PageBuffer starts_;                   // lineCount_ + 1 offsets into bytes_
     LineIndex lineCount_ = 0;
     const CodePage* codePage_;
 };

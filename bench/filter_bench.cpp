@@ -1,0 +1,67 @@
+// Load and filter timings on a generated file (see make_corpus), named by NARROWBY_BENCH_FILE.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "keyword_filter.h"
+#include "line_store.h"
+#include "text_codec.h"
+
+namespace {
+
+const char* benchFile() {
+    const char* path = std::getenv("NARROWBY_BENCH_FILE");
+    return path ? path : "bench/data/corpus.txt";
+}
+
+const narrowby::LineStore& loadedStore() {
+    static const narrowby::LineStore store = [] {
+        narrowby::LineStore s;
+        if (!s.load(benchFile())) {
+            std::fprintf(stderr, "cannot load %s\n", benchFile());
+            std::exit(2);
+        }
+        return s;
+    }();
+    return store;
+}
+
+void BM_Load(benchmark::State& state) {
+    for (auto _ : state) {
+        narrowby::LineStore store;
+        if (!store.load(benchFile())) state.SkipWithError("cannot load");
+        benchmark::DoNotOptimize(store.lineCount());
+    }
+}
+
+void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMode mode, std::int32_t maxView) {
+    const auto& store = loadedStore();
+    const std::string keywords = narrowby::keywordTextFromUtf8(keywordsUtf8, store.codePage().id());
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        const auto result = narrowby::runFilter(store, keywords, mode, maxView);
+        listed = result.lines.size();
+        benchmark::DoNotOptimize(listed);
+    }
+    state.counters["listed"] = static_cast<double>(listed);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(store.content().size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(filter, rare_and_full_scan, "zebrafish quokka", narrowby::MatchMode::All, 500)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(filter, rare_or_full_scan, "zebrafish quokka", narrowby::MatchMode::Any, 500)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(filter, common_max500, "error", narrowby::MatchMode::All, 500)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(filter, japanese_max500, "ソフト 東京", narrowby::MatchMode::All, 500)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(filter, common_unlimited, "error", narrowby::MatchMode::All, 2147483647)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,38 @@
+#include "page_buffer.h"
+
+#include <sys/mman.h>
+
+#include <utility>
+
+namespace narrowby {
+
+PageBuffer::PageBuffer(std::uint64_t bytes) {
+    const std::uint64_t length = bytes + 1;
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return;
+    ::madvise(p, length, MADV_HUGEPAGE);
+    data_ = p;
+    mapped_ = length;
+}
+
+PageBuffer::~PageBuffer() { release(); }
+
+PageBuffer::PageBuffer(PageBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), mapped_(std::exchange(other.mapped_, 0)) {}
+
+PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+void PageBuffer::release() {
+    if (data_ != nullptr) ::munmap(data_, mapped_);
+    data_ = nullptr;
+    mapped_ = 0;
+}
+
+}  // namespace narrowby

@@ -1,0 +1,39 @@
+// PageBuffer: a block of memory taken straight from the system, advised to use large pages.
+//
+// A big file's load is dominated by first touches of fresh memory, not by copying or scanning;
+// large pages make those touches far fewer. Pages never written are never made resident, so
+// asking for an upper bound of what a load may need costs nothing until it is used.
+// Move-only; the memory is released with the buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace narrowby {
+
+class PageBuffer {
+public:
+    PageBuffer() = default;
+    // At least `bytes` bytes (one more, so that an empty buffer still has an address); on
+    // failure the buffer is empty and converts to false.
+    explicit PageBuffer(std::uint64_t bytes);
+    ~PageBuffer();
+    PageBuffer(PageBuffer&& other) noexcept;
+    PageBuffer& operator=(PageBuffer&& other) noexcept;
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+
+    explicit operator bool() const { return data_ != nullptr; }
+    template <typename T>
+    T* as() const {
+        return static_cast<T*>(data_);
+    }
+
+private:
+    void release();
+
+    void* data_ = nullptr;
+    std::uint64_t mapped_ = 0;
+};
+
+}  // namespace narrowby
