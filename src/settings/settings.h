@@ -57,6 +57,19 @@ std::string settingsPathFor(const std::string& executablePath);
 // Reads the settings for `executablePath`; STARTREADTXT is made absolute against `workingDir`.
 SettingsRecord readSettings(const std::string& executablePath, const std::string& workingDir);
 
+class IniFile;
+
+// The record that the nine keys of section NRBY of `file` give, read in key order.
+SettingsRecord interpretSettings(const IniFile& file, const std::string& workingDir);
+
+// The key as it is spelt in the file ("STARTREADTXT", "IMEMODE", ...).
+std::string_view settingKeyName(SettingKey key);
+
+// `path` made absolute against the absolute `workingDir` (a path starting with "/" is kept), with
+// "." and ".." resolved and repeated "/" merged by the text alone: no link is followed and the
+// file need not exist. A trailing "/" stays. An empty path stays empty.
+std::string absolutePath(std::string_view path, std::string_view workingDir);
+
 // The number rule: leading spaces (not tabs), one sign, decimal in 32-bit range or hexadecimal
 // ("$", "x", "X", "0x", "0X") in 32 bits; anything else, trailing blanks included, fails.
 std::optional<std::int32_t> parseNumber(std::string_view text);

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Measures narrowby's load and filter on a generated ~1 GB file against ripgrep and grep run on
+# the same file in the same session, and prints the figures as Markdown.
+#
+#   bench/compare.sh [FILE]        (default bench/data/corpus.txt, generated when missing)
+#
+# grep stops at its first match when its output is /dev/null, so the tools write to a pipe.
+# Needs: ripgrep, grep, hyperfine, GNU time (bench/setup.sh installs them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${NARROWBY_BENCH_BUILD:-build-bench}
+file=${1:-bench/data/corpus.txt}
+runs=${NARROWBY_BENCH_RUNS:-5}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF >/dev/null
+cmake --build "$build" --target make_corpus filter_bench narrowby-filter -j"$(nproc)" >/dev/null
+if [ ! -f "$file" ]; then
+  mkdir -p "$(dirname "$file")"
+  "$build/bench/make_corpus" "$file" 10000000
+fi
+filter="$build/src/cli/narrowby-filter"
+cat "$file" >/dev/null   # everything runs from the page cache
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+stat_of() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+narrowby_runs() {   # KEYWORDS [OPTIONS...] -> "load_ms filter_ms" medians
+  local keywords=$1; shift
+  local loads=() filters=()
+  for _ in $(seq "$runs"); do
+    line=$("$filter" --stats "$@" "$keywords" "$file" 2>&1 >/dev/null)
+    loads+=("$(echo "$line" | stat_of load_ms)")
+    filters+=("$(echo "$line" | stat_of filter_ms)")
+  done
+  echo "$(printf '%s\n' "${loads[@]}" | median) $(printf '%s\n' "${filters[@]}" | median)"
+}
+tool_ms() {   # COMMAND... -> median wall milliseconds
+  hyperfine --runs "$runs" --warmup 1 -N --output=pipe --export-json /tmp/narrowby-bench.json "$*" >/dev/null 2>&1 || true
+  python3 -c 'import json;print(round(json.load(open("/tmp/narrowby-bench.json"))["results"][0]["median"]*1000,1))'
+}
+
+size=$(stat -c %s "$file")
+lines=$(wc -l <"$file")
+read -r load_ms rare_ms < <(narrowby_runs "zebrafish quokka")
+read -r _ common_ms < <(narrowby_runs "error")
+rss_kb=$( { /usr/bin/time -f '%M' "$filter" "zebrafish quokka" "$file" >/dev/null; } 2>&1 | tail -n 1)
+rg_ms=$(tool_ms rg -F -i -c zebrafish "$file")
+grep_ms=$(tool_ms grep -F -i -c zebrafish "$file")
+
+echo "File: $file, $size bytes, $lines lines; $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
+echo
+echo "| measure | narrowby | rg -F -i -c | grep -F -i -c | narrowby / rg |"
+echo "|---|---|---|---|---|"
+echo "| two-term AND of rare terms, full scan of the loaded file | ${rare_ms} ms | ${rg_ms} ms | ${grep_ms} ms | $(python3 -c "print(round($rare_ms/$rg_ms,3))") |"
+echo "| common term, MAXVIEW 500 | ${common_ms} ms | | | |"
+echo "| load (read and index) | ${load_ms} ms | | | |"
+echo "| peak resident memory after load | $((rss_kb / 1024)) MiB ($(python3 -c "print(round($rss_kb*1024/$size,3))") x file size) | | | |"
+echo
+echo "Medians of $runs runs. Google Benchmark figures:"
+echo
+NARROWBY_BENCH_FILE="$file" "$build/bench/filter_bench" --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median' | sed 's/^/    /'

@@ -1,0 +1,178 @@
+#include "settings.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ini_file.h"
+
+namespace narrowby::settings {
+
+namespace {
+
+constexpr std::string_view kSection = "NRBY";
+
+// Appended to a number key's name when its text fails the number rule.
+constexpr std::string_view kBadValueSuffix = "が不正";
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+// A flag is on for the one-byte text "1" alone: "01", "+1", "true" and " 1" inside quotes are off.
+bool readFlag(const IniFile& file, SettingKey key) {
+    return file.readText(kSection, settingKeyName(key), "0") == "1";
+}
+
+void addMessage(SettingsRecord& record, SettingKey key) {
+    std::string text(settingKeyName(key));
+    text += kBadValueSuffix;
+    record.messages.push_back({key, std::move(text)});
+}
+
+// The default texts go through the number rule like any value from the file, so a default and a
+// file holding the same text cannot disagree.
+std::optional<std::int32_t> readNumber(const IniFile& file, SettingKey key,
+                                       std::string_view defaultText, SettingsRecord& record) {
+    std::optional<std::int32_t> number =
+        parseNumber(file.readText(kSection, settingKeyName(key), defaultText));
+    if (!number) {
+        addMessage(record, key);
+    }
+    return number;
+}
+
+void readInputMode(const IniFile& file, SettingsRecord& record) {
+    const std::string text = file.readText(kSection, settingKeyName(SettingKey::ImeMode), "0");
+    // Unlike the other number keys, an empty IMEMODE= means "leave the input method alone".
+    std::optional<std::int32_t> number = parseNumber(text.empty() ? std::string_view("0") : text);
+    if (!number) {
+        addMessage(record, SettingKey::ImeMode);
+        number = 0;
+    }
+    // Number -> input mode and the mark start-up appends to the keyword group's caption.
+    struct ModeEntry {
+        InputMode mode;
+        char mark;
+    };
+    static constexpr ModeEntry kModes[] = {{InputMode::DontCare, '\0'},
+                                           {InputMode::Close, '.'},
+                                           {InputMode::Hiragana, ':'},
+                                           {InputMode::Katakana, ';'}};
+    const ModeEntry& entry = (*number >= 1 && *number <= 3) ? kModes[*number] : kModes[0];
+    record.inputMode = entry.mode;
+    record.inputModeMark = entry.mark == '\0' ? std::string() : std::string(1, entry.mark);
+}
+
+}  // namespace
+
+std::string_view settingKeyName(SettingKey key) {
+    switch (key) {
+        case SettingKey::StartReadText:
+            return "STARTREADTXT";
+        case SettingKey::ImeMode:
+            return "IMEMODE";
+        case SettingKey::FormStyle:
+            return "FORMSTYLE";
+        case SettingKey::MaxView:
+            return "MAXVIEW";
+        case SettingKey::LiveFilter:
+            return "INRTIME";
+        case SettingKey::MatchAny:
+            return "IFOR";
+        case SettingKey::ReloadInterval:
+            return "RELOADTIM";
+        case SettingKey::AutoReload:
+            return "RELOADAUTO";
+        case SettingKey::ListFontSize:
+            return "L1FONTSIZE";
+    }
+    return {};
+}
+
+std::string absolutePath(std::string_view path, std::string_view workingDir) {
+    if (path.empty()) {
+        return {};
+    }
+    std::string joined;
+    if (path.front() != '/') {
+        joined = workingDir;
+        joined += '/';
+    }
+    joined += path;
+
+    std::vector<std::string_view> segments;
+    std::string_view rest = joined;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view segment = rest.substr(0, slash);
+        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+        if (segment.empty() || segment == ".") {
+            continue;
+        }
+        if (segment == "..") {
+            // ".." at the root stays at the root, as the kernel resolves it.
+            if (!segments.empty()) {
+                segments.pop_back();
+            }
+            continue;
+        }
+        segments.push_back(segment);
+    }
+
+    std::string result;
+    for (const std::string_view segment : segments) {
+        result += '/';
+        result += segment;
+    }
+    if (result.empty() || path.back() == '/') {
+        result += '/';
+    }
+    return result;
+}
+
+// The executable's name is UTF-8 here, where neither "/" nor "." can be the second byte of a
+// character, so a plain byte search finds the last name and its extension.
+std::string settingsPathFor(const std::string& executablePath) {
+    const std::size_t slash = executablePath.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = executablePath.rfind('.');
+    const std::string stem = (dot != std::string::npos && dot >= nameStart)
+                                 ? executablePath.substr(0, dot)
+                                 : executablePath;
+    // The template names the file in lower case; on a case-sensitive file system that copy
+    // would otherwise go unseen.
+    std::string upper = stem + ".INI";
+    if (exists(upper)) {
+        return upper;
+    }
+    std::string lower = stem + ".ini";
+    if (exists(lower)) {
+        return lower;
+    }
+    return upper;
+}
+
+SettingsRecord interpretSettings(const IniFile& file, const std::string& workingDir) {
+    SettingsRecord record;
+    record.startFile = absolutePath(
+        file.readText(kSection, settingKeyName(SettingKey::StartReadText), ""), workingDir);
+    readInputMode(file, record);
+    record.stayOnTop = readFlag(file, SettingKey::FormStyle);
+    record.maxView = readNumber(file, SettingKey::MaxView, "500", record);
+    record.liveFilter = readFlag(file, SettingKey::LiveFilter);
+    record.matchAny = readFlag(file, SettingKey::MatchAny);
+    record.reloadInterval = readNumber(file, SettingKey::ReloadInterval, "2000", record);
+    record.autoReload = readFlag(file, SettingKey::AutoReload);
+    record.listFontSize = readNumber(file, SettingKey::ListFontSize, "9", record);
+    return record;
+}
+
+SettingsRecord readSettings(const std::string& executablePath, const std::string& workingDir) {
+    return interpretSettings(IniFile::load(settingsPathFor(executablePath)), workingDir);
+}
+
+}  // namespace narrowby::settings

@@ -1,0 +1,523 @@
+#include "settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ini_file.h"
+
+namespace narrowby::settings {
+namespace {
+
+using namespace std::string_literals;
+
+// The message texts as UTF-8 bytes, so the test does not lean on the source file's encoding.
+const std::string kIsBad = "\xE3\x81\x8C\xE4\xB8\x8D\xE6\xAD\xA3";  // が不正
+
+// A fresh directory under the system's temporary directory, removed with all it holds.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "settings_test.XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "mkdtemp failed";
+        }
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+    std::string write(std::string_view name, std::string_view bytes) const {
+        const std::string path = file(name);
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(out.good()) << path;
+        return path;
+    }
+
+  private:
+    std::string path_;
+};
+
+std::string templateText(std::string_view lineEnd) {
+    std::string text;
+    for (const std::string_view line : settingsTemplate()) {
+        text += line;
+        text += lineEnd;
+    }
+    return text;
+}
+
+SettingsRecord interpret(std::string_view content, const std::string& workingDir = "/home/u") {
+    return interpretSettings(IniFile::parse(content), workingDir);
+}
+
+std::vector<std::string> messageTexts(const SettingsRecord& record) {
+    std::vector<std::string> texts;
+    for (const SettingsMessage& message : record.messages) {
+        texts.push_back(message.text);
+    }
+    return texts;
+}
+
+// What running without a settings file gives, field by field.
+void expectDefaults(const SettingsRecord& record, bool stayOnTop) {
+    EXPECT_EQ(record.startFile, "");
+    EXPECT_EQ(record.inputMode, InputMode::DontCare);
+    EXPECT_EQ(record.inputModeMark, "");
+    EXPECT_EQ(record.stayOnTop, stayOnTop);
+    EXPECT_EQ(record.maxView, 500);
+    EXPECT_FALSE(record.liveFilter);
+    EXPECT_FALSE(record.matchAny);
+    EXPECT_EQ(record.reloadInterval, 2000);
+    EXPECT_FALSE(record.autoReload);
+    EXPECT_EQ(record.listFontSize, 9);
+    EXPECT_TRUE(record.messages.empty()) << record.messages.front().text;
+}
+
+// ---- Where the file is ----
+
+TEST(SettingsPathTest, ReplacesTheExtensionOfTheLastName) {
+    TempDir dir;
+    const std::string base = dir.file("absent");  // nothing below it exists
+    struct Case {
+        std::string executable;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {base + "/narrowby", base + "/narrowby.INI"},
+        {base + "/narrowby.exe", base + "/narrowby.INI"},
+        {base + "/narrowby.ini", base + "/narrowby.INI"},
+        {base + "/narrowby.bin.x", base + "/narrowby.bin.INI"},
+        {base + "/narrowby.", base + "/narrowby.INI"},
+        {base + "/.narrowby", base + "/.INI"},
+        {base + "/v1.2/narrowby", base + "/v1.2/narrowby.INI"},
+        {base + "/v1.2/narrowby.run", base + "/v1.2/narrowby.INI"},
+        // A backslash is an ordinary character here, not a separator.
+        {base + "/a.b\\narrowby", base + "/a.INI"},
+        {base + "/\xE6\xA4\x9C\xE7\xB4\xA2/\xE3\x83\x8A.bin",
+         base + "/\xE6\xA4\x9C\xE7\xB4\xA2/\xE3\x83\x8A.INI"},
+        // Shift-JIS ソ ends in 5C; only "/" separates names.
+        {base + "/\x83\x5C.d/nb", base + "/\x83\x5C.d/nb.INI"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(settingsPathFor(c.executable), c.expected) << c.executable;
+    }
+}
+
+TEST(SettingsPathTest, FallsBackToLowerCaseIniOnlyWhenTheUpperCaseFileIsMissing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string_view> present;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"neither", {}, "narrowby.INI"},
+        {"upper only", {"narrowby.INI"}, "narrowby.INI"},
+        {"lower only", {"narrowby.ini"}, "narrowby.ini"},
+        {"both", {"narrowby.INI", "narrowby.ini"}, "narrowby.INI"},
+        {"mixed case is not looked for", {"narrowby.Ini"}, "narrowby.INI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const std::string_view name : c.present) {
+            dir.write(name, "");
+        }
+        EXPECT_EQ(settingsPathFor(dir.file("narrowby.bin")), dir.file(c.expected));
+        EXPECT_EQ(settingsPathFor(dir.file("narrowby")), dir.file(c.expected));
+    }
+}
+
+// ---- Whole files ----
+
+TEST(ReadSettingsTest, WithoutAFileEverythingIsDefault) {
+    TempDir dir;
+    expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), false);
+}
+
+TEST(ReadSettingsTest, EmptyOrForeignFilesGiveTheDefaults) {
+    const std::string_view contents[] = {
+        "",
+        "\xEF\xBB\xBF",
+        "\n\n\r\n",
+        "[OTHER]\nMAXVIEW=1\nFORMSTYLE=1\n",
+        "MAXVIEW=1\nFORMSTYLE=1\n[NRBY]\n",
+        "[NRBY]\n;MAXVIEW=1\n;FORMSTYLE=1\n",
+        ";[NRBY]\nMAXVIEW=1\n",
+    };
+    for (const std::string_view content : contents) {
+        SCOPED_TRACE(testing::PrintToString(std::string(content)));
+        TempDir dir;
+        dir.write("narrowby.INI", content);
+        expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), false);
+    }
+}
+
+TEST(ReadSettingsTest, AFileMadeFromTheTemplateOnlyKeepsTheWindowOnTop) {
+    const std::string variants[] = {
+        templateText("\r\n"),
+        templateText("\n"),
+        "\xEF\xBB\xBF" + templateText("\r\n"),
+    };
+    for (const std::string& content : variants) {
+        for (const std::string_view name : {"narrowby.INI", "narrowby.ini"}) {
+            SCOPED_TRACE(name);
+            TempDir dir;
+            dir.write(name, content);
+            expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), true);
+        }
+    }
+}
+
+TEST(ReadSettingsTest, ReadsEveryKeyOfARealFile) {
+    TempDir dir;
+    dir.write("narrowby.INI",
+              "\xEF\xBB\xBF; settings\r\n"
+              "[nrby]\r\n"
+              "STARTREADTXT = logs/app.log\r\n"
+              "IMEMODE=3\r\n"
+              "FORMSTYLE=1\r\n"
+              "MAXVIEW=$64\r\n"
+              "INRTIME=1\r\n"
+              "IFOR=1\r\n"
+              "RELOADTIM=0\r\n"
+              "RELOADAUTO=1\r\n"
+              "L1FONTSIZE=12\r\n");
+    const SettingsRecord record = readSettings(dir.file("narrowby.bin"), "/srv/work");
+    EXPECT_EQ(record.startFile, "/srv/work/logs/app.log");
+    EXPECT_EQ(record.inputMode, InputMode::Katakana);
+    EXPECT_EQ(record.inputModeMark, ";");
+    EXPECT_TRUE(record.stayOnTop);
+    EXPECT_EQ(record.maxView, 100);
+    EXPECT_TRUE(record.liveFilter);
+    EXPECT_TRUE(record.matchAny);
+    EXPECT_EQ(record.reloadInterval, 0);
+    EXPECT_TRUE(record.autoReload);
+    EXPECT_EQ(record.listFontSize, 12);
+    EXPECT_TRUE(record.messages.empty());
+}
+
+TEST(ReadSettingsTest, BinaryJunkAroundTheSectionIsHarmless) {
+    const std::string junk =
+        "\x00\xFF\xFE\r\r\n\x1A[\x80]=\x00\n=\n;\n[NRB\xFF\n\xFF\xFF=\xFE\n\x83\x5C=\x83\x41\n"s;
+    {
+        TempDir dir;
+        dir.write("narrowby.INI", junk);
+        expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), false);
+    }
+    {
+        TempDir dir;
+        dir.write("narrowby.INI", junk + "\n[NRBY]\nMAXVIEW=7\n" + junk);
+        SettingsRecord record = readSettings(dir.file("narrowby"), "/home/u");
+        EXPECT_EQ(record.maxView, 7);
+        record.maxView = 500;
+        expectDefaults(record, false);
+    }
+}
+
+TEST(ReadSettingsTest, OverlongValuesAreCut) {
+    TempDir dir;
+    // 2046 zeros and "12": the cut leaves 2046 zeros and "1".
+    dir.write("narrowby.INI", "[NRBY]\nMAXVIEW=" + std::string(2046, '0') + "12\n" +
+                                  "STARTREADTXT=" + std::string(3000, 'a') + "\n");
+    const SettingsRecord record = readSettings(dir.file("narrowby"), "/w");
+    EXPECT_EQ(record.maxView, 1);
+    EXPECT_EQ(record.startFile, "/w/" + std::string(2047, 'a'));
+    EXPECT_TRUE(record.messages.empty());
+}
+
+TEST(ReadSettingsTest, AFileThatIsNotRegularGivesTheDefaults) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo.INI").c_str(), 0600), 0);
+    expectDefaults(readSettings(dir.file("fifo"), "/home/u"), false);
+    ASSERT_EQ(::mkdir(dir.file("dir.INI").c_str(), 0700), 0);
+    expectDefaults(readSettings(dir.file("dir"), "/home/u"), false);
+}
+
+// ---- One key at a time ----
+
+TEST(InputModeTest, SelectsModeAndMarkOrReportsTheValue) {
+    struct Case {
+        std::string line;  // empty: no IMEMODE line at all
+        InputMode mode;
+        std::string_view mark;
+        bool message;
+    };
+    const Case cases[] = {
+        {"", InputMode::DontCare, "", false},
+        {"IMEMODE=", InputMode::DontCare, "", false},
+        {"IMEMODE=\"\"", InputMode::DontCare, "", false},
+        {"IMEMODE=0", InputMode::DontCare, "", false},
+        {"IMEMODE=1", InputMode::Close, ".", false},
+        {"IMEMODE=2", InputMode::Hiragana, ":", false},
+        {"IMEMODE=3", InputMode::Katakana, ";", false},
+        {"IMEMODE=$2", InputMode::Hiragana, ":", false},
+        {"IMEMODE=002", InputMode::Hiragana, ":", false},
+        {"IMEMODE=\"  1\"", InputMode::Close, ".", false},
+        {"IMEMODE=4", InputMode::DontCare, "", false},
+        {"IMEMODE=7", InputMode::DontCare, "", false},
+        {"IMEMODE=-1", InputMode::DontCare, "", false},
+        {"IMEMODE=-2147483648", InputMode::DontCare, "", false},
+        {"IMEMODE=$100000001", InputMode::DontCare, "", true},
+        {"IMEMODE=abc", InputMode::DontCare, "", true},
+        {"IMEMODE=\" \"", InputMode::DontCare, "", true},
+        {"IMEMODE=\"2 \"", InputMode::DontCare, "", true},
+        {"IMEMODE=\"\t2\"", InputMode::DontCare, "", true},
+        {"IMEMODE=2.0", InputMode::DontCare, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const SettingsRecord record = interpret("[NRBY]\n" + c.line + "\n");
+        EXPECT_EQ(record.inputMode, c.mode);
+        EXPECT_EQ(record.inputModeMark, c.mark);
+        if (c.message) {
+            ASSERT_EQ(record.messages.size(), 1u);
+            EXPECT_EQ(record.messages[0].key, SettingKey::ImeMode);
+            EXPECT_EQ(record.messages[0].text, "IMEMODE" + kIsBad);
+        } else {
+            EXPECT_TRUE(record.messages.empty());
+        }
+    }
+}
+
+TEST(NumberKeyTest, ConvertsByTheNumberRuleOrLeavesNoValue) {
+    struct Key {
+        SettingKey key;
+        std::string_view name;
+        std::int32_t defaultValue;
+    };
+    const Key keys[] = {
+        {SettingKey::MaxView, "MAXVIEW", 500},
+        {SettingKey::ReloadInterval, "RELOADTIM", 2000},
+        {SettingKey::ListFontSize, "L1FONTSIZE", 9},
+    };
+    struct Case {
+        std::string value;  // as it stands after "="
+        std::optional<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {"100", 100},
+        {"$64", 100},
+        {"0x64", 100},
+        {"x64", 100},
+        {"0100", 100},
+        {"0", 0},
+        {"-5", -5},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"$FFFFFFFF", -1},
+        // The reader removes blanks around a value; quotes keep them for the number rule.
+        {"  100  ", 100},
+        {"\"  100\"", 100},
+        {"\"\t100\"", std::nullopt},
+        {"\"100 \"", std::nullopt},
+        {"", std::nullopt},
+        {"\"\"", std::nullopt},
+        {"1e3", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"abc", std::nullopt},
+        {"--1", std::nullopt},
+        {"0x", std::nullopt},
+    };
+    for (const Key& k : keys) {
+        {
+            SCOPED_TRACE(std::string(k.name) + " missing");
+            const SettingsRecord record = interpret("[NRBY]\n");
+            const std::optional<std::int32_t> values[] = {record.maxView, record.reloadInterval,
+                                                          record.listFontSize};
+            EXPECT_EQ(values[&k - keys], k.defaultValue);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k.name) + "=" + c.value);
+            const SettingsRecord record =
+                interpret("[NRBY]\n" + std::string(k.name) + "=" + c.value + "\n");
+            const std::optional<std::int32_t> values[] = {record.maxView, record.reloadInterval,
+                                                          record.listFontSize};
+            EXPECT_EQ(values[&k - keys], c.expected);
+            // The other two keys keep their defaults.
+            for (const Key& other : keys) {
+                if (&other != &k) {
+                    EXPECT_EQ(values[&other - keys], other.defaultValue) << other.name;
+                }
+            }
+            if (c.expected) {
+                EXPECT_TRUE(record.messages.empty());
+            } else {
+                ASSERT_EQ(record.messages.size(), 1u);
+                EXPECT_EQ(record.messages[0].key, k.key);
+                EXPECT_EQ(record.messages[0].text, std::string(k.name) + kIsBad);
+            }
+        }
+    }
+}
+
+TEST(FlagKeyTest, OnlyTheTextOneTurnsAFlagOn) {
+    struct Case {
+        std::string value;  // as it stands after "="
+        bool on;
+    };
+    const Case cases[] = {
+        {"1", true},       {"  1\t", true}, {"\"1\"", true}, {"'1'", true},  {"0", false},
+        {"", false},       {"01", false},   {"+1", false},   {"1.0", false}, {"$1", false},
+        {"yes", false},    {"true", false}, {"on", false},   {"OR", false},  {"\" 1\"", false},
+        {"\"1 \"", false}, {"11", false},   {"2", false},    {"-1", false},  {"１", false},
+    };
+    const std::string_view names[] = {"FORMSTYLE", "INRTIME", "IFOR", "RELOADAUTO"};
+    for (const std::string_view name : names) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + "=" + c.value);
+            const SettingsRecord record =
+                interpret("[NRBY]\n" + std::string(name) + "=" + c.value + "\n");
+            const bool flags[] = {record.stayOnTop, record.liveFilter, record.matchAny,
+                                  record.autoReload};
+            for (std::size_t i = 0; i < std::size(names); ++i) {
+                EXPECT_EQ(flags[i], names[i] == name && c.on) << names[i];
+            }
+            EXPECT_TRUE(record.messages.empty());
+        }
+    }
+}
+
+TEST(MessagesTest, ComeInKeyOrderWhateverTheFileOrder) {
+    const SettingsRecord record = interpret(
+        "[NRBY]\nL1FONTSIZE=big\nRELOADTIM=soon\nMAXVIEW=all\nIMEMODE=kana\nFORMSTYLE=x\n");
+    const std::vector<std::string> expected = {"IMEMODE" + kIsBad, "MAXVIEW" + kIsBad,
+                                               "RELOADTIM" + kIsBad, "L1FONTSIZE" + kIsBad};
+    EXPECT_EQ(messageTexts(record), expected);
+    ASSERT_EQ(record.messages.size(), 4u);
+    EXPECT_EQ(record.messages[0].key, SettingKey::ImeMode);
+    EXPECT_EQ(record.messages[1].key, SettingKey::MaxView);
+    EXPECT_EQ(record.messages[2].key, SettingKey::ReloadInterval);
+    EXPECT_EQ(record.messages[3].key, SettingKey::ListFontSize);
+    EXPECT_FALSE(record.maxView);
+    EXPECT_FALSE(record.reloadInterval);
+    EXPECT_FALSE(record.listFontSize);
+    EXPECT_EQ(record.inputMode, InputMode::DontCare);
+    EXPECT_FALSE(record.stayOnTop);
+}
+
+// ---- The start-up file ----
+
+TEST(StartFileTest, IsMadeAbsoluteAgainstTheWorkingDirectory) {
+    struct Case {
+        std::string value;  // as it stands after "="
+        std::string workingDir;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", "/home/u/work", ""},
+        {"\"\"", "/home/u/work", ""},
+        {"data.txt", "/home/u/work", "/home/u/work/data.txt"},
+        {"data.txt", "/", "/data.txt"},
+        {"data.txt", "/home/u/work/", "/home/u/work/data.txt"},
+        {"/var/log/app.log", "/home/u/work", "/var/log/app.log"},
+        {"../data.txt", "/home/u/work", "/home/u/data.txt"},
+        {"./a/./b/../c.txt", "/home/u/work", "/home/u/work/a/c.txt"},
+        {"a//b///c", "/home/u/work", "/home/u/work/a/b/c"},
+        {"../../../../../x", "/home/u/work", "/x"},
+        {"/../x", "/home/u/work", "/x"},
+        {"//x", "/home/u/work", "/x"},
+        {"/", "/home/u/work", "/"},
+        {".", "/home/u/work", "/home/u/work"},
+        {"..", "/home/u/work", "/home/u"},
+        {"sub/", "/home/u/work", "/home/u/work/sub/"},
+        {"sub/..", "/home/u/work", "/home/u/work"},
+        {"...", "/home/u/work", "/home/u/work/..."},
+        {".hidden", "/home/u/work", "/home/u/work/.hidden"},
+        {"\" my data.txt\"", "/home/u/work", "/home/u/work/ my data.txt"},
+        {"C:\\data\\x.txt", "/w", "/w/C:\\data\\x.txt"},
+        {"\x83\x5C/\x83\x41.txt", "/w", "/w/\x83\x5C/\x83\x41.txt"},
+        {"~/data.txt", "/w", "/w/~/data.txt"},
+        {"data.txt", "/home/u/../v/./work", "/home/v/work/data.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value + " in " + c.workingDir);
+        const SettingsRecord record =
+            interpret("[NRBY]\nSTARTREADTXT=" + c.value + "\n", c.workingDir);
+        EXPECT_EQ(record.startFile, c.expected);
+        EXPECT_TRUE(record.messages.empty());
+    }
+}
+
+TEST(StartFileTest, DependsOnTheWorkingDirectoryNotOnTheExecutable) {
+    TempDir dir;
+    dir.write("narrowby.INI", "[NRBY]\nSTARTREADTXT=data.txt\n");
+    EXPECT_EQ(readSettings(dir.file("narrowby"), "/elsewhere").startFile, "/elsewhere/data.txt");
+}
+
+TEST(StartFileTest, ResolvesDotDotByTheTextNotByTheFileSystem) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("real").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file("real/inner").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(dir.file("real/inner").c_str(), dir.file("link").c_str()), 0);
+    // Through the file system, link/.. is real/; by the text it is the directory itself.
+    const SettingsRecord record =
+        interpret("[NRBY]\nSTARTREADTXT=link/../absent.txt\n", dir.path());
+    EXPECT_EQ(record.startFile, dir.file("absent.txt"));
+}
+
+// ---- The template ----
+
+TEST(SettingsTemplateTest, HasItsThirtyEightLines) {
+    const std::vector<std::string_view>& lines = settingsTemplate();
+    ASSERT_EQ(lines.size(), 38u);
+    std::string squares;
+    for (int i = 0; i < 20; ++i) {
+        squares += "\xE2\x96\xA0";  // ■
+    }
+    EXPECT_EQ(lines[1], ";" + squares);
+    EXPECT_EQ(lines[7], ";" + squares);
+    // The first line names the file with full-width brackets around its remark.
+    EXPECT_EQ(lines[0],
+              ";narrowby.ini\xEF\xBC\x88\xE3\x81\x93\xE3\x82\x8C\xE3\x81\xAF\xE5\xAE\x9A\xE7\xBE"
+              "\xA9\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\xA7\xE3\x81\x99"
+              "\xEF\xBC\x89");
+    EXPECT_EQ(lines[10], "[NRBY]");
+    EXPECT_TRUE(lines[33].ends_with(") "));
+    EXPECT_FALSE(lines[33].ends_with("  "));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_FALSE(lines[i].empty()) << i + 1;
+        EXPECT_EQ(lines[i].find_first_of("\r\n"), std::string_view::npos) << i + 1;
+        if (i != 33) {
+            EXPECT_NE(lines[i].back(), ' ') << i + 1;
+        }
+    }
+}
+
+TEST(SettingsTemplateTest, SetsEachKeyOnceWithItsDefaultExceptFormStyle) {
+    std::set<std::string> seen;
+    std::vector<std::string> settings;
+    for (const std::string_view line : settingsTemplate()) {
+        if (line.starts_with(";") || line.starts_with("[")) {
+            continue;
+        }
+        settings.emplace_back(line);
+        seen.insert(std::string(line.substr(0, line.find('='))));
+    }
+    const std::vector<std::string> expected = {
+        "IMEMODE=0",     "MAXVIEW=500",  "INRTIME=0",      "IFOR=0",       "FORMSTYLE=1",
+        "STARTREADTXT=", "RELOADAUTO=0", "RELOADTIM=2000", "L1FONTSIZE=9",
+    };
+    EXPECT_EQ(settings, expected);
+    EXPECT_EQ(seen.size(), 9u);
+}
+
+}  // namespace
+}  // namespace narrowby::settings
