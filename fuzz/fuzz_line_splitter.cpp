@@ -1,0 +1,89 @@
+// Splits arbitrary bytes as a loaded file and checks the store against a plain reading of the
+// rule: one forward scan, CR LF / CR / LF each end a line, a break at the end adds no line, and
+// everything from the first NUL on is ignored. Also checks the offsets the fast scans rely on.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "code_page.h"
+#include "line_store.h"
+
+namespace {
+
+void require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "line splitter: %s\n", what);
+        std::abort();
+    }
+}
+
+std::vector<std::string_view> referenceSplit(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    std::size_t i = 0;
+    auto at = [&](std::size_t k) { return k < bytes.size() ? bytes[k] : '\0'; };
+    while (at(i) != '\0') {
+        const std::size_t start = i;
+        while (at(i) != '\0' && at(i) != '\n' && at(i) != '\r')
+            ++i;
+        lines.push_back(bytes.substr(start, i - start));
+        if (at(i) == '\r')
+            ++i;
+        if (at(i) == '\n')
+            ++i;
+    }
+    return lines;
+}
+
+void checkStore(const narrowby::LineStore& store, std::string_view input,
+                const std::vector<std::string_view>& expected) {
+    require(store.lineCount() == expected.size(), "line count differs from the rule");
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        require(store.line(i) == expected[i], "a line differs from the rule");
+    }
+    const std::size_t nul = input.find('\0');
+    const std::string_view content = input.substr(0, nul);
+    require(store.content() == content, "content is not the input up to its first NUL");
+    const std::uint64_t* starts = store.lineStarts();
+    require(starts[0] == 0, "first line does not start at 0");
+    require(starts[store.lineCount()] == content.size() || store.lineCount() == 0,
+            "offsets do not end at the end of the content");
+    for (narrowby::LineIndex i = 0; i < store.lineCount(); ++i) {
+        require(starts[i] < starts[i + 1], "line offsets do not increase");
+        require(store.lineAt(starts[i]) == i, "lineAt of a line start is not that line");
+        require(store.lineAt(starts[i + 1] - 1) == i, "lineAt of a line end is not that line");
+        // A line lies at its start offset and is followed by nothing but its break.
+        const std::string_view line = store.line(i);
+        require(line.data() == store.content().data() + starts[i],
+                "line does not lie at its offset");
+        const std::size_t breakSize =
+            static_cast<std::size_t>(starts[i + 1] - starts[i]) - line.size();
+        require(breakSize <= 2, "more than one line break between two lines");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::vector<std::string_view> expected = referenceSplit(input);
+
+    narrowby::LineStore store;
+    require(static_cast<bool>(store.assign("previous\r\nlines")), "assign of a fixture failed");
+    require(static_cast<bool>(store.assign(input)), "assign failed");
+    checkStore(store, input, expected);
+    require(store.codePage().id() == narrowby::detectCodePage(store.content()),
+            "automatic code page differs from the detection of the content");
+
+    // The code page never changes how the bytes split.
+    for (const auto choice : {narrowby::CodePageChoice::Cp932, narrowby::CodePageChoice::Utf8,
+                              narrowby::CodePageChoice::None}) {
+        narrowby::LineStore forced;
+        require(static_cast<bool>(forced.assign(input, choice)), "assign with a code page failed");
+        checkStore(forced, input, expected);
+    }
+    return 0;
+}

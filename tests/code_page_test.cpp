@@ -1,0 +1,308 @@
+// Character classes, the character-aligned search, lower-casing and the automatic choice of a
+// code page. Shift-JIS fixtures deliberately use trail bytes that look like ASCII: ア = 83 41,
+// ソ = 83 5C, and Ａ = 82 60 whose trail byte is a backquote.
+#include "code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace narrowby {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+std::string hex(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (!out.empty())
+            out += ' ';
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+const char* nameOf(CodePageId id) {
+    switch (id) {
+        case CodePageId::Cp932:
+            return "cp932";
+        case CodePageId::Utf8:
+            return "utf-8";
+        case CodePageId::None:
+            break;
+    }
+    return "none";
+}
+
+TEST(CodePage, Cp932LeadBytesAreExactlyTheTwoRanges) {
+    const CodePage& cp = CodePage::get(CodePageId::Cp932);
+    for (int b = 0; b < 256; ++b) {
+        const bool expected = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        EXPECT_EQ(cp.isLeadByte(static_cast<std::uint8_t>(b)), expected) << "byte " << b;
+    }
+}
+
+TEST(CodePage, NoneHasNoLeadBytes) {
+    const CodePage& cp = CodePage::get(CodePageId::None);
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_FALSE(cp.isLeadByte(static_cast<std::uint8_t>(b))) << "byte " << b;
+    }
+}
+
+TEST(CodePage, NamesAndFullWidthSpaces) {
+    EXPECT_EQ(CodePage::get(CodePageId::Cp932).name(), "cp932");
+    EXPECT_EQ(CodePage::get(CodePageId::Utf8).name(), "utf-8");
+    EXPECT_EQ(CodePage::get(CodePageId::None).name(), "none");
+    EXPECT_EQ(CodePage::get(CodePageId::Cp932).fullWidthSpace(), "\x81\x40");
+    EXPECT_EQ(CodePage::get(CodePageId::Utf8).fullWidthSpace(), "\xE3\x80\x80");
+    EXPECT_EQ(CodePage::get(CodePageId::None).fullWidthSpace(), "\x81\x40");
+}
+
+TEST(CodePage, NamesParseBackAndOthersAreRefused) {
+    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+        CodePageId parsed = id == CodePageId::None ? CodePageId::Cp932 : CodePageId::None;
+        EXPECT_TRUE(codePageFromName(CodePage::get(id).name(), parsed));
+        EXPECT_EQ(parsed, id);
+    }
+    for (const std::string_view bad : {"", "auto", "CP932", "utf8", "UTF-8", "sjis", "none "}) {
+        CodePageId parsed = CodePageId::Utf8;
+        EXPECT_FALSE(codePageFromName(bad, parsed)) << "'" << bad << "'";
+        EXPECT_EQ(parsed, CodePageId::Utf8) << "a refused name must leave the output alone";
+    }
+}
+
+struct StartsCase {
+    CodePageId codePage;
+    std::string text;
+    std::vector<std::uint8_t> starts;
+};
+
+TEST(CodePage, CharacterStartsAreClassedFromTheFirstByte) {
+    const std::vector<StartsCase> cases = {
+        {CodePageId::Cp932,
+         "a\x83\x41"
+         "b",
+         {1, 1, 0, 1}},
+        // 81 81 is one character, so the following 40 starts a character of its own.
+        {CodePageId::Cp932, "\x81\x81\x40", {1, 0, 1}},
+        {CodePageId::Cp932, "\x83\x20\x83", {1, 0, 1}},
+        // A lead byte in the last place has no trail byte.
+        {CodePageId::Cp932, "ab\x83", {1, 1, 1}},
+        {CodePageId::Utf8, "a\xC3\xA9\xE3\x80\x80\x80", {1, 1, 0, 1, 0, 0, 0}},
+        {CodePageId::None, "\x83\x41\x81\x40", {1, 1, 1, 1}},
+    };
+    for (const StartsCase& c : cases) {
+        std::vector<std::uint8_t> starts{9, 9};
+        CodePage::get(c.codePage).characterStarts(c.text, starts);
+        EXPECT_EQ(starts, c.starts) << nameOf(c.codePage) << " " << hex(c.text);
+    }
+}
+
+struct FindCase {
+    CodePageId codePage;
+    std::string text;
+    std::string pattern;
+    std::size_t position;  // from 0, or npos
+};
+
+TEST(CodePage, FindAlignedSkipsOccurrencesThatStartOnATrailByte) {
+    const std::vector<FindCase> cases = {
+        {CodePageId::Cp932, "abc", "", npos},
+        {CodePageId::Cp932, "", "a", npos},
+        {CodePageId::Cp932, "", "", npos},
+        {CodePageId::Cp932, "abcabc", "c", 2},
+        {CodePageId::Cp932, "abcabc", "ca", 2},
+        {CodePageId::Cp932, "abc", "abcd", npos},
+        {CodePageId::Cp932, "abc", "ABC", npos},  // no folding here
+        // ソ = 83 5C: its trail byte is not a backslash.
+        {CodePageId::Cp932, "\x83\x5C", "\\", npos},
+        {CodePageId::Cp932, "\x83\x5C\\", "\\", 2},
+        {CodePageId::Cp932, "\x83\x5C\x83\x5C", "\\", npos},
+        {CodePageId::Cp932, "\x83\x5C\x83\x5C", "\x5C\x83", npos},
+        {CodePageId::Cp932, "\x83\x5C\x83\x5C", "\x83\x5C", 0},
+        // ア = 83 41: the first A that counts is the one after the character.
+        {CodePageId::Cp932, "\x83\x41\x41", "A", 2},
+        {CodePageId::Cp932, "a\x83\x41", "A", npos},
+        // 81 81 is a character; the pair 81 40 starting on its trail byte is no full-width space.
+        {CodePageId::Cp932, "\x81\x81\x40", "\x81\x40", npos},
+        {CodePageId::Cp932, "\x81\x81\x81\x40", "\x81\x40", 2},
+        // The first occurrence is on a trail byte, a later one on a boundary.
+        {CodePageId::Cp932,
+         "\x88\x5C"
+         "x\\",
+         "\\", 3},
+        {CodePageId::Cp932, "ab\x83", "\x83", 2},
+        {CodePageId::Utf8, "\xC3\xA9", "\xA9", npos},
+        {CodePageId::Utf8, "x\xC3\xA9", "\xC3\xA9", 1},
+        {CodePageId::Utf8, "\xE3\x80\x80\x80\x80", "\x80\x80", npos},
+        {CodePageId::None, "\x83\x5C", "\\", 1},
+        {CodePageId::None, "\x81\x81\x40", "\x81\x40", 1},
+    };
+    for (const FindCase& c : cases) {
+        EXPECT_EQ(CodePage::get(c.codePage).findAligned(c.text, c.pattern), c.position)
+            << nameOf(c.codePage) << " text " << hex(c.text) << " pattern " << hex(c.pattern);
+    }
+}
+
+struct LowerCase {
+    CodePageId codePage;
+    std::string text;
+    std::string lowered;
+};
+
+TEST(CodePage, LoweredFoldsWholeCharactersOnly) {
+    const std::vector<LowerCase> cases = {
+        {CodePageId::Cp932, "", ""},
+        {CodePageId::Cp932, "ABCXYZ abc@[`{", "abcxyz abc@[`{"},
+        // ア = 83 41 must not become ヂ = 83 61; ソ = 83 5C stays.
+        {CodePageId::Cp932, "\x83\x41", "\x83\x41"},
+        {CodePageId::Cp932, "\x83\x41\x41",
+         "\x83\x41"
+         "a"},
+        {CodePageId::Cp932, "\x83\x5C", "\x83\x5C"},
+        // Full-width Ａ..Ｚ fold to ａ..ｚ.
+        {CodePageId::Cp932, "\x82\x60\x82\x79", "\x82\x81\x82\x9A"},
+        {CodePageId::Cp932, "\x82\x81", "\x82\x81"},
+        // 81 82 is one character, so the 60 after it is a backquote, not half of Ａ.
+        {CodePageId::Cp932, "\x81\x82\x60", "\x81\x82\x60"},
+        // Greek Α -> α, Cyrillic А -> а, Ё -> ё.
+        {CodePageId::Cp932, "\x83\x9F\x83\xB6", "\x83\xBF\x83\xD6"},
+        {CodePageId::Cp932, "\x84\x40\x84\x46", "\x84\x70\x84\x76"},
+        // Half-width katakana ｱ and a lead byte without its trail byte stay.
+        {CodePageId::Cp932, "\xB1", "\xB1"},
+        {CodePageId::Cp932, "A\x83", "a\x83"},
+        {CodePageId::Utf8, "ABC", "abc"},
+        {CodePageId::Utf8, "ÀÉÖ", "àéö"},
+        {CodePageId::Utf8, "ΑΒΓΩ", "αβγω"},
+        {CodePageId::Utf8, "АБВЯЁ", "абвяё"},
+        {CodePageId::Utf8, "ＡＢＺ", "ａｂｚ"},
+        {CodePageId::Utf8, "アソ", "アソ"},
+        // Characters whose lower case has another length stay as they are: İ (-> i), Kelvin K.
+        {CodePageId::Utf8, "İ", "İ"},
+        {CodePageId::Utf8, "\xE2\x84\xAA", "\xE2\x84\xAA"},
+        // Broken sequences keep their bytes; the letters around them still fold.
+        {CodePageId::Utf8,
+         "\xC3"
+         "A",
+         "\xC3"
+         "a"},
+        {CodePageId::Utf8,
+         "\x80"
+         "B\xFF"
+         "C",
+         "\x80"
+         "b\xFF"
+         "c"},
+        // An over-long encoding of A is no letter.
+        {CodePageId::Utf8, "\xE0\x81\x81", "\xE0\x81\x81"},
+        // Without lead bytes 83 41 is two characters, the second an A.
+        {CodePageId::None, "\x83\x41",
+         "\x83"
+         "a"},
+        {CodePageId::None, "ABC\x81\x40", "abc\x81\x40"},
+    };
+    for (const LowerCase& c : cases) {
+        const CodePage& cp = CodePage::get(c.codePage);
+        EXPECT_EQ(hex(cp.lowered(c.text)), hex(c.lowered))
+            << nameOf(c.codePage) << " " << hex(c.text);
+        std::string inPlace = c.text;
+        cp.lowerInPlace(inPlace.data(), inPlace.size());
+        EXPECT_EQ(hex(inPlace), hex(c.lowered))
+            << nameOf(c.codePage) << " in place " << hex(c.text);
+    }
+}
+
+// Every two-byte Shift-JIS pair: the length stays, lowering twice changes nothing more, and
+// a trail byte that looks like A-Z is never folded as if it were a letter of its own.
+TEST(CodePage, Cp932PairsNeverFoldTheirTrailByteAlone) {
+    const CodePage& cp = CodePage::get(CodePageId::Cp932);
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!cp.isLeadByte(static_cast<std::uint8_t>(lead)))
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string once = cp.lowered(pair);
+            ASSERT_EQ(once.size(), 2u) << hex(pair);
+            EXPECT_EQ(cp.lowered(once), once) << hex(pair);
+            EXPECT_TRUE(cp.isLeadByte(static_cast<std::uint8_t>(once[0]))) << hex(pair);
+            if (trail >= 'A' && trail <= 'Z') {
+                EXPECT_NE(static_cast<std::uint8_t>(once[1]), trail + 0x20) << hex(pair);
+            }
+            // After a pair, an ASCII capital is still a letter.
+            EXPECT_EQ(cp.lowered(pair + "Q").substr(2), "q") << hex(pair);
+        }
+    }
+}
+
+TEST(CodePage, Utf8ThreeByteCharactersKeepTheirLengthAndFoldOnce) {
+    const CodePage& cp = CodePage::get(CodePageId::Utf8);
+    for (char32_t c = 0x800; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const std::string text{static_cast<char>(0xE0 | (c >> 12)),
+                               static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                               static_cast<char>(0x80 | (c & 0x3F))};
+        const std::string once = cp.lowered(text);
+        ASSERT_EQ(once.size(), 3u);
+        EXPECT_EQ(static_cast<std::uint8_t>(once[0]) & 0xF0, 0xE0) << hex(text);
+        EXPECT_EQ(cp.lowered(once), once) << hex(text);
+    }
+}
+
+TEST(CodePage, LowerInPlaceTouchesOnlyTheGivenBytes) {
+    const CodePage& cp = CodePage::get(CodePageId::Cp932);
+    std::string text = "ABCD";
+    cp.lowerInPlace(text.data(), 2);
+    EXPECT_EQ(text, "abCD");
+    // A pair cut by the end of the range is left alone, even though the full pair would fold.
+    std::string pair = "\x82\x60";
+    cp.lowerInPlace(pair.data(), 1);
+    EXPECT_EQ(pair, "\x82\x60");
+}
+
+struct DetectCase {
+    std::string content;
+    CodePageId expected;
+    const char* why;
+};
+
+TEST(CodePage, DetectCodePage) {
+    const std::string ascii40(40, 'x');
+    const std::vector<DetectCase> cases = {
+        {"", CodePageId::Cp932, "empty"},
+        {"plain ascii\r\n", CodePageId::Cp932, "no byte of 0x80 or more"},
+        {"\xEF\xBB\xBF", CodePageId::Utf8, "byte-order mark alone"},
+        {"\xEF\xBB\xBF"
+         "abc",
+         CodePageId::Utf8, "byte-order mark and ascii"},
+        {"\xEF\xBB\xBF\x83\x41", CodePageId::Utf8, "byte-order mark wins over invalid bytes"},
+        {"caf\xC3\xA9", CodePageId::Utf8, "two-byte sequence"},
+        {"\xE3\x82\xA2\xE3\x82\xBD", CodePageId::Utf8, "katakana in UTF-8"},
+        {"\xF0\x9F\x98\x80", CodePageId::Utf8, "four-byte sequence"},
+        {"\x83\x41\x83\x5C", CodePageId::Cp932, "Shift-JIS katakana"},
+        {"\x82\xA0\x82\xA2", CodePageId::Cp932, "Shift-JIS hiragana"},
+        {"\xB1\xB2", CodePageId::Cp932, "half-width katakana"},
+        {"\xE3\x82", CodePageId::Cp932, "sequence cut by the end"},
+        {"\xC0\x80", CodePageId::Cp932, "over-long NUL"},
+        {"\xE0\x80\xAF", CodePageId::Cp932, "over-long slash"},
+        {"\xED\xA0\x80", CodePageId::Cp932, "surrogate"},
+        {"\xF4\x90\x80\x80", CodePageId::Cp932, "beyond U+10FFFF"},
+        {"\xF8\x88\x80\x80\x80", CodePageId::Cp932, "five-byte form"},
+        {"\xC3\xA9\x83", CodePageId::Cp932, "valid start, invalid end"},
+        {ascii40 + "\xC3\xA9" + ascii40, CodePageId::Utf8, "sequence after a long ascii run"},
+        {ascii40 + "x\x83\x41" + ascii40, CodePageId::Cp932, "Shift-JIS after a long ascii run"},
+        {ascii40 + "\xE3\x81", CodePageId::Cp932, "cut sequence after a long ascii run"},
+    };
+    for (const DetectCase& c : cases) {
+        EXPECT_EQ(nameOf(detectCodePage(c.content)), std::string(nameOf(c.expected))) << c.why;
+    }
+}
+
+}  // namespace
+}  // namespace narrowby

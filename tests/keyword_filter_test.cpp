@@ -1,0 +1,614 @@
+// The keyword filter: parsing keyword text into terms, and the scan that lists qualifying lines
+// in file order up to the limit. The fast scan is checked against a plain line-by-line filter
+// built from the lower-casing and the character-aligned search alone.
+#include "keyword_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "code_page.h"
+#include "line_store.h"
+#include "text_codec.h"
+
+namespace narrowby {
+namespace {
+
+using Terms = std::vector<std::string>;
+using Lines = std::vector<std::string>;
+
+std::string hex(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (!out.empty())
+            out += ' ';
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string hexLines(const Lines& lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += "[" + hex(line) + "]";
+    return out;
+}
+
+CodePageChoice choiceFor(CodePageId id) {
+    switch (id) {
+        case CodePageId::Cp932:
+            return CodePageChoice::Cp932;
+        case CodePageId::Utf8:
+            return CodePageChoice::Utf8;
+        case CodePageId::None:
+            break;
+    }
+    return CodePageChoice::None;
+}
+
+std::string joinLines(const Lines& lines) {
+    std::string content;
+    for (const std::string& line : lines)
+        content += line + "\r\n";
+    return content;
+}
+
+LineStore storeOf(const Lines& lines, CodePageId codePage = CodePageId::Cp932) {
+    LineStore store;
+    EXPECT_TRUE(store.assign(joinLines(lines), choiceFor(codePage)));
+    return store;
+}
+
+Lines listedLines(const LineStore& store, const FilterResult& result) {
+    Lines lines;
+    for (const LineIndex index : result.lines) {
+        EXPECT_LT(index, store.lineCount());
+        if (index < store.lineCount())
+            lines.emplace_back(store.line(index));
+    }
+    return lines;
+}
+
+Lines filter(const Lines& lines, std::string_view keywords, MatchMode mode,
+             std::int32_t maxView = 500, CodePageId codePage = CodePageId::Cp932) {
+    const LineStore store = storeOf(lines, codePage);
+    return listedLines(store, runFilter(store, keywords, mode, maxView));
+}
+
+// The filter as a plain scan: every line is lower-cased and every term looked for in it.
+std::vector<LineIndex> referenceFilter(const LineStore& store, std::string_view keywords,
+                                       MatchMode mode, std::int32_t maxView) {
+    const CodePage& cp = store.codePage();
+    const Terms terms = parseKeywords(keywords, cp);
+    std::vector<LineIndex> listed;
+    for (LineIndex i = 0; i < store.lineCount(); ++i) {
+        const std::string lowered = cp.lowered(store.line(i));
+        std::size_t hits = 0;
+        for (const std::string& term : terms) {
+            if (cp.findAligned(lowered, term) != std::string_view::npos)
+                ++hits;
+        }
+        if (hits >= terms.size() || (mode == MatchMode::Any && hits >= 1))
+            listed.push_back(i);
+        if (static_cast<std::int64_t>(listed.size()) >= maxView)
+            break;
+    }
+    return listed;
+}
+
+struct ParseCase {
+    CodePageId codePage;
+    std::string text;
+    Terms terms;
+};
+
+TEST(ParseKeywords, SplitsAtBothSpaceWidthsAndLowerCases) {
+    const std::vector<ParseCase> cases = {
+        {CodePageId::Cp932, "", {}},
+        {CodePageId::Cp932, " ", {}},
+        {CodePageId::Cp932, "   ", {}},
+        {CodePageId::Cp932, "\x81\x40", {}},
+        {CodePageId::Cp932, " \x81\x40 \x81\x40\x81\x40 ", {}},
+        {CodePageId::Cp932, "ABC", {"abc"}},
+        {CodePageId::Cp932, " ABC", {"abc"}},
+        {CodePageId::Cp932, "ABC ", {"abc"}},
+        {CodePageId::Cp932, "  ABC  ", {"abc"}},
+        {CodePageId::Cp932,
+         "ABC\x81\x40"
+         "DEF",
+         {"abc", "def"}},
+        {CodePageId::Cp932, "ABC DEF", {"abc", "def"}},
+        {CodePageId::Cp932, "A  B", {"a", "b"}},
+        {CodePageId::Cp932,
+         "\x81\x40"
+         "A\x81\x40\x81\x40"
+         "B\x81\x40",
+         {"a", "b"}},
+        {CodePageId::Cp932, "abc abc", {"abc", "abc"}},
+        {CodePageId::Cp932, "b a b", {"b", "a", "b"}},
+        {CodePageId::Cp932, "\x83\x41 \x83\x5C", {"\x83\x41", "\x83\x5C"}},
+        {CodePageId::Cp932, "\x82\x60\x82\x79", {"\x82\x81\x82\x9A"}},
+        // A trail byte is never a space, whatever its value.
+        {CodePageId::Cp932,
+         "\x83\x20"
+         "A",
+         {"\x83\x20"
+          "a"}},
+        // 81 81 is one character; the 40 after it does not make a full-width space with it.
+        {CodePageId::Cp932,
+         "\x81\x81\x40"
+         "X",
+         {"\x81\x81\x40"
+          "x"}},
+        {CodePageId::Cp932,
+         "\x81\x81\x81\x40"
+         "X",
+         {"\x81\x81", "x"}},
+        // The trail byte 41 of ア is not folded to 61.
+        {CodePageId::Cp932,
+         "\x83\x41"
+         "A",
+         {"\x83\x41"
+          "a"}},
+        // Without lead bytes the pair 81 40 becomes 20 40: a space followed by '@'.
+        {CodePageId::None,
+         "A\x81\x40"
+         "B",
+         {"a", "@b"}},
+        {CodePageId::None, "\x81\x40\x81\x40", {"@", "@"}},
+        {CodePageId::None,
+         "\x83\x20"
+         "A",
+         {"\x83", "a"}},
+        {CodePageId::None,
+         "\x83\x41",
+         {"\x83"
+          "a"}},
+        {CodePageId::Utf8,
+         "abc\xE3\x80\x80"
+         "DEF",
+         {"abc", "def"}},
+        {CodePageId::Utf8, "\xE3\x80\x80 \xE3\x80\x80", {}},
+        {CodePageId::Utf8, "ÀB ΑΩ　ЖЯ ＡＢ", {"àb", "αω", "жя", "ａｂ"}},
+        // In UTF-8 the Shift-JIS full-width space is no space.
+        {CodePageId::Utf8,
+         "A\x81\x40"
+         "B",
+         {"a\x81\x40"
+          "b"}},
+    };
+    for (const ParseCase& c : cases) {
+        const Terms terms = parseKeywords(c.text, CodePage::get(c.codePage));
+        EXPECT_EQ(hexLines(terms), hexLines(c.terms))
+            << CodePage::get(c.codePage).name() << " '" << hex(c.text) << "'";
+    }
+}
+
+TEST(ParseKeywords, FilterReportsTheParsedTerms) {
+    const LineStore store = storeOf({"x"});
+    EXPECT_EQ(runFilter(store,
+                        " ABC\x81\x40"
+                        "abc ",
+                        MatchMode::All, 500)
+                  .terms,
+              (Terms{"abc", "abc"}));
+    const LineStore empty;
+    EXPECT_EQ(runFilter(empty, "Q", MatchMode::Any, 500).terms, Terms{"q"});
+}
+
+struct FilterCase {
+    const char* name;
+    Lines lines;
+    std::string keywords;
+    MatchMode mode;
+    Lines listed;
+};
+
+TEST(RunFilter, Cp932Cases) {
+    const Lines abcLines = {"xxDEFyyAbc", "abc only"};
+    const std::vector<FilterCase> cases = {
+        {"AND needs every term", abcLines, "abc def", MatchMode::All, {"xxDEFyyAbc"}},
+        {"OR needs one term", abcLines, "abc def", MatchMode::Any, {"xxDEFyyAbc", "abc only"}},
+        {"upper-case keywords", abcLines, "ABC DEF", MatchMode::All, {"xxDEFyyAbc"}},
+        {"full-width space separates",
+         abcLines,
+         "abc\x81\x40"
+         "def",
+         MatchMode::All,
+         {"xxDEFyyAbc"}},
+        {"a term twice in AND", {"xabcx", "ab"}, "abc abc", MatchMode::All, {"xabcx"}},
+        {"a term twice in OR", {"xabcx", "ab"}, "abc abc", MatchMode::Any, {"xabcx"}},
+        {"lines keep their letters", {"xxABCxx"}, "abc", MatchMode::All, {"xxABCxx"}},
+        {"no terms list every line, AND", {"a", "", "b"}, "", MatchMode::All, {"a", "", "b"}},
+        {"no terms list every line, OR",
+         {"a", "", "b"},
+         "  \x81\x40 ",
+         MatchMode::Any,
+         {"a", "", "b"}},
+        {"an empty line needs no terms, AND", {"", "x"}, "x", MatchMode::All, {"x"}},
+        {"an empty line needs no terms, OR", {"", "x", ""}, "x y", MatchMode::Any, {"x"}},
+        {"file order", {"b1", "a", "b2", "b3"}, "b", MatchMode::All, {"b1", "b2", "b3"}},
+        {"duplicate lines all listed", {"dup", "dup"}, "dup", MatchMode::All, {"dup", "dup"}},
+        {"nothing found", {"abc"}, "xyz", MatchMode::Any, {}},
+        // ソ = 83 5C: its trail byte is no backslash.
+        {"trail 5C is no backslash",
+         {"\x83\x5C", "C:\\dir", "\x83\x5C\\"},
+         "\\",
+         MatchMode::All,
+         {"C:\\dir", "\x83\x5C\\"}},
+        // ア = 83 41: its trail byte is no letter A.
+        {"trail 41 is no letter",
+         {"\x83\x41",
+          "\x83\x41"
+          "a",
+          "A"},
+         "a",
+         MatchMode::All,
+         {"\x83\x41"
+          "a",
+          "A"}},
+        // ヂ = 83 61 is what ア would become if its trail byte were folded.
+        {"trail 41 is not folded",
+         {"\x83\x41", "\x83\x61"},
+         "\x83\x61",
+         MatchMode::All,
+         {"\x83\x61"}},
+        {"katakana found as a whole",
+         {"\x83\x41\x83\x5C", "\x83\x5C"},
+         "\x83\x41",
+         MatchMode::All,
+         {"\x83\x41\x83\x5C"}},
+        {"full-width capital found by small",
+         {"\x82\x60\x82\x61", "ab"},
+         "\x82\x81\x82\x82",
+         MatchMode::All,
+         {"\x82\x60\x82\x61"}},
+        {"full-width small found by capital",
+         {"\x82\x81\x82\x82", "AB"},
+         "\x82\x60\x82\x61",
+         MatchMode::All,
+         {"\x82\x81\x82\x82"}},
+        {"full-width is not half-width", {"\x82\x60", "a"}, "a", MatchMode::All, {"a"}},
+        {"Greek and Cyrillic fold",
+         {"\x83\x9F\x84\x40", "\x83\xBF\x84\x70"},
+         "\x83\x9F\x84\x40",
+         MatchMode::All,
+         {"\x83\x9F\x84\x40", "\x83\xBF\x84\x70"}},
+        // A line where the term starts only on a trail byte, then again on a boundary.
+        {"later aligned occurrence counts",
+         {"\x88\x5C"
+          "x\\"},
+         "\\",
+         MatchMode::All,
+         {"\x88\x5C"
+          "x\\"}},
+        {"term with an ASCII trail inside",
+         {"xx\x83\x5C"
+          "abc"},
+         "\x5C"
+         "abc",
+         MatchMode::All,
+         {}},
+    };
+    for (const FilterCase& c : cases) {
+        EXPECT_EQ(hexLines(filter(c.lines, c.keywords, c.mode)), hexLines(c.listed)) << c.name;
+    }
+}
+
+TEST(RunFilter, NoneCodePageHasNoTrailBytes) {
+    const Lines lines = {"\x83\x5C", "\x83\x41"};
+    EXPECT_EQ(filter(lines, "\\", MatchMode::All, 500, CodePageId::None), Lines{"\x83\x5C"});
+    EXPECT_EQ(filter(lines, "a", MatchMode::All, 500, CodePageId::None), Lines{"\x83\x41"});
+    // 81 40 in the keyword text becomes a space and an '@'.
+    EXPECT_EQ(filter({"x", "@y", "x@"}, "x\x81\x40", MatchMode::All, 500, CodePageId::None),
+              Lines{"x@"});
+}
+
+TEST(RunFilter, Utf8FileFoldsGreekCyrillicAndFullWidth) {
+    const Lines lines = {"ΑΛΦΑ beta", "Привет мир", "ＡＢＣ full", "plain abc", "Éclair"};
+    const std::vector<FilterCase> cases = {
+        {"Greek small finds capital", lines, "αλφα", MatchMode::All, {"ΑΛΦΑ beta"}},
+        {"Greek capital finds capital", lines, "ΑΛΦΑ", MatchMode::All, {"ΑΛΦΑ beta"}},
+        {"Cyrillic", lines, "привет МИР", MatchMode::All, {"Привет мир"}},
+        {"full-width", lines, "ａｂｃ", MatchMode::All, {"ＡＢＣ full"}},
+        {"full-width is not half-width", lines, "abc", MatchMode::All, {"plain abc"}},
+        {"Latin accents", lines, "éCLAIR", MatchMode::All, {"Éclair"}},
+        {"full-width space separates", lines, "ａｂｃ　FULL", MatchMode::All, {"ＡＢＣ full"}},
+        {"OR across scripts",
+         lines,
+         "ALPHA αλφα ＡＢＣ",
+         MatchMode::Any,
+         {"ΑΛΦΑ beta", "ＡＢＣ full"}},
+        // A continuation byte alone is never the start of a match.
+        {"no match inside a character", {"é"}, "\xA9", MatchMode::All, {}},
+    };
+    for (const FilterCase& c : cases) {
+        EXPECT_EQ(filter(c.lines, c.keywords, c.mode, 500, CodePageId::Utf8), c.listed) << c.name;
+    }
+}
+
+TEST(RunFilter, ShiftJisTermTypedAsUtf8) {
+    const LineStore store = storeOf({"\x83\x41\x83\x5C", "abc", "\x83\x5C\\"});
+    ASSERT_EQ(store.codePage().id(), CodePageId::Cp932);
+    auto run = [&](std::string_view utf8, MatchMode mode) {
+        return listedLines(
+            store, runFilter(store, keywordTextFromUtf8(utf8, store.codePage().id()), mode, 500));
+    };
+    EXPECT_EQ(hexLines(run("ソ", MatchMode::All)), hexLines({"\x83\x41\x83\x5C", "\x83\x5C\\"}));
+    EXPECT_EQ(hexLines(run("アソ", MatchMode::All)), hexLines({"\x83\x41\x83\x5C"}));
+    EXPECT_EQ(hexLines(run("ア　ABC", MatchMode::Any)), hexLines({"\x83\x41\x83\x5C", "abc"}));
+    EXPECT_EQ(hexLines(run("\\", MatchMode::All)), hexLines({"\x83\x5C\\"}));
+}
+
+TEST(RunFilter, UnrepresentableTermMatchesNothing) {
+    const LineStore store = storeOf({"abc", "\x83\x41", "?", ""});
+    const std::string keywords = keywordTextFromUtf8("😀 abc", store.codePage().id());
+    EXPECT_EQ(runFilter(store, keywords, MatchMode::All, 500).lines, std::vector<LineIndex>{});
+    EXPECT_EQ(runFilter(store, keywords, MatchMode::Any, 500).lines, std::vector<LineIndex>{0});
+    const std::string alone = keywordTextFromUtf8("😀", store.codePage().id());
+    EXPECT_EQ(runFilter(store, alone, MatchMode::All, 500).lines, std::vector<LineIndex>{});
+    EXPECT_EQ(runFilter(store, alone, MatchMode::Any, 500).lines, std::vector<LineIndex>{});
+
+    const LineStore utf8 = storeOf({"abc é", "xyz"}, CodePageId::Utf8);
+    const std::string broken = keywordTextFromUtf8("\xFF xyz", CodePageId::Utf8);
+    EXPECT_EQ(runFilter(utf8, broken, MatchMode::All, 500).lines, std::vector<LineIndex>{});
+    EXPECT_EQ(runFilter(utf8, broken, MatchMode::Any, 500).lines, std::vector<LineIndex>{1});
+}
+
+TEST(RunFilter, TermsDoNotSpanLineBreaks) {
+    const LineStore store = storeOf({"xxab", "cdxx"});
+    EXPECT_EQ(runFilter(store, "b\r\nc", MatchMode::Any, 500).lines, std::vector<LineIndex>{});
+    EXPECT_EQ(runFilter(store, "bc", MatchMode::Any, 500).lines, std::vector<LineIndex>{});
+    EXPECT_EQ(runFilter(store, "ab cd", MatchMode::All, 500).lines, std::vector<LineIndex>{});
+    EXPECT_EQ(runFilter(store, "ab cd", MatchMode::Any, 500).lines, (std::vector<LineIndex>{0, 1}));
+}
+
+TEST(RunFilter, LimitListsTheFirstQualifyingLines) {
+    // 2000 lines, every other one qualifying: 1000 qualifying lines.
+    Lines lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.push_back((i % 2 ? "hit " : "miss ") + std::to_string(i));
+    const LineStore store = storeOf(lines);
+    for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
+        const FilterResult result = runFilter(store, "HIT", mode, 500);
+        ASSERT_EQ(result.lines.size(), 500u);
+        for (std::size_t k = 0; k < result.lines.size(); ++k) {
+            EXPECT_EQ(result.lines[k], 2 * k + 1);
+        }
+        EXPECT_EQ(runFilter(store, "HIT", mode, 1000).lines.size(), 1000u);
+        EXPECT_EQ(runFilter(store, "HIT", mode, 1001).lines.size(), 1000u);
+        EXPECT_EQ(
+            runFilter(store, "HIT", mode, std::numeric_limits<std::int32_t>::max()).lines.size(),
+            1000u);
+        EXPECT_EQ(runFilter(store, "HIT", mode, 1).lines, std::vector<LineIndex>{1});
+        EXPECT_EQ(runFilter(store, "", mode, 3).lines, (std::vector<LineIndex>{0, 1, 2}));
+    }
+}
+
+TEST(RunFilter, ExactlyMaxViewQualifyingLinesAreAllListed) {
+    Lines lines;
+    for (int i = 0; i < 50; ++i)
+        lines.push_back(i % 10 == 9 ? "wanted" : "other");
+    EXPECT_EQ(filter(lines, "wanted", MatchMode::All, 5).size(), 5u);
+    EXPECT_EQ(filter({"a", "b", "c"}, "", MatchMode::All, 3), (Lines{"a", "b", "c"}));
+}
+
+TEST(RunFilter, ZeroOrNegativeLimitExaminesOnlyTheFirstLine) {
+    const Lines firstHits = {"hit", "hit", "miss"};
+    const Lines firstMisses = {"miss", "hit", "hit"};
+    for (const std::int32_t maxView : {0, -1, -500, std::numeric_limits<std::int32_t>::min()}) {
+        for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
+            EXPECT_EQ(filter(firstHits, "hit", mode, maxView), Lines{"hit"}) << maxView;
+            EXPECT_EQ(filter(firstMisses, "hit", mode, maxView), Lines{}) << maxView;
+            EXPECT_EQ(filter(firstMisses, "", mode, maxView), Lines{"miss"}) << maxView;
+            EXPECT_EQ(filter({}, "", mode, maxView), Lines{}) << maxView;
+        }
+    }
+}
+
+TEST(RunFilter, EmptyStoreListsNothing) {
+    const LineStore store;
+    for (const std::int32_t maxView : {500, 1, 0, -1}) {
+        EXPECT_TRUE(runFilter(store, "", MatchMode::All, maxView).lines.empty());
+        EXPECT_TRUE(runFilter(store, "abc", MatchMode::Any, maxView).lines.empty());
+    }
+    LineStore emptied;
+    ASSERT_TRUE(emptied.assign(""));
+    EXPECT_TRUE(runFilter(emptied, "", MatchMode::All, 500).lines.empty());
+}
+
+TEST(RunFilter, SameInputsGiveTheSameResult) {
+    const LineStore store = storeOf({"abc", "ABD", "xab",
+                                     "\x83\x41"
+                                     "ab"});
+    const FilterResult first = runFilter(store, "ab", MatchMode::All, 3);
+    const FilterResult second = runFilter(store, "ab", MatchMode::All, 3);
+    EXPECT_EQ(first.lines, second.lines);
+    EXPECT_EQ(first.terms, second.terms);
+    EXPECT_EQ(first.lines, (std::vector<LineIndex>{0, 1, 2}));
+}
+
+// A term placed at every offset of long lines, so that the wide scan sees it in every lane, at
+// block edges and at the very end of the content.
+TEST(RunFilter, FindsATermAtEveryOffsetOfLongLines) {
+    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+        for (std::size_t length : {63u, 64u, 65u, 130u}) {
+            for (std::size_t at = 0; at + 3 <= length; ++at) {
+                std::string line(length, 'x');
+                line.replace(at, 3, "QzQ");
+                for (const bool lastLine : {false, true}) {
+                    LineStore store;
+                    std::string content = std::string(70, 'y') + "\n" + line;
+                    if (!lastLine)
+                        content += "\r\n" + std::string(100, 'y');
+                    ASSERT_TRUE(store.assign(content, choiceFor(id)));
+                    EXPECT_EQ(runFilter(store, "qZq", MatchMode::All, 500).lines,
+                              std::vector<LineIndex>{1})
+                        << CodePage::get(id).name() << " length " << length << " at " << at;
+                }
+            }
+        }
+    }
+}
+
+// Two lines holding the term close together, so both occurrences fall into one wide block; the
+// first one decides the first listed line. Terms without case variants take the narrowest scan.
+TEST(RunFilter, FindsEachOfTwoOccurrencesInOneScanBlock) {
+    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+        for (const std::string term : {"#%", "qZq", "7"}) {
+            for (std::size_t lead = 0; lead < 70; ++lead) {
+                for (const std::size_t gap : {0u, 5u, 11u, 30u, 40u}) {
+                    const std::string content = std::string(lead, 'y') + "\n" + term + "\n" +
+                                                std::string(gap, 'z') + term + "\n" +
+                                                std::string(100, 'y');
+                    LineStore store;
+                    ASSERT_TRUE(store.assign(content, choiceFor(id)));
+                    const std::vector<LineIndex> both = {1, 2};
+                    ASSERT_EQ(runFilter(store, term, MatchMode::All, 500).lines, both)
+                        << CodePage::get(id).name() << " term " << term << " lead " << lead
+                        << " gap " << gap;
+                    ASSERT_EQ(runFilter(store, term, MatchMode::Any, 1).lines,
+                              std::vector<LineIndex>{1})
+                        << CodePage::get(id).name() << " term " << term << " lead " << lead
+                        << " gap " << gap;
+                }
+            }
+        }
+    }
+}
+
+// Pieces of text that exercise folding and character boundaries in each code page.
+const std::vector<std::string>& piecesFor(CodePageId id) {
+    static const std::vector<std::string> cp932 = {
+        "a",        "b",        "A",        "B",        "k",        "K",        " ",
+        "\\",       "`",        "@",        "x",        "\r\n",     "\n",       "\r",
+        "\x83",     "\x83\x41", "\x83\x5C", "\x83\x61", "\x82\x60", "\x82\x81", "\x81\x40",
+        "\x83\x9F", "\x83\xBF", "\x84\x40", "\x84\x70", "\xB1",     "\x88\x5C",
+    };
+    static const std::vector<std::string> utf8 = {
+        "a", "b", "A", "B", "k",  "K",  " ",  "x",  "\r\n",         "\n", "\r",   "é",    "É",
+        "Α", "α", "Ж", "ж", "Ａ", "ａ", "ア", "　", "\xE2\x84\xAA", "İ",  "\xC3", "\x80", "\xA9",
+    };
+    static const std::vector<std::string> none = {
+        "a",    "b",    "A",    "B",    " ",    "x",    "\r\n",     "\n",   "\r",   "\x83",
+        "\x41", "\x5C", "\xC0", "\xE0", "\xC9", "\xE9", "\x81\x40", "\xD7", "\xF7", "\xFF",
+    };
+    switch (id) {
+        case CodePageId::Cp932:
+            return cp932;
+        case CodePageId::Utf8:
+            return utf8;
+        case CodePageId::None:
+            break;
+    }
+    return none;
+}
+
+TEST(RunFilter, AgreesWithAPlainScanOnGeneratedCases) {
+    std::mt19937 random(777);
+    const std::int32_t limits[] = {500, 1, 2, 3, 7, 0, -1};
+    int compared = 0;
+    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+        const std::vector<std::string>& pieces = piecesFor(id);
+        auto piece = [&] { return pieces[random() % pieces.size()]; };
+        for (int round = 0; round < 1500; ++round) {
+            // Content: short and long lines; long runs without breaks make lines over 64 bytes.
+            std::string content;
+            const std::size_t count = random() % 400;
+            const bool longLines = random() % 3 == 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                std::string p = piece();
+                if (longLines &&
+                    (p.find('\n') != std::string::npos || p.find('\r') != std::string::npos) &&
+                    random() % 8 != 0) {
+                    p = "x";
+                }
+                content += p;
+            }
+            LineStore store;
+            ASSERT_TRUE(store.assign(content, choiceFor(id)));
+
+            // Terms: pieces of the content itself (from its start, its end, or anywhere, which
+            // may cross a line break or start on a trail byte), or pieces of the alphabet.
+            std::string keywords;
+            const std::size_t termCount = 1 + random() % 3;
+            for (std::size_t t = 0; t < termCount; ++t) {
+                std::string term;
+                const unsigned kind = random() % 4;
+                if (kind < 3 && !content.empty()) {
+                    const std::size_t length = 1 + random() % 6;
+                    std::size_t at = random() % content.size();
+                    if (kind == 0)
+                        at = 0;
+                    if (kind == 1)
+                        at = content.size() > length ? content.size() - length : 0;
+                    term = content.substr(at, length);
+                } else {
+                    const std::size_t length = 1 + random() % 3;
+                    for (std::size_t k = 0; k < length; ++k)
+                        term += piece();
+                }
+                if (!keywords.empty())
+                    keywords += random() % 2 ? " " : "  ";
+                keywords += term;
+            }
+            const MatchMode mode = random() % 2 ? MatchMode::All : MatchMode::Any;
+            const std::int32_t maxView = limits[random() % std::size(limits)];
+
+            const FilterResult result = runFilter(store, keywords, mode, maxView);
+            const std::vector<LineIndex> expected = referenceFilter(store, keywords, mode, maxView);
+            ASSERT_EQ(result.lines, expected)
+                << CodePage::get(id).name() << " round " << round << " keywords '" << hex(keywords)
+                << "' mode " << (mode == MatchMode::All ? "AND" : "OR") << " limit " << maxView
+                << " content '" << hex(content) << "'";
+            ASSERT_EQ(result.terms, parseKeywords(keywords, store.codePage()));
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 4500);
+}
+
+// Many lines that look alike to a byte scan but differ after lower-casing and alignment.
+TEST(RunFilter, AgreesWithAPlainScanOnAlmostMatchingLines) {
+    const Lines lines = {
+        "\x83\x41\x83\x41\x83\x41"
+        "a",                         // ア ア ア a
+        "\x83\x41\x83\x41\x83\x41",  // no a at all
+        "\x82\x60\x82\x60",          // ＡＡ
+        "x\x82\x60"
+        "a",
+        "\x83\x5C\x83\x5C"
+        "\\",
+        "\x83\x5C\x83\x5C",
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\x83\x41",
+        "\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41"
+        "\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41"
+        "\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41"
+        "A",
+    };
+    const LineStore store = storeOf(lines);
+    for (const char* keywords : {"a", "A", "aa", "\\",
+                                 "\x83\x41"
+                                 "a",
+                                 "\x82\x81",
+                                 "\x82\x81"
+                                 "a",
+                                 "\x41\x83", "a \\", "\x5C\x83"}) {
+        for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
+            EXPECT_EQ(runFilter(store, keywords, mode, 500).lines,
+                      referenceFilter(store, keywords, mode, 500))
+                << hex(keywords);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace narrowby

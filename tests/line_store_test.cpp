@@ -1,0 +1,434 @@
+// The line store: splitting a file's bytes into lines, loading from disk, refusing what is not a
+// regular file without losing the previous lines, and the file-time probe.
+#include "line_store.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace narrowby {
+namespace {
+
+std::vector<std::string> linesOf(const LineStore& store) {
+    std::vector<std::string> lines;
+    for (LineIndex i = 0; i < store.lineCount(); ++i)
+        lines.emplace_back(store.line(i));
+    return lines;
+}
+
+// The splitting rule, step by step, with the end of the bytes acting as a NUL.
+std::vector<std::string> referenceSplit(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    auto at = [&](std::size_t k) { return k < bytes.size() ? bytes[k] : '\0'; };
+    while (at(i) != '\0') {
+        const std::size_t start = i;
+        while (at(i) != '\0' && at(i) != '\n' && at(i) != '\r')
+            ++i;
+        lines.emplace_back(bytes.substr(start, i - start));
+        if (at(i) == '\r')
+            ++i;
+        if (at(i) == '\n')
+            ++i;
+    }
+    return lines;
+}
+
+struct SplitCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+};
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (const int v : values)
+        out += static_cast<char>(v);
+    return out;
+}
+
+const std::vector<SplitCase>& splitCases() {
+    static const std::vector<SplitCase> cases = {
+        {"empty file", "", {}},
+        {"one line without a break", "abc", {"abc"}},
+        {"CR LF at the end adds no empty line", "abc\r\n", {"abc"}},
+        {"two CR LF at the end give one empty line", "abc\r\n\r\n", {"abc", ""}},
+        {"CR LF alone", "\r\n", {""}},
+        {"lone LF", "a\nb", {"a", "b"}},
+        {"lone CR", "a\rb", {"a", "b"}},
+        {"mixed breaks", "a\r\nb\nc\r", {"a", "b", "c"}},
+        {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}},
+        {"CR CR LF is two breaks", "a\r\r\nb", {"a", "", "b"}},
+        {"NUL ends the content", bytes({'a', 0, 'b', '\r', '\n', 'c'}), {"a"}},
+        {"NUL inside a line cuts it", bytes({'a', 'b', 0, 'c'}), {"ab"}},
+        {"NUL first", bytes({0, 'a', '\n', 'b'}), {}},
+        {"NUL after a break", bytes({'a', '\n', 0, 'b'}), {"a"}},
+        {"LF alone", "\n", {""}},
+        {"CR alone", "\r", {""}},
+        {"LF LF", "\n\n", {"", ""}},
+        {"CR CR", "\r\r", {"", ""}},
+        {"empty lines between", "a\n\n\nb", {"a", "", "", "b"}},
+        {"Unix and Mac ends split alike", "x\ny\rz", {"x", "y", "z"}},
+        {"UTF-8 byte-order mark stays", "\xEF\xBB\xBFhead\r\nbody", {"\xEF\xBB\xBFhead", "body"}},
+        {"blanks and tabs stay", " a \t\r\n\tb  \n", {" a \t", "\tb  "}},
+        {"Shift-JIS stays raw",
+         "\x83\x41\x83\x5C\r\n\x83\x5C\\",
+         {"\x83\x41\x83\x5C", "\x83\x5C\\"}},
+        {"duplicates all stay", "x\nx\nx", {"x", "x", "x"}},
+        {"UTF-16LE stops within the first character",
+         bytes({'A', 0, 'B', 0, '\r', 0, '\n', 0}),
+         {"A"}},
+        {"UTF-16LE with its byte-order mark",
+         bytes({0xFF, 0xFE, 'A', 0, 'B', 0}),
+         {bytes({0xFF, 0xFE, 'A'})}},
+        {"UTF-16BE starts with a zero byte", bytes({0, 'A', 0, 'B'}), {}},
+        {"break on both sides of a 32-byte block",
+         std::string(31, 'a') + "\r\n" + std::string(30, 'b') + "\r\n" + std::string(33, 'c'),
+         {std::string(31, 'a'), std::string(30, 'b'), std::string(33, 'c')}},
+        {"CR LF split by a 32-byte block",
+         std::string(31, 'a') + "\r\n" + "b",
+         {std::string(31, 'a'), "b"}},
+        {"CR at a block end then CR",
+         std::string(31, 'a') + "\r\r" + "b",
+         {std::string(31, 'a'), "", "b"}},
+    };
+    return cases;
+}
+
+TEST(LineStoreSplit, TableOfContents) {
+    for (const SplitCase& c : splitCases()) {
+        // The reference itself must agree with the table before it is trusted below.
+        ASSERT_EQ(referenceSplit(c.content), c.lines) << c.name;
+        for (const CodePageChoice choice :
+             {CodePageChoice::Automatic, CodePageChoice::Cp932, CodePageChoice::None}) {
+            LineStore store;
+            ASSERT_TRUE(store.assign(c.content, choice)) << c.name;
+            EXPECT_EQ(store.lineCount(), c.lines.size()) << c.name;
+            EXPECT_EQ(linesOf(store), c.lines) << c.name;
+        }
+    }
+}
+
+// Long random contents, so the vectorised split runs over many blocks with breaks everywhere.
+TEST(LineStoreSplit, AgreesWithTheRuleOnGeneratedContents) {
+    std::mt19937 random(20240601);
+    const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\r', '\n', '\x83', '\x41', '\t'};
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t size = random() % 600;
+        std::string content(size, 'x');
+        const unsigned density = random() % 4;  // 0: no breaks at all
+        for (char& c : content) {
+            c = density == 0 ? static_cast<char>('a' + random() % 26)
+                             : alphabet[random() % (density == 1 ? 3 : sizeof alphabet)];
+        }
+        if (size > 0 && random() % 5 == 0)
+            content[random() % size] = '\0';
+        LineStore store;
+        ASSERT_TRUE(store.assign(content));
+        ASSERT_EQ(linesOf(store), referenceSplit(content)) << "round " << round;
+    }
+}
+
+TEST(LineStoreSplit, AssignReplacesEverything) {
+    LineStore store;
+    ASSERT_TRUE(store.assign("a\nb\nc"));
+    ASSERT_TRUE(store.assign("z"));
+    EXPECT_EQ(linesOf(store), std::vector<std::string>{"z"});
+    ASSERT_TRUE(store.assign(""));
+    EXPECT_EQ(store.lineCount(), 0u);
+}
+
+TEST(LineStoreSplit, ClearEmptiesTheStore) {
+    LineStore store;
+    ASSERT_TRUE(store.assign("a\nb"));
+    store.clear();
+    EXPECT_EQ(store.lineCount(), 0u);
+    ASSERT_TRUE(store.assign("c"));
+    EXPECT_EQ(linesOf(store), std::vector<std::string>{"c"});
+}
+
+TEST(LineStoreSplit, CodePageIsChosenFromTheContentBeforeItsNul) {
+    struct Case {
+        std::string content;
+        CodePageChoice choice;
+        CodePageId expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", CodePageChoice::Automatic, CodePageId::Cp932},
+        {"caf\xC3\xA9\n", CodePageChoice::Automatic, CodePageId::Utf8},
+        {"\x83\x41\n", CodePageChoice::Automatic, CodePageId::Cp932},
+        {"\xEF\xBB\xBF\x83\x41", CodePageChoice::Automatic, CodePageId::Utf8},
+        // What lies after the NUL is not part of the content and cannot swing the choice.
+        {bytes({'a', 0xC3, 0xA9, 0, 0x83}), CodePageChoice::Automatic, CodePageId::Utf8},
+        {bytes({'a', 0, 0xC3, 0xA9}), CodePageChoice::Automatic, CodePageId::Cp932},
+        {"caf\xC3\xA9", CodePageChoice::Cp932, CodePageId::Cp932},
+        {"\x83\x41", CodePageChoice::Utf8, CodePageId::Utf8},
+        {"caf\xC3\xA9", CodePageChoice::None, CodePageId::None},
+    };
+    for (const Case& c : cases) {
+        LineStore store;
+        ASSERT_TRUE(store.assign(c.content, c.choice));
+        EXPECT_EQ(store.codePage().id(), c.expected) << c.content;
+    }
+}
+
+// A scratch directory, removed with everything in it at the end of the test.
+class TempDir {
+  public:
+    TempDir() {
+        char pattern[] = "/tmp/narrowby-store-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        if (made != nullptr)
+            path_ = made;
+    }
+    ~TempDir() {
+        if (!path_.empty()) {
+            const std::string command = "rm -rf '" + path_ + "'";
+            [[maybe_unused]] const int rc = std::system(command.c_str());
+        }
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string write(const std::string& name, std::string_view content) const {
+        const std::string file = path_ + "/" + name;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        return file;
+    }
+
+  private:
+    std::string path_;
+};
+
+TEST(LineStoreLoad, TableOfContentsFromDisk) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    int n = 0;
+    for (const SplitCase& c : splitCases()) {
+        const std::string file = dir.write("case" + std::to_string(n++), c.content);
+        LineStore store;
+        const LoadResult result = store.load(file);
+        ASSERT_TRUE(result) << c.name << ": " << result.message;
+        EXPECT_EQ(result.failure, LoadFailure::None);
+        EXPECT_EQ(linesOf(store), c.lines) << c.name;
+    }
+}
+
+TEST(LineStoreLoad, EmptyFileLoadsAndReplacesPreviousLines) {
+    TempDir dir;
+    const std::string full = dir.write("full.txt", "a\r\nb\r\n");
+    const std::string empty = dir.write("empty.txt", "");
+    LineStore store;
+    ASSERT_TRUE(store.load(full));
+    ASSERT_EQ(store.lineCount(), 2u);
+    ASSERT_TRUE(store.load(empty));
+    EXPECT_EQ(store.lineCount(), 0u);
+}
+
+TEST(LineStoreLoad, SameFileTwiceGivesIdenticalStores) {
+    TempDir dir;
+    const std::string file = dir.write("f.txt", "one\r\ntwo\n\x83\x41\rfour");
+    LineStore first;
+    LineStore second;
+    ASSERT_TRUE(first.load(file));
+    ASSERT_TRUE(second.load(file));
+    ASSERT_TRUE(second.load(file));
+    EXPECT_EQ(linesOf(first), linesOf(second));
+    EXPECT_EQ(linesOf(first), (std::vector<std::string>{"one", "two", "\x83\x41", "four"}));
+}
+
+TEST(LineStoreLoad, ForcedCodePageApplies) {
+    TempDir dir;
+    const std::string file = dir.write("u.txt", "caf\xC3\xA9");
+    LineStore store;
+    ASSERT_TRUE(store.load(file, CodePageChoice::Cp932));
+    EXPECT_EQ(store.codePage().id(), CodePageId::Cp932);
+    ASSERT_TRUE(store.load(file));
+    EXPECT_EQ(store.codePage().id(), CodePageId::Utf8);
+    ASSERT_TRUE(store.load(file, CodePageChoice::None));
+    EXPECT_EQ(store.codePage().id(), CodePageId::None);
+}
+
+// Ends the test program if a load blocks, so a hang shows up as a failure with a reason.
+class HangGuard {
+  public:
+    HangGuard() {
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            static const char message[] = "a load blocked instead of failing\n";
+            [[maybe_unused]] const auto n = ::write(2, message, sizeof message - 1);
+            ::_exit(3);
+        };
+        ::sigaction(SIGALRM, &action, &previous_);
+        ::alarm(60);
+    }
+    ~HangGuard() {
+        ::alarm(0);
+        ::sigaction(SIGALRM, &previous_, nullptr);
+    }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+  private:
+    struct sigaction previous_ {};
+};
+
+struct FailureCase {
+    const char* name;
+    std::string path;
+    LoadFailure expected;
+};
+
+TEST(LineStoreLoad, FailedLoadsLeaveThePreviousLinesExactly) {
+    TempDir dir;
+    const std::string good = dir.write("good.txt",
+                                       "\x83\x41"
+                                       "b\r\n\r\nlast");
+    const std::string subdir = dir.path() + "/subdir";
+    ASSERT_EQ(::mkdir(subdir.c_str(), 0700), 0);
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const std::vector<FailureCase> cases = {
+        {"missing file", dir.path() + "/missing.txt", LoadFailure::CannotOpen},
+        {"missing directory", dir.path() + "/no/such.txt", LoadFailure::CannotOpen},
+        {"empty path", "", LoadFailure::CannotOpen},
+        {"directory", subdir, LoadFailure::NotRegular},
+        {"FIFO without a writer", fifo, LoadFailure::NotRegular},
+        {"character device", "/dev/null", LoadFailure::NotRegular},
+    };
+    for (const FailureCase& c : cases) {
+        for (const CodePageChoice choice : {CodePageChoice::Automatic, CodePageChoice::Utf8}) {
+            LineStore store;
+            ASSERT_TRUE(store.load(good, CodePageChoice::Cp932));
+            const std::vector<std::string> before = linesOf(store);
+            ASSERT_EQ(before, (std::vector<std::string>{"\x83\x41"
+                                                        "b",
+                                                        "", "last"}));
+
+            LoadResult result;
+            {
+                HangGuard guard;
+                result = store.load(c.path, choice);
+            }
+            EXPECT_FALSE(result) << c.name;
+            EXPECT_EQ(result.failure, c.expected) << c.name << ": " << result.message;
+            EXPECT_NE(result.message.find(c.path), std::string::npos)
+                << c.name << ": " << result.message;
+            EXPECT_EQ(store.lineCount(), before.size()) << c.name;
+            EXPECT_EQ(linesOf(store), before) << c.name;
+            EXPECT_EQ(store.codePage().id(), CodePageId::Cp932) << c.name;
+        }
+    }
+}
+
+// A FIFO that does have a writer, with data waiting in it, is still not a file to load.
+TEST(LineStoreLoad, FifoWithAWriterIsRefusedWithoutBlocking) {
+    TempDir dir;
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "abc\n", 4), 4);
+    LineStore store;
+    ASSERT_TRUE(store.assign("keep"));
+    LoadResult result;
+    {
+        HangGuard guard;
+        result = store.load(fifo);
+    }
+    ::close(writer);
+    EXPECT_EQ(result.failure, LoadFailure::NotRegular);
+    EXPECT_EQ(linesOf(store), std::vector<std::string>{"keep"});
+}
+
+TEST(LineStoreLoad, UnreadableFileFailsAndKeepsLines) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not stop root";
+    TempDir dir;
+    const std::string file = dir.write("secret.txt", "x");
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    LineStore store;
+    ASSERT_TRUE(store.assign("keep\nme"));
+    const LoadResult result = store.load(file);
+    EXPECT_EQ(result.failure, LoadFailure::CannotOpen);
+    EXPECT_EQ(linesOf(store), (std::vector<std::string>{"keep", "me"}));
+}
+
+void setModificationTime(const std::string& path, std::int64_t seconds, long nanoseconds) {
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = nanoseconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << std::strerror(errno);
+}
+
+TEST(FileTimeProbe, MissingPathGivesZero) {
+    TempDir dir;
+    EXPECT_EQ(probeFileTime(dir.path() + "/missing.txt"), 0);
+    EXPECT_EQ(probeFileTime(""), 0);
+    EXPECT_EQ(probeFileTime(dir.path() + "/no/such/dir/file"), 0);
+}
+
+TEST(FileTimeProbe, WholeSecondsOfTheModificationTime) {
+    TempDir dir;
+    const std::string file = dir.write("t.txt", "x");
+    struct Case {
+        std::int64_t seconds;
+        long nanoseconds;
+        std::int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {1234567890, 0, 1234567890},
+        {1234567890, 999999999, 1234567890},  // fractions are dropped, not rounded
+        {1, 500000000, 1},
+        {std::numeric_limits<std::int32_t>::max(), 0, std::numeric_limits<std::int32_t>::max()},
+        {std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1, 0, -1},
+        {std::int64_t{1} << 33, 0, -1},
+        {-100, 0, -1},
+    };
+    for (const Case& c : cases) {
+        setModificationTime(file, c.seconds, c.nanoseconds);
+        EXPECT_EQ(probeFileTime(file), c.expected) << c.seconds << "." << c.nanoseconds;
+        EXPECT_EQ(probeFileTime(file), c.expected) << "a second probe of the same file";
+    }
+}
+
+TEST(FileTimeProbe, TwoWritesWithinOneSecondGiveTheSameValue) {
+    TempDir dir;
+    const std::string file = dir.write("t.txt", "first");
+    setModificationTime(file, 1700000000, 100000000);
+    const std::int32_t first = probeFileTime(file);
+    dir.write("t.txt", "second, longer");
+    setModificationTime(file, 1700000000, 900000000);
+    EXPECT_EQ(probeFileTime(file), first);
+    setModificationTime(file, 1700000001, 0);
+    EXPECT_NE(probeFileTime(file), first);
+}
+
+TEST(FileTimeProbe, WorksOnAFileHeldOpenForWriting) {
+    TempDir dir;
+    const std::string file = dir.write("t.txt", "x");
+    setModificationTime(file, 1600000000, 0);
+    std::ofstream writer(file, std::ios::app);
+    ASSERT_TRUE(writer.is_open());
+    EXPECT_EQ(probeFileTime(file), 1600000000);
+}
+
+}  // namespace
+}  // namespace narrowby
