@@ -31,12 +31,14 @@ const narrowby::LineStore& loadedStore() {
 void BM_Load(benchmark::State& state) {
     for (auto _ : state) {
         narrowby::LineStore store;
-        if (!store.load(benchFile())) state.SkipWithError("cannot load");
+        if (!store.load(benchFile()))
+            state.SkipWithError("cannot load");
         benchmark::DoNotOptimize(store.lineCount());
     }
 }
 
-void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMode mode, std::int32_t maxView) {
+void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMode mode,
+            std::int32_t maxView) {
     const auto& store = loadedStore();
     const std::string keywords = narrowby::keywordTextFromUtf8(keywordsUtf8, store.codePage().id());
     std::size_t listed = 0;
@@ -54,14 +56,19 @@ void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMo
 
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(filter, rare_and_full_scan, "zebrafish quokka", narrowby::MatchMode::All, 500)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(filter, rare_or_full_scan, "zebrafish quokka", narrowby::MatchMode::Any, 500)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(filter, common_max500, "error", narrowby::MatchMode::All, 500)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(filter, japanese_max500, "ソフト 東京", narrowby::MatchMode::All, 500)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(filter, common_unlimited, "error", narrowby::MatchMode::All, 2147483647)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -30,10 +30,12 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     // An executable path in an empty folder: no settings file, the built-in defaults.
-    TForm1 window(StartupContext{QDir::tempPath() + "/narrowby-bench-none/narrowby", {file}, QDir::currentPath()});
+    TForm1 window(StartupContext{
+        QDir::tempPath() + "/narrowby-bench-none/narrowby", {file}, QDir::currentPath()});
     window.FormCreate();
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
     window.repaint();
     const double startupMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     std::printf("start-up to first painted result: %.1f ms (%s)\n", startupMs,
@@ -49,8 +51,10 @@ int main(int argc, char** argv) {
         keystrokes.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
     std::sort(keystrokes.begin(), keystrokes.end());
-    std::printf("keystroke to updated list and status, live filtering, %zu keys: median %.1f ms, max %.1f ms (%s)\n",
-                keystrokes.size(), keystrokes[keystrokes.size() / 2], keystrokes.back(),
-                window.Panel1->text().toUtf8().constData());
+    std::printf(
+        "keystroke to updated list and status, live filtering, %zu keys: median %.1f ms, max %.1f "
+        "ms (%s)\n",
+        keystrokes.size(), keystrokes[keystrokes.size() / 2], keystrokes.back(),
+        window.Panel1->text().toUtf8().constData());
     return 0;
 }

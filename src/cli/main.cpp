@@ -22,7 +22,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|none] [--status] [--stats]\n"
+    "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|none] [--status] "
+    "[--stats]\n"
     "                       KEYWORDS FILE\n"
     "       narrowby-filter --version\n";
 
@@ -37,9 +38,11 @@ struct Options {
 };
 
 std::optional<narrowby::CodePageChoice> codePageChoice(std::string_view name) {
-    if (name == "auto") return narrowby::CodePageChoice::Automatic;
+    if (name == "auto")
+        return narrowby::CodePageChoice::Automatic;
     narrowby::CodePageId id{};
-    if (!narrowby::codePageFromName(name, id)) return std::nullopt;
+    if (!narrowby::codePageFromName(name, id))
+        return std::nullopt;
     switch (id) {
         case narrowby::CodePageId::Cp932:
             return narrowby::CodePageChoice::Cp932;
@@ -73,18 +76,21 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             options.maxText = argv[++i];
         } else if (arg == "--codepage" && hasValue) {
             const auto choice = codePageChoice(argv[++i]);
-            if (!choice) return std::nullopt;
+            if (!choice)
+                return std::nullopt;
             options.codePage = *choice;
         } else {
             return std::nullopt;
         }
     }
-    if (!options.version && options.positional.size() != 2) return std::nullopt;
+    if (!options.version && options.positional.size() != 2)
+        return std::nullopt;
     return options;
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 }  // namespace
@@ -118,7 +124,8 @@ int main(int argc, char** argv) {
 
     const auto filterStart = std::chrono::steady_clock::now();
     const std::string keywordText = narrowby::keywordTextFromUtf8(keywords, store.codePage().id());
-    const narrowby::FilterResult result = narrowby::runFilter(store, keywordText, options->mode, *maxView);
+    const narrowby::FilterResult result =
+        narrowby::runFilter(store, keywordText, options->mode, *maxView);
     const double filterMs = millisecondsSince(filterStart);
 
     static char outputBuffer[1 << 16];
@@ -130,7 +137,8 @@ int main(int argc, char** argv) {
     }
     if (options->status) {
         std::optional<std::uint64_t> current;
-        if (!result.lines.empty()) current = 0;
+        if (!result.lines.empty())
+            current = 0;
         const std::string status =
             narrowby::composeStatusLine(current, result.lines.size(), store.lineCount(), *maxView);
         std::fwrite(status.data(), 1, status.size(), stdout);
@@ -138,8 +146,9 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (options->stats) {
-        std::fprintf(stderr, "load_ms=%.3f filter_ms=%.3f lines=%llu listed=%zu\n", loadMs, filterMs,
-                     static_cast<unsigned long long>(store.lineCount()), result.lines.size());
+        std::fprintf(stderr, "load_ms=%.3f filter_ms=%.3f lines=%llu listed=%zu\n", loadMs,
+                     filterMs, static_cast<unsigned long long>(store.lineCount()),
+                     result.lines.size());
     }
     return 0;
 }

@@ -28,12 +28,14 @@ __attribute__((target("avx2"))) std::uint32_t lineEndMask(const char* data) {
     const __m256i lf = _mm256_cmpeq_epi8(block, lfVector);
     const __m256i cr = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r'));
     const __m256i crLf = _mm256_and_si256(cr, _mm256_cmpeq_epi8(after, lfVector));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(lf, _mm256_andnot_si256(crLf, cr))));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_or_si256(lf, _mm256_andnot_si256(crLf, cr))));
 }
 
 // Calls `onEnd` with the offset of every line end in order; returns where it stopped.
 template <typename OnEnd>
-__attribute__((target("avx2,popcnt"))) std::uint64_t forEachLineEndAvx2(const char* data, std::uint64_t size,
+__attribute__((target("avx2,popcnt"))) std::uint64_t forEachLineEndAvx2(const char* data,
+                                                                        std::uint64_t size,
                                                                         OnEnd&& onEnd) {
     std::uint64_t base = 0;
     for (; base + 33 <= size; base += 32) {
@@ -44,10 +46,12 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t forEachLineEndAvx2(const ch
     return base;
 }
 
-__attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsAvx2(const char* data, std::uint64_t size,
+__attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsAvx2(const char* data,
+                                                                       std::uint64_t size,
                                                                        std::uint64_t& done) {
     std::uint64_t count = 0;
-    for (done = 0; done + 33 <= size; done += 32) count += static_cast<std::uint64_t>(std::popcount(lineEndMask(data + done)));
+    for (done = 0; done + 33 <= size; done += 32)
+        count += static_cast<std::uint64_t>(std::popcount(lineEndMask(data + done)));
     return count;
 }
 
@@ -56,7 +60,8 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsAvx2(const cha
 std::uint64_t countLineEnds(const char* data, std::uint64_t size) {
     std::uint64_t done = 0;
     std::uint64_t count = hasAvx2() ? countLineEndsAvx2(data, size, done) : 0;
-    for (; done < size; ++done) count += endsLine(data, size, done);
+    for (; done < size; ++done)
+        count += endsLine(data, size, done);
     return count;
 }
 
@@ -66,9 +71,11 @@ std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_
     auto onEnd = [&](std::uint64_t at) { starts[count++] = at + 1; };
     std::uint64_t done = hasAvx2() ? forEachLineEndAvx2(data, size, onEnd) : 0;
     for (; done < size; ++done) {
-        if (endsLine(data, size, done)) onEnd(done);
+        if (endsLine(data, size, done))
+            onEnd(done);
     }
-    if (starts[count - 1] < size) starts[count++] = size;
+    if (starts[count - 1] < size)
+        starts[count++] = size;
     return count;
 }
 
@@ -78,39 +85,46 @@ std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content) {
     constexpr std::size_t kChunk = 4096;
     constexpr std::size_t kChunks = 256;
     auto count = [&](std::string_view part) {
-        for (const char c : part) ++counts[static_cast<std::uint8_t>(c)];
+        for (const char c : part)
+            ++counts[static_cast<std::uint8_t>(c)];
     };
     if (content.size() <= kChunk * kChunks) {
         count(content);
         return counts;
     }
     const std::size_t step = (content.size() - kChunk) / (kChunks - 1);
-    for (std::size_t i = 0; i < kChunks; ++i) count(content.substr(i * step, kChunk));
+    for (std::size_t i = 0; i < kChunks; ++i)
+        count(content.substr(i * step, kChunk));
     return counts;
 }
 
 bool CandidateFinder::ByteSet::contains(std::uint8_t byte) const {
-    return size == 0 || std::find(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(size), byte) !=
-                            values.begin() + static_cast<std::ptrdiff_t>(size);
+    return size == 0 ||
+           std::find(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(size), byte) !=
+               values.begin() + static_cast<std::ptrdiff_t>(size);
 }
 
 CandidateFinder::CandidateFinder(std::string_view term, const CodePage& codePage,
                                  const std::array<std::uint32_t, 256>& byteCounts)
     : length_(term.size()) {
     double total = 0;
-    for (const std::uint32_t c : byteCounts) total += c;
+    for (const std::uint32_t c : byteCounts)
+        total += c;
     std::vector<double> share(term.size(), 2.0);  // above any real share: not usable
     for (std::size_t i = 0; i < term.size(); ++i) {
         const auto& sources = codePage.foldSources(static_cast<std::uint8_t>(term[i]));
-        if (sources.size() > kMaxSet) continue;
+        if (sources.size() > kMaxSet)
+            continue;
         double sum = 0;
-        for (const std::uint8_t s : sources) sum += byteCounts[s];
+        for (const std::uint8_t s : sources)
+            sum += byteCounts[s];
         share[i] = sum / total;
     }
     auto rarest = [&](std::size_t except) {
         std::size_t best = term.size();
         for (std::size_t i = 0; i < term.size(); ++i) {
-            if (i != except && share[i] <= 1.0 && (best == term.size() || share[i] < share[best])) best = i;
+            if (i != except && share[i] <= 1.0 && (best == term.size() || share[i] < share[best]))
+                best = i;
         }
         return best;
     };
@@ -121,7 +135,8 @@ CandidateFinder::CandidateFinder(std::string_view term, const CodePage& codePage
         set.offset = at;
     };
     const std::size_t a = rarest(term.size());
-    if (a == term.size()) return;  // no byte narrows the search: every position is a candidate
+    if (a == term.size())
+        return;  // no byte narrows the search: every position is a candidate
     fill(first_, a);
     frequency_ = share[a];
     const std::size_t b = rarest(a);
@@ -134,9 +149,12 @@ CandidateFinder::CandidateFinder(std::string_view term, const CodePage& codePage
 }
 
 const char* CandidateFinder::find(const char* from, const char* end) const {
-    if (length_ == 0 || end - from < static_cast<std::ptrdiff_t>(length_)) return end;
-    if (first_.size == 0) return from;
-    if (hasAvx2()) from = findAvx2(from, end);
+    if (length_ == 0 || end - from < static_cast<std::ptrdiff_t>(length_))
+        return end;
+    if (first_.size == 0)
+        return from;
+    if (hasAvx2())
+        from = findAvx2(from, end);
     return findPlain(from, end);
 }
 
@@ -161,14 +179,16 @@ struct Avx2Set {
 template <std::size_t N>
 __attribute__((target("avx2"))) inline __m256i matchSet(const Avx2Set<N>& set, __m256i block) {
     __m256i m = _mm256_cmpeq_epi8(block, set.v[0]);
-    for (std::size_t i = 1; i < N; ++i) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(block, set.v[i]));
+    for (std::size_t i = 1; i < N; ++i)
+        m = _mm256_or_si256(m, _mm256_cmpeq_epi8(block, set.v[i]));
     return m;
 }
 
 template <std::size_t N>
 __attribute__((target("avx2"))) Avx2Set<N> broadcast(const std::uint8_t* values, std::size_t size) {
     Avx2Set<N> set;
-    for (std::size_t i = 0; i < N; ++i) set.v[i] = _mm256_set1_epi8(static_cast<char>(values[std::min(i, size - 1)]));
+    for (std::size_t i = 0; i < N; ++i)
+        set.v[i] = _mm256_set1_epi8(static_cast<char>(values[std::min(i, size - 1)]));
     return set;
 }
 
@@ -184,26 +204,32 @@ __attribute__((target("avx2"))) inline std::uint32_t pairMask(const Avx2Set<N1>&
 // Returns the first candidate among the positions it covers, or the first position it left to
 // the plain loop (fewer than 32 candidate positions before `stop`).
 template <std::size_t N1, std::size_t N2>
-__attribute__((target("avx2"))) const char* scanPair(const char* p, const char* stop, const std::uint8_t* v1,
-                                                     std::size_t n1, std::size_t o1, const std::uint8_t* v2,
+__attribute__((target("avx2"))) const char* scanPair(const char* p, const char* stop,
+                                                     const std::uint8_t* v1, std::size_t n1,
+                                                     std::size_t o1, const std::uint8_t* v2,
                                                      std::size_t n2, std::size_t o2) {
     const Avx2Set<N1> s1 = broadcast<N1>(v1, n1);
     const Avx2Set<N2> s2 = broadcast<N2>(v2, n2);
     for (; stop - p >= 64; p += 64) {
-        const std::uint64_t mask =
-            pairMask(s1, o1, s2, o2, p) | static_cast<std::uint64_t>(pairMask(s1, o1, s2, o2, p + 32)) << 32;
-        if (mask != 0) return p + std::countr_zero(mask);
+        const std::uint64_t mask = pairMask(s1, o1, s2, o2, p) |
+                                   static_cast<std::uint64_t>(pairMask(s1, o1, s2, o2, p + 32))
+                                       << 32;
+        if (mask != 0)
+            return p + std::countr_zero(mask);
     }
     for (; stop - p >= 32; p += 32) {
-        if (const std::uint32_t mask = pairMask(s1, o1, s2, o2, p); mask != 0) return p + std::countr_zero(mask);
+        if (const std::uint32_t mask = pairMask(s1, o1, s2, o2, p); mask != 0)
+            return p + std::countr_zero(mask);
     }
     return p;
 }
 
-using ScanFn = const char* (*)(const char*, const char*, const std::uint8_t*, std::size_t, std::size_t,
-                               const std::uint8_t*, std::size_t, std::size_t);
+using ScanFn = const char* (*)(const char*, const char*, const std::uint8_t*, std::size_t,
+                               std::size_t, const std::uint8_t*, std::size_t, std::size_t);
 
-constexpr std::size_t sizeClass(std::size_t n) { return n <= 1 ? 0 : n <= 2 ? 1 : n <= 4 ? 2 : 3; }
+constexpr std::size_t sizeClass(std::size_t n) {
+    return n <= 1 ? 0 : n <= 2 ? 1 : n <= 4 ? 2 : 3;
+}
 
 template <std::size_t... I>
 constexpr std::array<ScanFn, 16> scanTable(std::index_sequence<I...>) {

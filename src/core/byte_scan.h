@@ -29,7 +29,7 @@ std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content);
 // to it. Every true occurrence is found; a place found may still be no occurrence, so the caller
 // checks the line it lies in by the exact rule.
 class CandidateFinder {
-public:
+  public:
     CandidateFinder(std::string_view term, const CodePage& codePage,
                     const std::array<std::uint32_t, 256>& byteCounts);
 
@@ -40,7 +40,7 @@ public:
     // Estimated share of text positions that find() stops at: the lower, the faster a scan.
     double frequency() const { return frequency_; }
 
-private:
+  private:
     static constexpr std::size_t kMaxSet = 8;
     struct ByteSet {
         std::array<std::uint8_t, kMaxSet> values{};

@@ -13,11 +13,14 @@ namespace {
 constexpr std::uint8_t kContinuationMask = 0xC0;
 constexpr std::uint8_t kContinuation = 0x80;
 
-bool isContinuation(std::uint8_t byte) { return (byte & kContinuationMask) == kContinuation; }
+bool isContinuation(std::uint8_t byte) {
+    return (byte & kContinuationMask) == kContinuation;
+}
 
 // Unicode lower-casing, independent of the process's own locale.
 char32_t unicodeLower(char32_t c) {
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    static const locale_t utf8 =
+        newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (utf8 == static_cast<locale_t>(nullptr)) {
         return (c >= U'A' && c <= U'Z') ? c + 32 : c;
     }
@@ -26,7 +29,7 @@ char32_t unicodeLower(char32_t c) {
 
 // One glibc converter, used to derive the folding of a code page's characters.
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter() {
         if (valid()) {
@@ -53,7 +56,7 @@ public:
         return out;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 
@@ -63,7 +66,9 @@ char32_t ucs4Value(const std::string& ucs4) {
     return c;
 }
 
-std::string ucs4Bytes(char32_t c) { return std::string(reinterpret_cast<const char*>(&c), sizeof c); }
+std::string ucs4Bytes(char32_t c) {
+    return std::string(reinterpret_cast<const char*>(&c), sizeof c);
+}
 
 std::string utf8Encode(char32_t c) {
     std::string out;
@@ -103,10 +108,13 @@ CodePage::CodePage(CodePageId id) : id_(id) {
         foldSources_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint8_t>(b));
     }
     if (id_ == CodePageId::Cp932) {
-        for (int b = 0x81; b <= 0x9F; ++b) lead_[static_cast<std::size_t>(b)] = true;
-        for (int b = 0xE0; b <= 0xFC; ++b) lead_[static_cast<std::size_t>(b)] = true;
+        for (int b = 0x81; b <= 0x9F; ++b)
+            lead_[static_cast<std::size_t>(b)] = true;
+        for (int b = 0xE0; b <= 0xFC; ++b)
+            lead_[static_cast<std::size_t>(b)] = true;
     } else if (id_ == CodePageId::Utf8) {
-        for (int b = 0xC2; b <= 0xF4; ++b) lead_[static_cast<std::size_t>(b)] = true;
+        for (int b = 0xC2; b <= 0xF4; ++b)
+            lead_[static_cast<std::size_t>(b)] = true;
     }
     buildFolding();
 }
@@ -136,7 +144,8 @@ const char* CodePage::converterName() const {
 }
 
 std::string_view CodePage::fullWidthSpace() const {
-    return id_ == CodePageId::Utf8 ? std::string_view("\xE3\x80\x80") : std::string_view("\x81\x40");
+    return id_ == CodePageId::Utf8 ? std::string_view("\xE3\x80\x80")
+                                   : std::string_view("\x81\x40");
 }
 
 void CodePage::addFold(std::string_view from, std::string_view to) {
@@ -156,12 +165,15 @@ void CodePage::buildFolding() {
         doubleFold_.assign(0x800, 0);
         tripleFold_.assign(0x10000, 0);
         for (char32_t c = 0; c < 0x10000; ++c) {
-            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
             const char32_t lower = unicodeLower(c);
-            if (lower == c) continue;
+            if (lower == c)
+                continue;
             const std::string from = utf8Encode(c);
             const std::string to = utf8Encode(lower);
-            if (lower >= 0x10000 || from.size() != to.size()) continue;
+            if (lower >= 0x10000 || from.size() != to.size())
+                continue;
             if (from.size() == 1) {
                 single_[c] = static_cast<std::uint8_t>(lower);
             } else if (from.size() == 2) {
@@ -178,10 +190,12 @@ void CodePage::buildFolding() {
     Converter encode(converterName(), "UCS-4LE");
     auto fold = [&](std::string_view from) -> std::string {
         const std::string wide = decode.convert(from);
-        if (wide.size() != sizeof(char32_t)) return {};
+        if (wide.size() != sizeof(char32_t))
+            return {};
         const char32_t c = ucs4Value(wide);
         const char32_t lower = unicodeLower(c);
-        if (lower == c) return {};
+        if (lower == c)
+            return {};
         std::string to = encode.convert(ucs4Bytes(lower));
         return to.size() == from.size() ? to : std::string();
     };
@@ -193,23 +207,29 @@ void CodePage::buildFolding() {
         return;
     }
     for (int b = 0; b < 256; ++b) {
-        if (lead_[static_cast<std::size_t>(b)] || b == 0) continue;
+        if (lead_[static_cast<std::size_t>(b)] || b == 0)
+            continue;
         const std::string from(1, static_cast<char>(b));
         const std::string to = fold(from);
-        if (to.empty()) continue;
+        if (to.empty())
+            continue;
         single_[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(to[0]);
         addFold(from, to);
     }
-    if (id_ != CodePageId::Cp932) return;
+    if (id_ != CodePageId::Cp932)
+        return;
     doubleFold_.assign(0x10000, 0);
     for (int leadByte = 0x81; leadByte <= 0xFC; ++leadByte) {
-        if (!lead_[static_cast<std::size_t>(leadByte)]) continue;
+        if (!lead_[static_cast<std::size_t>(leadByte)])
+            continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             const std::string from{static_cast<char>(leadByte), static_cast<char>(trail)};
             const std::string to = fold(from);
-            if (to.empty() || !lead_[static_cast<std::uint8_t>(to[0])]) continue;
-            doubleFold_[static_cast<std::size_t>(leadByte << 8 | trail)] = static_cast<std::uint16_t>(
-                static_cast<std::uint8_t>(to[0]) << 8 | static_cast<std::uint8_t>(to[1]));
+            if (to.empty() || !lead_[static_cast<std::uint8_t>(to[0])])
+                continue;
+            doubleFold_[static_cast<std::size_t>(leadByte << 8 | trail)] =
+                static_cast<std::uint16_t>(static_cast<std::uint8_t>(to[0]) << 8 |
+                                           static_cast<std::uint8_t>(to[1]));
             addFold(from, to);
         }
     }
@@ -220,7 +240,8 @@ void CodePage::lowerInPlace(char* text, std::size_t size) const {
     std::size_t i = 0;
     switch (id_) {
         case CodePageId::None:
-            for (; i < size; ++i) bytes[i] = single_[bytes[i]];
+            for (; i < size; ++i)
+                bytes[i] = single_[bytes[i]];
             return;
         case CodePageId::Cp932:
             while (i < size) {
@@ -228,7 +249,8 @@ void CodePage::lowerInPlace(char* text, std::size_t size) const {
                 if (!lead_[b]) {
                     bytes[i++] = single_[b];
                 } else if (i + 1 < size) {
-                    const std::uint16_t to = doubleFold_[static_cast<std::size_t>(b << 8 | bytes[i + 1])];
+                    const std::uint16_t to =
+                        doubleFold_[static_cast<std::size_t>(b << 8 | bytes[i + 1])];
                     if (to != 0) {
                         bytes[i] = static_cast<std::uint8_t>(to >> 8);
                         bytes[i + 1] = static_cast<std::uint8_t>(to);
@@ -283,26 +305,32 @@ void CodePage::characterStarts(std::string_view text, std::vector<std::uint8_t>&
         }
     } else if (id_ == CodePageId::Cp932) {
         for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-            if (lead_[static_cast<std::uint8_t>(text[i])]) starts[++i] = 0;
+            if (lead_[static_cast<std::uint8_t>(text[i])])
+                starts[++i] = 0;
         }
     }
 }
 
 std::size_t CodePage::findAligned(std::string_view text, std::string_view pattern) const {
-    if (pattern.empty() || text.empty()) return std::string_view::npos;
+    if (pattern.empty() || text.empty())
+        return std::string_view::npos;
     std::size_t boundary = 0;  // a character start at or before every position looked at so far
     for (std::size_t from = 0;; ++from) {
         const std::size_t pos = text.find(pattern, from);
-        if (pos == std::string_view::npos) return pos;
+        if (pos == std::string_view::npos)
+            return pos;
         switch (id_) {
             case CodePageId::None:
                 return pos;
             case CodePageId::Utf8:
-                if (!isContinuation(static_cast<std::uint8_t>(text[pos]))) return pos;
+                if (!isContinuation(static_cast<std::uint8_t>(text[pos])))
+                    return pos;
                 break;
             case CodePageId::Cp932:
-                while (boundary < pos) boundary += lead_[static_cast<std::uint8_t>(text[boundary])] ? 2 : 1;
-                if (boundary == pos) return pos;
+                while (boundary < pos)
+                    boundary += lead_[static_cast<std::uint8_t>(text[boundary])] ? 2 : 1;
+                if (boundary == pos)
+                    return pos;
                 break;
         }
         from = pos;
@@ -310,13 +338,15 @@ std::size_t CodePage::findAligned(std::string_view text, std::string_view patter
 }
 
 CodePageId detectCodePage(std::string_view content) {
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") return CodePageId::Utf8;
+    if (content.substr(0, 3) == "\xEF\xBB\xBF")
+        return CodePageId::Utf8;
     bool high = false;
     const auto* p = reinterpret_cast<const std::uint8_t*>(content.data());
     const std::size_t n = content.size();
     for (std::size_t i = 0; i < n;) {
         std::uint64_t word = 0;
-        if (i + sizeof word <= n && (std::memcpy(&word, p + i, sizeof word), (word & 0x8080808080808080) == 0)) {
+        if (i + sizeof word <= n &&
+            (std::memcpy(&word, p + i, sizeof word), (word & 0x8080808080808080) == 0)) {
             i += sizeof word;
             continue;
         }
@@ -340,13 +370,16 @@ CodePageId detectCodePage(std::string_view content) {
         } else {
             return CodePageId::Cp932;
         }
-        if (i + length > n) return CodePageId::Cp932;
+        if (i + length > n)
+            return CodePageId::Cp932;
         for (std::size_t k = 1; k < length; ++k) {
-            if (!isContinuation(p[i + k])) return CodePageId::Cp932;
+            if (!isContinuation(p[i + k]))
+                return CodePageId::Cp932;
             c = c << 6 | (p[i + k] & 0x3F);
         }
         const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-        if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return CodePageId::Cp932;
+        if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return CodePageId::Cp932;
         i += length;
     }
     return high ? CodePageId::Utf8 : CodePageId::Cp932;

@@ -25,7 +25,7 @@ namespace narrowby {
 enum class CodePageId { Cp932, Utf8, None };
 
 class CodePage {
-public:
+  public:
     // The shared, immutable instance for a code page (built on first use, thread-safe).
     static const CodePage& get(CodePageId id);
 
@@ -56,7 +56,7 @@ public:
         return foldSources_[byte];
     }
 
-private:
+  private:
     explicit CodePage(CodePageId id);
     void buildFolding();
     void addFold(std::string_view from, std::string_view to);

@@ -10,23 +10,26 @@ namespace {
 // Decides by the exact rule whether one line is listed: the line is lower-cased, and each term
 // is looked for in it on character boundaries.
 class LineMatcher {
-public:
+  public:
     LineMatcher(const std::vector<std::string>& terms, MatchMode mode, const CodePage& codePage)
         : terms_(terms), mode_(mode), codePage_(codePage) {}
 
     bool qualifies(std::string_view line) {
-        if (terms_.empty()) return true;
+        if (terms_.empty())
+            return true;
         lowered_.assign(line);
         codePage_.lowerInPlace(lowered_.data(), lowered_.size());
         for (const std::string& term : terms_) {
             const bool found = codePage_.findAligned(lowered_, term) != std::string_view::npos;
-            if (found && mode_ == MatchMode::Any) return true;
-            if (!found && mode_ == MatchMode::All) return false;
+            if (found && mode_ == MatchMode::Any)
+                return true;
+            if (!found && mode_ == MatchMode::All)
+                return false;
         }
         return mode_ == MatchMode::All;
     }
 
-private:
+  private:
     const std::vector<std::string>& terms_;
     MatchMode mode_;
     const CodePage& codePage_;
@@ -43,14 +46,16 @@ std::vector<std::string> parseKeywords(std::string_view keywordText, const CodeP
     for (std::size_t at; (at = codePage.findAligned(text, fullWidth)) != std::string::npos;) {
         const bool whole = codePage.isLeadByte(static_cast<std::uint8_t>(text[at]));
         text[at] = ' ';
-        if (whole) text.erase(at + 1, fullWidth.size() - 1);
+        if (whole)
+            text.erase(at + 1, fullWidth.size() - 1);
     }
     std::vector<std::string> terms;
     std::string_view rest(text);
     while (!rest.empty()) {
         const std::size_t space = codePage.findAligned(rest, " ");
         const std::string_view piece = rest.substr(0, space);
-        if (!piece.empty()) terms.push_back(codePage.lowered(piece));
+        if (!piece.empty())
+            terms.push_back(codePage.lowered(piece));
         rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
     }
     return terms;
@@ -62,19 +67,22 @@ FilterResult runFilter(const LineStore& store, std::string_view keywordText, Mat
     const CodePage& codePage = store.codePage();
     result.terms = parseKeywords(keywordText, codePage);
     const LineIndex lineCount = store.lineCount();
-    if (lineCount == 0) return result;
+    if (lineCount == 0)
+        return result;
     LineMatcher matcher(result.terms, mode, codePage);
 
     // A limit of 0 or less ends the scan after the first line.
     if (maxView <= 0) {
-        if (matcher.qualifies(store.line(0))) result.lines.push_back(0);
+        if (matcher.qualifies(store.line(0)))
+            result.lines.push_back(0);
         return result;
     }
     const auto limit = static_cast<std::uint64_t>(maxView);
     if (result.terms.empty()) {
         const LineIndex listed = std::min<LineIndex>(lineCount, limit);
         result.lines.resize(listed);
-        for (LineIndex i = 0; i < listed; ++i) result.lines[i] = i;
+        for (LineIndex i = 0; i < listed; ++i)
+            result.lines[i] = i;
         return result;
     }
 
@@ -84,11 +92,12 @@ FilterResult runFilter(const LineStore& store, std::string_view keywordText, Mat
     const std::string_view content = store.content();
     const auto counts = sampleByteCounts(content);
     std::vector<CandidateFinder> finders;
-    for (const std::string& term : result.terms) finders.emplace_back(term, codePage, counts);
+    for (const std::string& term : result.terms)
+        finders.emplace_back(term, codePage, counts);
     if (mode == MatchMode::All) {
-        const auto rarest = std::min_element(finders.begin(), finders.end(), [](const auto& a, const auto& b) {
-            return a.frequency() < b.frequency();
-        });
+        const auto rarest = std::min_element(
+            finders.begin(), finders.end(),
+            [](const auto& a, const auto& b) { return a.frequency() < b.frequency(); });
         finders = {*rarest};
     }
 
@@ -101,17 +110,23 @@ FilterResult runFilter(const LineStore& store, std::string_view keywordText, Mat
     for (;;) {
         const char* candidate = end;
         for (std::size_t i = 0; i < finders.size(); ++i) {
-            if (next[i] == nullptr || next[i] < from) next[i] = finders[i].find(from, end);
+            if (next[i] == nullptr || next[i] < from)
+                next[i] = finders[i].find(from, end);
             candidate = std::min(candidate, next[i]);
         }
-        if (candidate == end) break;
+        if (candidate == end)
+            break;
         const auto offset = static_cast<std::uint64_t>(candidate - base);
-        line = static_cast<LineIndex>(std::upper_bound(starts + line, starts + lineCount, offset) - starts) - 1;
+        line = static_cast<LineIndex>(std::upper_bound(starts + line, starts + lineCount, offset) -
+                                      starts) -
+               1;
         if (matcher.qualifies(store.line(line))) {
             result.lines.push_back(line);
-            if (result.lines.size() >= limit) break;
+            if (result.lines.size() >= limit)
+                break;
         }
-        if (line + 1 >= lineCount) break;
+        if (line + 1 >= lineCount)
+            break;
         from = base + starts[line + 1];
     }
     return result;

@@ -28,8 +28,8 @@ enum class MatchMode { All, Any };
 std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage);
 
 struct FilterResult {
-    std::vector<std::string> terms;   // the parsed terms (the window's `Keywords`)
-    std::vector<LineIndex> lines;     // listed lines, in file order
+    std::vector<std::string> terms;  // the parsed terms (the window's `Keywords`)
+    std::vector<LineIndex> lines;    // listed lines, in file order
 };
 
 FilterResult runFilter(const LineStore& store, std::string_view keywordText, MatchMode mode,

@@ -16,16 +16,17 @@ namespace narrowby {
 namespace {
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -54,23 +55,30 @@ LineStore::LineStore() : codePage_(&CodePage::get(CodePageId::Cp932)) {}
 LoadResult LineStore::load(const std::string& path, CodePageChoice choice) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) return failure(LoadFailure::CannotOpen, path, std::strerror(errno));
+    if (fd.get() < 0)
+        return failure(LoadFailure::CannotOpen, path, std::strerror(errno));
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return failure(LoadFailure::CannotOpen, path, std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) return failure(LoadFailure::NotRegular, path, "not a regular file");
+    if (::fstat(fd.get(), &info) != 0)
+        return failure(LoadFailure::CannotOpen, path, std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return failure(LoadFailure::NotRegular, path, "not a regular file");
 
     const auto size = static_cast<std::uint64_t>(info.st_size);
     PageBuffer bytes(size);
-    if (!bytes) return failure(LoadFailure::OutOfMemory, path, "out of memory");
+    if (!bytes)
+        return failure(LoadFailure::OutOfMemory, path, "out of memory");
     std::uint64_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(fd.get(), bytes.as<char>() + got,
-                                 static_cast<std::size_t>(std::min<std::uint64_t>(size - got, 1u << 30)));
+        const ssize_t n =
+            ::read(fd.get(), bytes.as<char>() + got,
+                   static_cast<std::size_t>(std::min<std::uint64_t>(size - got, 1u << 30)));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return failure(LoadFailure::ReadError, path, std::strerror(errno));
         }
-        if (n == 0) break;  // the file shrank meanwhile: keep what was read
+        if (n == 0)
+            break;  // the file shrank meanwhile: keep what was read
         got += static_cast<std::uint64_t>(n);
     }
     return adopt(std::move(bytes), got, choice, path);
@@ -78,18 +86,24 @@ LoadResult LineStore::load(const std::string& path, CodePageChoice choice) {
 
 LoadResult LineStore::assign(std::string_view content, CodePageChoice choice) {
     PageBuffer bytes(content.size());
-    if (!bytes) return {LoadFailure::OutOfMemory, "out of memory"};
+    if (!bytes)
+        return {LoadFailure::OutOfMemory, "out of memory"};
     std::memcpy(bytes.as<char>(), content.data(), content.size());
     return adopt(std::move(bytes), content.size(), choice, "text");
 }
 
-LoadResult LineStore::adopt(PageBuffer bytes, std::uint64_t size, CodePageChoice choice, const std::string& name) {
+LoadResult LineStore::adopt(PageBuffer bytes, std::uint64_t size, CodePageChoice choice,
+                            const std::string& name) {
     const char* nul = static_cast<const char*>(std::memchr(bytes.as<char>(), 0, size));
-    const std::uint64_t contentSize = nul ? static_cast<std::uint64_t>(nul - bytes.as<char>()) : size;
+    const std::uint64_t contentSize =
+        nul ? static_cast<std::uint64_t>(nul - bytes.as<char>()) : size;
     PageBuffer starts((countLineEnds(bytes.as<char>(), contentSize) + 2) * sizeof(std::uint64_t));
-    if (!starts) return failure(LoadFailure::OutOfMemory, name, "out of memory");
-    const std::uint64_t startCount = indexLineStarts(bytes.as<char>(), contentSize, starts.as<std::uint64_t>());
-    const CodePage& codePage = chooseCodePage(choice, std::string_view(bytes.as<char>(), contentSize));
+    if (!starts)
+        return failure(LoadFailure::OutOfMemory, name, "out of memory");
+    const std::uint64_t startCount =
+        indexLineStarts(bytes.as<char>(), contentSize, starts.as<std::uint64_t>());
+    const CodePage& codePage =
+        chooseCodePage(choice, std::string_view(bytes.as<char>(), contentSize));
 
     // Only now, with everything read and indexed, are the previous lines replaced.
     bytes_ = std::move(bytes);
@@ -112,8 +126,10 @@ std::string_view LineStore::line(LineIndex index) const {
     const std::uint64_t begin = starts[index];
     std::uint64_t end = starts[index + 1];
     const char* bytes = bytes_.as<char>();
-    if (end > begin && bytes[end - 1] == '\n') --end;
-    if (end > begin && bytes[end - 1] == '\r') --end;
+    if (end > begin && bytes[end - 1] == '\n')
+        --end;
+    if (end > begin && bytes[end - 1] == '\r')
+        --end;
     return {bytes + begin, static_cast<std::size_t>(end - begin)};
 }
 
@@ -123,14 +139,17 @@ std::string_view LineStore::content() const {
 
 LineIndex LineStore::lineAt(std::uint64_t offset) const {
     const std::uint64_t* starts = starts_.as<std::uint64_t>();
-    return static_cast<LineIndex>(std::upper_bound(starts, starts + lineCount_, offset) - starts) - 1;
+    return static_cast<LineIndex>(std::upper_bound(starts, starts + lineCount_, offset) - starts) -
+           1;
 }
 
 std::int32_t probeFileTime(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
+    if (::stat(path.c_str(), &info) != 0)
+        return 0;
     const auto seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-    if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max()) return -1;
+    if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max())
+        return -1;
     return static_cast<std::int32_t>(seconds);
 }
 

@@ -30,10 +30,10 @@ using LineIndex = std::uint64_t;
 
 enum class LoadFailure {
     None,
-    CannotOpen,    // missing, no permission, invalid name
-    NotRegular,    // a directory, FIFO, socket or device
-    ReadError,     // the read itself failed
-    OutOfMemory,   // the buffer or the line index could not be made
+    CannotOpen,   // missing, no permission, invalid name
+    NotRegular,   // a directory, FIFO, socket or device
+    ReadError,    // the read itself failed
+    OutOfMemory,  // the buffer or the line index could not be made
 };
 
 struct LoadResult {
@@ -46,7 +46,7 @@ struct LoadResult {
 enum class CodePageChoice { Automatic, Cp932, Utf8, None };
 
 class LineStore {
-public:
+  public:
     LineStore();
 
     LoadResult load(const std::string& path, CodePageChoice choice = CodePageChoice::Automatic);
@@ -64,13 +64,13 @@ public:
     // Index of the line holding content offset `offset` (which lies before the content's end).
     LineIndex lineAt(std::uint64_t offset) const;
 
-private:
+  private:
     LoadResult adopt(PageBuffer bytes, std::uint64_t size, CodePageChoice choice,
                      const std::string& name);
 
-    PageBuffer bytes_;                    // the file as read
-    std::uint64_t contentSize_ = 0;       // bytes before the first NUL
-    PageBuffer starts_;                   // lineCount_ + 1 offsets into bytes_
+    PageBuffer bytes_;               // the file as read
+    std::uint64_t contentSize_ = 0;  // bytes before the first NUL
+    PageBuffer starts_;              // lineCount_ + 1 offsets into bytes_
     LineIndex lineCount_ = 0;
     const CodePage* codePage_;
 };

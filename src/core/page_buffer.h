@@ -12,7 +12,7 @@
 namespace narrowby {
 
 class PageBuffer {
-public:
+  public:
     PageBuffer() = default;
     // At least `bytes` bytes (one more, so that an empty buffer still has an address); on
     // failure the buffer is empty and converts to false.
@@ -29,7 +29,7 @@ public:
         return static_cast<T*>(data_);
     }
 
-private:
+  private:
     void release();
 
     void* data_ = nullptr;
