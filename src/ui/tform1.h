@@ -18,14 +18,17 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "line_store.h"
+#include "settings.h"
 
 class QAction;
 class QCheckBox;
@@ -42,6 +45,7 @@ class QTimer;
 class QToolButton;
 
 class ResultListModel;
+class ResultListView;
 
 // What the window takes from whoever starts it, so tests can start it with any settings file
 // and command line.
@@ -100,8 +104,19 @@ public:
     int Button4Tag = 0;
     int SpeedButton2Tag = 0;
     QString ListBox1Hint;
+    // Edit1's input-method mode, applied whenever the box receives the focus.
+    narrowby::settings::InputMode Edit1ImeMode = narrowby::settings::InputMode::DontCare;
+    // Timer1's interval as the settings give it: an unsigned 32-bit count of milliseconds. The
+    // timer ticks only while enabled with an interval from 1 to 2^31 - 1; a longer one (the
+    // pattern of a negative setting) never falls due, and 0 never ticks.
+    std::uint32_t Timer1Interval = 2000;
+    bool Timer1Enabled = false;
 
     ResultListModel* resultModel() const { return model_; }
+
+    // Runs `handler`; a failure that escapes it is shown in the failure message box (captioned
+    // with the application title) and the program goes on. Every event entry point uses it.
+    void runGuarded(const std::function<void()>& handler);
 
     // Handlers.
     void Button1Click();
@@ -136,15 +151,41 @@ protected:
 
 private:
     void buildForm();
+    void wireEvents();
+    // Docks Panel1 (top), Memo1 (bottom, while visible) and ListBox1 (the rest) inside
+    // GroupBox3, each with a 3-pixel margin.
+    void dockResultGroup();
+    // Starts or stops Timer1 by Timer1Enabled and Timer1Interval.
+    void applyTimerState();
+    // The key-release handlers in key-preview order; `receiver` is the widget the key went to.
+    void dispatchKeyRelease(QObject* receiver, int key, Qt::KeyboardModifiers modifiers);
+    // Tracks the focus inside this window for the group boxes' and the keyword box's enter and
+    // exit handlers; focus leaving for another window or application is not a move.
+    void focusMoved(QWidget* now);
     void applySettings();
     // Loads `path` into AllLines; false (lines untouched) on failure.
     bool loadFile(const QString& path);
+    // The open and drop roads after a file is named: load, filter, empty and focus the keyword
+    // box, record the file time, make the file current. False at the first step that fails.
+    bool openPath(const QString& path);
     // Sets Edit1's text whole (past its typing limit); raises Edit1Change only when it differs.
     void setKeywordText(const QString& text);
 
     StartupContext context_;
     ResultListModel* model_ = nullptr;
-    bool programSelecting_ = false;  // selection changes made by the program are not reported
+    ResultListView* listView_ = nullptr;  // ListBox1
+    bool programSelecting_ = false;       // selection changes made by the program are not reported
+    // A key release travels from the widget it was sent to up through its parents; it is
+    // handled once, where it started.
+    const QEvent* keyReleaseSeen_ = nullptr;
+    QPointer<QObject> keyReleaseReceiver_;
+    QPointer<QWidget> focusInWindow_;  // the control of this window that last had the focus
+    // The line under the pointer as last decoded for the list's tooltip (row -1: none). Decoding
+    // a line of many megabytes takes seconds, so it is done once per line reached, not per
+    // movement; any change of the rows forgets it.
+    int hoverRow_ = -1;
+    QString hoverText_;
+    QMetaObject::Connection hoverRowsWatch_;
 };
 
 extern TForm1* Form1;

@@ -1,6 +1,96 @@
+// Opening, dropping, reloading and polling the current file.
+//
+// The current file is Button4's tool tip; FileTime is the probe value taken after the last load
+// made here (start-up loads record none, so the first tick after one reloads once). A failed
+// open leaves everything but the dialog's file name; a failed reload forgets the current file
+// before it says so, so that ticks arriving while the message is up find nothing to poll.
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <exception>
+
+#include "message_box.h"
 #include "tform1.h"
 
-void TForm1::Button4Click() {}
-void TForm1::FormDropFiles(const QString&) {}
-void TForm1::SpeedButton3Click() {}
-void TForm1::Timer1Timer() {}
+namespace {
+
+std::int32_t probeTime(const QString& path) {
+    return narrowby::probeFileTime(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+bool TForm1::openPath(const QString& path) {
+    try {
+        if (!loadFile(path)) {
+            return false;
+        }
+        Button1Click();
+        Edit1->clear();
+        Edit1->setFocus();
+        FileTime = probeTime(path);
+        Button4->setToolTip(path);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TForm1::Button4Click() {
+    if (OpenDialog1->exec() != QDialog::Accepted) {
+        return;
+    }
+    const QStringList chosen = OpenDialog1->selectedFiles();
+    if (chosen.isEmpty() || !openPath(chosen.first())) {
+        showErrorMessage(this, QStringLiteral("OPENできません"));
+    }
+}
+
+void TForm1::FormDropFiles(const QString& path) {
+    raise();
+    activateWindow();
+    // The dialog keeps the dropped name, so the next open starts from it even when this load
+    // fails; the name read back is the one loaded.
+    OpenDialog1->selectFile(path);
+    const QStringList named = OpenDialog1->selectedFiles();
+    if (!named.isEmpty()) {
+        openPath(named.first());  // a dropped file that fails is not reported
+    }
+    QCoreApplication::processEvents();
+}
+
+void TForm1::SpeedButton3Click() {
+    if (Button4->toolTip().isEmpty()) {
+        Button4Click();
+        return;
+    }
+    bool reloaded = false;
+    try {
+        if (loadFile(Button4->toolTip())) {
+            Button1Click();
+            Edit1->setFocus();
+            // Read again: focusing the keyword box handles pending events, a tick among them.
+            FileTime = probeTime(Button4->toolTip());
+            reloaded = true;
+        }
+    } catch (const std::exception&) {
+        reloaded = false;
+    }
+    if (!reloaded) {
+        Button4->setToolTip(QString());
+        showErrorMessage(this, QStringLiteral("再読込できません"));
+    }
+}
+
+void TForm1::Timer1Timer() {
+    const QString path = Button4->toolTip();
+    if (path.isEmpty()) {
+        return;
+    }
+    // Any difference counts: a newer save, an older copy put back, or a file gone (0).
+    if (probeTime(path) != FileTime) {
+        SpeedButton3Click();
+    }
+}

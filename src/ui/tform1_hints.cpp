@@ -1,7 +1,112 @@
-#include "tform1.h"
+// The result list's tooltip and the focus colours of the two group boxes.
+//
+// While the pointer is over the list, the application's tooltip settings are the list's: a six
+// minute hide pause, a yellow background and the list's font size. The usual values are saved
+// at the first movement over the list (SavedHintPause stops being -1 then, for good) and put
+// back whenever the pointer leaves it.
+#include <QApplication>
+#include <QGroupBox>
+#include <QListView>
+#include <QPalette>
+#include <cstddef>
 
-void TForm1::ListBox1MouseMove(int, int) {}
-void TForm1::ListBox1MouseLeave() {}
-void TForm1::GroupBox1Enter(QGroupBox*) {}
-void TForm1::GroupBox1Exit(QGroupBox*) {}
-void TForm1::Edit1Enter() {}
+#include "line_text.h"
+#include "result_list_model.h"
+#include "tform1.h"
+#include "tooltip_settings.h"
+
+namespace {
+
+constexpr int kListHidePause = 360000;
+const QColor kListTipColor(255, 255, 0);
+const QColor kKeywordFocusColor(0, 255, 0);
+const QColor kResultFocusColor(0, 255, 255);
+
+// Colours a group box; the check box and radio buttons inside it show the same colour.
+void setBoxColor(QGroupBox* box, const QColor& color) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, color);
+    box->setPalette(palette);
+    box->setAutoFillBackground(true);
+}
+
+QColor buttonFace() {
+    return QApplication::palette().color(QPalette::Active, QPalette::Button);
+}
+
+// A tooltip is laid out whole, so a line of many megabytes would stall the window; beyond this
+// many bytes, about a screenful of text, the tooltip shows the line's beginning.
+constexpr std::size_t kTipLineBytes = 8000;
+
+}  // namespace
+
+void TForm1::ListBox1MouseMove(int x, int y) {
+    auto& tips = narrowby::TooltipSettings::instance();
+    if (SavedHintPause <= 0) {
+        SavedHintPause = tips.hidePause();
+        SavedHintColor = tips.color();
+        SavedHintFont.setPointSize(tips.fontPointSize());
+    }
+    tips.setHidePause(kListHidePause);
+    tips.setColor(kListTipColor);
+    tips.setFontPointSize(narrowby::pointSizeOf(ListBox1->font(), ListBox1));
+
+    QWidget* area = ListBox1->viewport();
+    tips.setShowsOwnTips(area);
+    const QPoint pointer(x, y);
+    const QModelIndex index =
+        area->rect().contains(pointer) ? ListBox1->indexAt(pointer) : QModelIndex();
+    if (!index.isValid() || index.row() >= resultModel()->rowCount()) {
+        ListBox1Hint.clear();
+        tips.hide();
+        return;
+    }
+    if (!hoverRowsWatch_) {
+        hoverRowsWatch_ = connect(resultModel(), &QAbstractItemModel::modelReset, this, [this] {
+            hoverRow_ = -1;
+            hoverText_.clear();
+        });
+    }
+    if (index.row() != hoverRow_) {
+        hoverText_ = resultModel()->rowText(index.row());
+        hoverRow_ = index.row();
+    }
+    ListBox1Hint = hoverText_;
+
+    // Left edge on the list's left edge, top just below the pointer (the tooltip adds the
+    // pointer's height). Within one pixel row the tooltip stays put; a move up or down moves it.
+    const QPoint tipPoint(area->mapToGlobal(QPoint(0, 0)).x(), area->mapToGlobal(pointer).y());
+    const QString shown = narrowby::ui::shownLineText(resultModel()->rowBytes(index.row()),
+                                                      AllLines.codePage(), kTipLineBytes);
+    tips.showAt(tipPoint, shown, area, QRect(0, y, area->width(), 1));
+}
+
+void TForm1::ListBox1MouseLeave() {
+    if (SavedHintPause < 0) {
+        return;
+    }
+    auto& tips = narrowby::TooltipSettings::instance();
+    tips.setHidePause(SavedHintPause);
+    tips.setColor(SavedHintColor);
+    tips.setFontPointSize(SavedHintFont.pointSize());
+    tips.hide();
+}
+
+void TForm1::GroupBox1Enter(QGroupBox* sender) {
+    // The boxes' places in the window's tab order pick their colours.
+    if (sender == GroupBox1) {
+        setBoxColor(GroupBox1, kKeywordFocusColor);
+    } else if (sender == GroupBox3) {
+        setBoxColor(GroupBox3, kResultFocusColor);
+    }
+}
+
+void TForm1::GroupBox1Exit(QGroupBox* sender) {
+    if (sender != nullptr) {
+        setBoxColor(sender, buttonFace());
+    }
+}
+
+void TForm1::Edit1Enter() {
+    QApplication::processEvents();
+}

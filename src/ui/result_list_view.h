@@ -1,0 +1,66 @@
+// ResultListView: the result list's view. Rows of one height, laid out by arithmetic, and a
+// report of each selection change the user makes.
+//
+// Layout. Every row is as high as the first one and as wide as the viewport, so the row at any
+// point and the place of any row are computed, never stored: a list of ten million rows costs
+// nothing to lay out, where QListView's own layout records a position per row. The vertical
+// scroll bar counts rows (its value is the top row); there is no horizontal scrolling, a row
+// shows what fits and the tooltip shows the line whole. Everything QListView would take from
+// its per-row layout (places, hit tests, scrolling, cursor moves, rubber-band selection,
+// painting) is answered here; nothing else of QListView's layout is used.
+//
+// Reports. One mouse press or key press can move the current line and change the selection in
+// separate steps, each with its own signal. The view gathers the changes noted while it handles
+// one event of its own or of its viewport and reports them once, when that event is done; a
+// change noted outside any such event (by accessibility tools, for instance) is reported at
+// once. Changes the program makes are never noted: whoever makes them is responsible for not
+// calling noteSelectionChange().
+#pragma once
+
+#include <QListView>
+
+class ResultListView : public QListView {
+    Q_OBJECT
+
+  public:
+    using QListView::QListView;
+
+    // Records a user-made change of the current line or of the selection.
+    void noteSelectionChange();
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void doItemsLayout() override;
+    // One range for every row, without looking at each row for hidden ones (there are none).
+    void selectAll() override;
+
+  signals:
+    void userSelectionChanged();
+
+  protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+
+  private:
+    void finishEvent();
+    int rows() const;
+    int topRow() const;
+    // Rows that fit whole in the viewport (at least 1).
+    int wholeRowsShown() const;
+    // The row at viewport height `y`, not clamped to existing rows.
+    qint64 rowAtY(int y) const;
+    int measureRowHeight() const;
+
+    int rowHeight_ = 1;
+    int eventDepth_ = 0;
+    bool changed_ = false;
+};

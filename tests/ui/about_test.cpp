@@ -1,0 +1,106 @@
+// The about box and the settings template panel, as the user opens, closes and copies them.
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include "settings.h"
+#include "window_fixture.h"
+
+using namespace window_test;
+
+class AboutTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        scratch_ = std::make_unique<Scratch>();
+        // Arguments starting with "/" are not file names: name files relative to the process's
+        // directory.
+        previousDir_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
+        scratch_->write(QStringLiteral("data.txt"), "one\ntwo\nthree\n");
+        form_ = scratch_->start({QStringLiteral("data.txt")});
+        QVERIFY(showActive(form_.get()));
+    }
+    void cleanup() {
+        form_.reset();
+        QDir::setCurrent(previousDir_);
+        scratch_.reset();
+    }
+
+    void aboutBoxLeavesEverythingAsItWas() {
+        form_->Edit1->setText(QStringLiteral("t"));
+        const QStringList rows = rowTexts(form_.get());
+        QCOMPARE(rows.size(), 3);
+        const QString status = form_->Panel1->text();
+
+        MessageBoxAnswerer answerer;
+        QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
+
+        QCOMPARE(answerer.shown().size(), 1);
+        const ShownMessage& about = answerer.shown().first();
+        QCOMPARE(about.title, QStringLiteral("narrowby について"));
+        QCOMPARE(about.icon, QMessageBox::NoIcon);
+        QCOMPARE(about.buttons, 1);
+        const QStringList lines = about.text.split(u'\n');
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines[0], QStringLiteral("検索補助"));
+        QCOMPARE(lines[1], QStringLiteral("narrowby v1.00.01<20151110a>"));
+        for (const int notice : {2, 3, 5}) {
+            QVERIFY(!lines[notice].isEmpty());
+        }
+        QCOMPARE(lines[4], QString());
+        QCOMPARE(lines.mid(6), (QStringList{"", "", " ", ""}));
+
+        QCOMPARE(form_->Edit1->text(), QStringLiteral("t"));
+        QCOMPARE(rowTexts(form_.get()), rows);
+        QCOMPARE(form_->Panel1->text(), status);
+        QVERIFY(form_->Memo1->isHidden());
+    }
+
+    void templateButtonTogglesThePanel() {
+        const int fullHeight = form_->ListBox1->height();
+        const QList<bool> shown{true, false, true, false};
+        for (qsizetype click = 0; click < shown.size(); ++click) {
+            QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
+            QCOMPARE(form_->Memo1->isVisible(), shown[click]);
+            QCOMPARE(form_->SpeedButton2Tag, shown[click] ? 1 : 0);
+            if (shown[click]) {
+                QVERIFY(form_->ListBox1->height() <= fullHeight - 92);
+            } else {
+                QCOMPARE(form_->ListBox1->height(), fullHeight);
+            }
+        }
+    }
+
+    void templateCopiesAsItsLines() {
+        QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
+        form_->Memo1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form_->Memo1);
+        QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form_->Memo1, Qt::Key_C, Qt::ControlModifier);
+
+        QStringList expected;
+        for (const std::string_view line : narrowby::settings::settingsTemplate()) {
+            expected << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        }
+        QCOMPARE(expected.size(), 38);
+        QCOMPARE(QGuiApplication::clipboard()->text().split(u'\n'), expected);
+
+        // Read-only: typing changes nothing.
+        QTest::keyClicks(form_->Memo1, QStringLiteral("zz"));
+        QCOMPARE(form_->Memo1->toPlainText().split(u'\n'), expected);
+    }
+
+  private:
+    std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<TForm1> form_;
+    QString previousDir_;
+};
+
+QTEST_MAIN(AboutTest)
+#include "about_test.moc"

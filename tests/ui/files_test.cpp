@@ -1,0 +1,366 @@
+// Opening, dropping, reloading and polling files as the user meets them: the open dialog driven
+// like a user drives it, drops built as the window system delivers them, and files rewritten,
+// put back or deleted under the running window.
+#include <sys/time.h>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest>
+#include <functional>
+
+#include "window_fixture.h"
+
+using namespace window_test;
+
+namespace {
+
+constexpr qint64 kTime = 1600000000;  // a whole second, well inside 32 bits
+
+const QString kDataName = QStringLiteral("data.txt");
+const QByteArray kOld = "apple pie\nbanana\n";
+const QByteArray kNew = "apple new\ncherry\napple old\n";
+
+bool setModified(const QString& path, qint64 seconds) {
+    const timeval times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    return ::utimes(QFile::encodeName(path).constData(), times) == 0;
+}
+
+// Answers the modal windows the roads open: every message box with Return, after noting its text
+// and the current file at that moment; a file dialog with the next scripted user action.
+class ModalAnswerer : public QObject {
+  public:
+    using DialogAction = std::function<void(QFileDialog*)>;
+
+    explicit ModalAnswerer(TForm1* form) : form_(form) {
+        poll_.setInterval(20);
+        QObject::connect(&poll_, &QTimer::timeout, this, [this] { answer(); });
+        poll_.start();
+    }
+
+    void onNextDialog(DialogAction action) { dialogActions_.append(std::move(action)); }
+
+    QStringList messages;
+    QStringList currentFileAtMessage;
+    int dialogsShown = 0;
+
+  private:
+    void answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box != answered_) {
+            answered_ = box;
+            messages << box->text();
+            currentFileAtMessage << form_->Button4->toolTip();
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal);
+                   dialog != nullptr && dialog->isVisible() && !dialogActions_.isEmpty()) {
+            ++dialogsShown;
+            dialogActions_.takeFirst()(dialog);
+        }
+    }
+
+    TForm1* form_;
+    QTimer poll_;
+    QPointer<QMessageBox> answered_;
+    QList<DialogAction> dialogActions_;
+};
+
+void cancel(QFileDialog* dialog) {
+    dialog->reject();
+}
+
+// Types a name into the dialog's file name box and confirms it.
+ModalAnswerer::DialogAction typeAndOpen(const QString& name) {
+    return [name](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit != nullptr);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+void drop(TForm1* form, const QStringList& paths) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls << QUrl::fromLocalFile(path);
+    }
+    mime.setUrls(urls);
+    const QPoint at = form->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &dropped);
+}
+
+}  // namespace
+
+class FilesTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        scratch_ = std::make_unique<Scratch>();
+        dataPath_ = scratch_->path(QStringLiteral("data.txt"));
+        scratch_->write(QStringLiteral("data.txt"), kOld);
+        QVERIFY(setModified(dataPath_, kTime));
+        // Arguments starting with "/" are not file names: the start-up file is named relative
+        // to the process's directory, and stays so as the current file.
+        previousDir_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
+    }
+    void cleanup() {
+        form_.reset();
+        QDir::setCurrent(previousDir_);
+        scratch_.reset();
+    }
+
+    // The poll reloads at the first tick after a start-up load, then only when the file's time
+    // differs from the recorded one, whether newer or older; the keywords are kept.
+    void pollReloadsOnAnyDifference_data() {
+        QTest::addColumn<qint64>("shift");
+        QTest::newRow("newer save") << qint64{100};
+        QTest::newRow("older copy put back") << qint64{-100};
+    }
+    void pollReloadsOnAnyDifference() {
+        QFETCH(qint64, shift);
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        QCOMPARE(form_->FileTime, 0);
+
+        form_->ListBox1->setFocus();
+        form_->Edit1->setText(QStringLiteral("pie"));  // live filtering is off: nothing runs
+        QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
+        form_->Timer1Timer();
+        QCOMPARE(rowTexts(form_.get()), QStringList{"apple pie"});
+        QCOMPARE(form_->FileTime, kTime);
+        QCOMPARE(QApplication::focusWidget(), form_->Edit1);
+
+        form_->Edit1->setText(QStringLiteral("banana"));
+        form_->Timer1Timer();
+        form_->Timer1Timer();
+        QCOMPARE(rowTexts(form_.get()), QStringList{"apple pie"});  // unchanged file: no reload
+
+        scratch_->write(QStringLiteral("data.txt"), "apple pie\nbanana bread\n");
+        QVERIFY(setModified(dataPath_, kTime + shift));
+        form_->Timer1Timer();
+        QCOMPARE(rowTexts(form_.get()), QStringList{"banana bread"});
+        QCOMPARE(form_->Edit1->text(), QStringLiteral("banana"));
+        QCOMPARE(form_->FileTime, kTime + shift);
+        QCOMPARE(form_->Button4->toolTip(), kDataName);
+    }
+
+    void timerTicksOnItsOwn() {
+        scratch_->writeSettings("[NRBY]\nRELOADAUTO=1\nRELOADTIM=50\n");
+        form_ = scratch_->start({kDataName});
+        form_->Edit1->setText(QStringLiteral("banana"));
+        QVERIFY(showActive(form_.get()));
+        QTRY_COMPARE(rowTexts(form_.get()), QStringList{"banana"});
+        QTRY_COMPARE(form_->FileTime, kTime);
+    }
+
+    void deletedFileReportsOnceThenStaysSilent() {
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        form_->Timer1Timer();
+        QCOMPARE(form_->FileTime, kTime);
+        ModalAnswerer answerer(form_.get());
+
+        QVERIFY(QFile::remove(dataPath_));
+        form_->Timer1Timer();
+        QCOMPARE(answerer.messages, QStringList{"再読込できません"});
+        // Ticks arriving while the message is up must find no current file.
+        QCOMPARE(answerer.currentFileAtMessage, QStringList{QString()});
+        QCOMPARE(form_->Button4->toolTip(), QString());
+        QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
+        QCOMPARE(form_->FileTime, kTime);
+
+        form_->Timer1Timer();
+        form_->Timer1Timer();
+        QCOMPARE(answerer.messages.size(), 1);
+
+        answerer.onNextDialog(cancel);
+        QTest::mouseClick(form_->SpeedButton3, Qt::LeftButton);
+        QCOMPARE(answerer.dialogsShown, 1);
+        QCOMPARE(answerer.messages.size(), 1);
+    }
+
+    void startupFileAppearingLater() {
+        auto answerer = std::make_unique<MessageBoxAnswerer>();
+        form_ = scratch_->start({QStringLiteral("late.txt")});
+        QCOMPARE(answerer->texts().size(), 1);  // the start-up load's own message
+
+        form_->Timer1Timer();  // missing: probes 0, as recorded
+        QCOMPARE(answerer->texts().size(), 1);
+        QCOMPARE(rowTexts(form_.get()), QStringList());
+
+        scratch_->write(QStringLiteral("late.txt"), "arrived\n");
+        form_->Timer1Timer();
+        QCOMPARE(rowTexts(form_.get()), QStringList{"arrived"});
+        QCOMPARE(answerer->texts().size(), 1);
+    }
+
+    void reloadButtonKeepsKeywords() {
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        form_->Edit1->setText(QStringLiteral("apple"));
+        scratch_->write(QStringLiteral("data.txt"), kNew);
+        QTest::mouseClick(form_->SpeedButton3, Qt::LeftButton);
+        QCOMPARE(rowTexts(form_.get()), (QStringList{"apple new", "apple old"}));
+        QCOMPARE(form_->Edit1->text(), QStringLiteral("apple"));
+        QCOMPARE(form_->Button4->toolTip(), kDataName);
+    }
+
+    void openDialog_data() {
+        QTest::addColumn<QString>("typed");  // empty: the user cancels
+        QTest::addColumn<bool>("liveFilter");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("opened");
+
+        const QStringList before{"apple pie", "banana"};
+        QTest::newRow("cancel") << QString() << false << QStringList() << before << false;
+        QTest::newRow("missing file")
+            << "missing.txt" << false << QStringList{"OPENできません"} << before << false;
+        QTest::newRow("file, previous keywords")
+            << "new.txt" << false << QStringList() << QStringList{"apple new", "apple old"} << true;
+        QTest::newRow("file, live filtering")
+            << "new.txt" << true << QStringList() << QStringList{"apple new", "cherry", "apple old"}
+            << true;
+    }
+    void openDialog() {
+        QFETCH(QString, typed);
+        QFETCH(bool, liveFilter);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, opened);
+        const QString newPath = scratch_->path(QStringLiteral("new.txt"));
+        scratch_->write(QStringLiteral("new.txt"), kNew);
+        QVERIFY(setModified(newPath, kTime + 7));
+
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        form_->Edit1->setText(QStringLiteral("apple"));
+        form_->CheckBox1->setChecked(liveFilter);
+        if (liveFilter) {
+            form_->Button1Click();
+        }
+        const QStringList rowsBefore = rowTexts(form_.get());
+        form_->ListBox1->setFocus();
+
+        ModalAnswerer answerer(form_.get());
+        if (typed.isEmpty()) {
+            answerer.onNextDialog(cancel);
+        } else {
+            answerer.onNextDialog(typeAndOpen(scratch_->path(typed)));
+        }
+        QTest::mouseClick(form_->Button4, Qt::LeftButton);
+
+        QCOMPARE(answerer.dialogsShown, 1);
+        QCOMPARE(answerer.messages, messages);
+        if (opened) {
+            QCOMPARE(rowTexts(form_.get()), rows);
+            QCOMPARE(form_->Edit1->text(), QString());
+            QCOMPARE(form_->focusWidget(), form_->Edit1);
+            QCOMPARE(form_->FileTime, kTime + 7);
+            QCOMPARE(form_->Button4->toolTip(), newPath);
+        } else {
+            QCOMPARE(rowTexts(form_.get()), rowsBefore);
+            QCOMPARE(form_->Edit1->text(), QStringLiteral("apple"));
+            QCOMPARE(form_->FileTime, 0);
+            QCOMPARE(form_->Button4->toolTip(), kDataName);
+        }
+    }
+
+    void openDialogOffersTheRejectedName() {
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        ModalAnswerer answerer(form_.get());
+        const QString missing = scratch_->path(QStringLiteral("missing.txt"));
+        answerer.onNextDialog(typeAndOpen(missing));
+        form_->Button4Click();
+        QCOMPARE(answerer.messages, QStringList{"OPENできません"});
+
+        QStringList offered;
+        answerer.onNextDialog([&offered](QFileDialog* dialog) {
+            offered = dialog->selectedFiles();
+            dialog->reject();
+        });
+        form_->Button4Click();
+        QCOMPARE(offered, QStringList{missing});
+    }
+
+    void drops_data() {
+        QTest::addColumn<QStringList>("dropped");  // relative to the scratch folder
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("opened");
+
+        // More than 259 bytes in all, each name within the file system's limit.
+        const QString deep = QStringLiteral("%1/%1/%1/%1/%1/deep.txt").arg(QString(60, u'd'));
+        QTest::newRow("several files, the first loads")
+            << QStringList{"new.txt", "data.txt"} << QStringList{"apple new", "apple old"} << true;
+        QTest::newRow("a folder") << QStringList{"folder"} << QStringList{"apple pie", "banana"}
+                                  << false;
+        QTest::newRow("a missing file")
+            << QStringList{"gone.txt"} << QStringList{"apple pie", "banana"} << false;
+        QTest::newRow("a long path, taken whole")
+            << QStringList{deep} << QStringList{"apple deep"} << true;
+    }
+    void drops() {
+        QFETCH(QStringList, dropped);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, opened);
+        scratch_->write(QStringLiteral("new.txt"), kNew);
+        QDir root(scratch_->path(QString()));
+        root.mkpath(QStringLiteral("folder"));
+        for (const QString& name : dropped) {
+            if (name.endsWith(QStringLiteral("deep.txt"))) {
+                root.mkpath(QFileInfo(name).path());
+                scratch_->write(name, "apple deep\nbanana deep\n");
+            }
+        }
+        QStringList paths;
+        for (const QString& name : dropped) {
+            paths << scratch_->path(name);
+        }
+        if (dropped.first().endsWith(QStringLiteral("deep.txt"))) {
+            QVERIFY(QFile::encodeName(paths.first()).size() > 259);
+        }
+
+        form_ = scratch_->start({kDataName});
+        form_->Edit1->setText(QStringLiteral("apple"));
+        QVERIFY(showActive(form_.get()));
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+
+        MessageBoxAnswerer answerer;
+        drop(form_.get(), paths);
+
+        QTRY_COMPARE(QApplication::activeWindow(), form_.get());
+        QCOMPARE(answerer.texts(), QStringList());
+        QCOMPARE(rowTexts(form_.get()), rows);
+        // The next open starts from the dropped name, loaded or not.
+        QCOMPARE(form_->OpenDialog1->selectedFiles(), QStringList{paths.first()});
+        QCOMPARE(form_->Button4->toolTip(), opened ? paths.first() : kDataName);
+        QCOMPARE(form_->Edit1->text(), opened ? QString() : QStringLiteral("apple"));
+    }
+
+  private:
+    std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<TForm1> form_;
+    QString dataPath_;
+    QString previousDir_;
+};
+
+QTEST_MAIN(FilesTest)
+#include "files_test.moc"

@@ -1,0 +1,314 @@
+// The result list's tooltip as the pointer meets it, the application's tooltip settings around
+// it, and the group boxes' colours as the focus moves.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QtTest>
+
+#include "tooltip_settings.h"
+#include "window_fixture.h"
+
+using namespace window_test;
+
+namespace {
+
+const QColor kYellow(255, 255, 0);
+const QColor kLime(0, 255, 0);
+const QColor kAqua(0, 255, 255);
+
+const QString kHuge = QString(3'000'000, u'w');
+const QStringList kLines{"first line", "a|b|c", "<b>not bold</b> & more", "last"};
+
+QLabel* tipLabel() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible()) {
+            return qobject_cast<QLabel*>(widget);
+        }
+    }
+    return nullptr;
+}
+
+// What the visible tooltip reads, markup taken away.
+QString tipReads() {
+    const QString text = QToolTip::text();
+    if (!Qt::mightBeRichText(text)) {
+        return text;
+    }
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+// The pointer moving to `at` over `widget`, delivered as the window system delivers it, at once
+// (a moved system pointer reports its motion some time later on a real display).
+void movePointer(QWidget* widget, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+void pointerLeaves(QWidget* widget) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(widget, &leave);
+}
+
+QColor boxColor(const QWidget* widget) {
+    return widget->palette().color(QPalette::Window);
+}
+
+QColor buttonFace() {
+    return QApplication::palette().color(QPalette::Active, QPalette::Button);
+}
+
+}  // namespace
+
+class HintsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        auto& tips = narrowby::TooltipSettings::instance();
+        usualPause_ = tips.hidePause();
+        usualColor_ = tips.color();
+        usualPoints_ = tips.fontPointSize();
+    }
+
+    void init() {
+        scratch_ = std::make_unique<Scratch>();
+        // Arguments starting with "/" are not file names: name files relative to the process's
+        // directory.
+        previousDir_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
+        scratch_->writeSettings("[NRBY]\nL1FONTSIZE=20\n");
+        scratch_->write(QStringLiteral("data.txt"),
+                        (kLines.join(u'\n') + u'\n' + kHuge + u'\n').toUtf8());
+        form_ = scratch_->start({QStringLiteral("data.txt")});
+        form_->resize(600, 500);
+        QVERIFY(showActive(form_.get()));
+    }
+    void cleanup() {
+        // The program has one window for its whole life; here each test's window hands the
+        // application's tooltip settings back as the pointer leaving it would.
+        if (form_->SavedHintPause >= 0) {
+            form_->ListBox1MouseLeave();
+        }
+        QToolTip::hideText();
+        form_.reset();
+        QDir::setCurrent(previousDir_);
+        scratch_.reset();
+    }
+
+    void tooltipFontNameIsSetAtConstruction() {
+        QCOMPARE(QToolTip::font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(narrowby::TooltipSettings::instance().hidePause(), 2500);
+    }
+
+    void pointerOverALineShowsItWhole_data() {
+        QTest::addColumn<int>("row");
+        QTest::newRow("plain") << 0;
+        QTest::newRow("bars shown whole") << 1;
+        QTest::newRow("markup shown as text") << 2;
+    }
+    void pointerOverALineShowsItWhole() {
+        QFETCH(int, row);
+        QWidget* area = form_->ListBox1->viewport();
+        const QPoint at =
+            form_->ListBox1->visualRect(form_->ListBox1->model()->index(row, 0)).center();
+        movePointer(area, at);
+
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(tipReads(), kLines[row]);
+        QCOMPARE(form_->ListBox1Hint, kLines[row]);
+        QLabel* label = tipLabel();
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->palette().color(QPalette::Inactive, QPalette::ToolTipBase), kYellow);
+        QCOMPARE(label->font().pointSize(), 20);
+        QCOMPARE(narrowby::TooltipSettings::instance().hidePause(), 360000);
+        // Left edge on the list's left edge; top below the pointer.
+        const QPoint areaOrigin = area->mapToGlobal(QPoint(0, 0));
+        QVERIFY2(qAbs(label->x() - areaOrigin.x()) <= 2, qPrintable(QString::number(label->x())));
+        QVERIFY(label->y() > area->mapToGlobal(at).y());
+    }
+
+    void hugeLineShowsItsBeginning() {
+        const QModelIndex huge = form_->ListBox1->model()->index(4, 0);
+        movePointer(form_->ListBox1->viewport(), form_->ListBox1->visualRect(huge).center());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(form_->ListBox1Hint, kHuge);
+        const QString shown = tipReads();
+        QVERIFY(shown.size() < 100'000);
+        QVERIFY(shown.startsWith(QStringLiteral("wwwwwwwwww")));
+    }
+
+    void tooltipFollowsThePointer() {
+        QWidget* area = form_->ListBox1->viewport();
+        const QRect first = form_->ListBox1->visualRect(form_->ListBox1->model()->index(0, 0));
+        movePointer(area, first.topLeft() + QPoint(5, 1));
+        QTRY_VERIFY(tipLabel() != nullptr);
+        const int top = tipLabel()->y();
+        movePointer(area, first.bottomLeft() + QPoint(5, -1));
+        QCOMPARE(tipReads(), kLines[0]);
+        QCOMPARE(tipLabel()->y() - top, first.height() - 3);
+
+        const QRect last = form_->ListBox1->visualRect(form_->ListBox1->model()->index(3, 0));
+        movePointer(area, last.center());
+        QCOMPARE(tipReads(), kLines[3]);
+    }
+
+    void hintFollowsWhatIsUnderThePointer() {
+        QWidget* area = form_->ListBox1->viewport();
+        const QRect first = form_->ListBox1->visualRect(form_->ListBox1->model()->index(0, 0));
+        movePointer(area, first.center());
+        QCOMPARE(form_->ListBox1Hint, kLines[0]);
+
+        // The keyboard moves the current line: the status line puts that line in the hint...
+        form_->ListBox1->setFocus();
+        QTest::keyClick(form_->ListBox1, Qt::Key_Down);
+        QCOMPARE(form_->ListBox1Hint, kLines[1]);
+        // ...until the pointer moves again over the line it is on.
+        movePointer(area, first.center() + QPoint(3, 0));
+        QCOMPARE(form_->ListBox1Hint, kLines[0]);
+
+        // New rows under a pointer that stays on the same row.
+        form_->Edit1->setText(QStringLiteral("last"));
+        form_->Button1Click();
+        movePointer(area, first.center());
+        QCOMPARE(form_->ListBox1Hint, QStringLiteral("last"));
+        QTRY_COMPARE(tipReads(), QStringLiteral("last"));
+    }
+
+    void restingPointerKeepsTheTooltip() {
+        QWidget* area = form_->ListBox1->viewport();
+        const QPoint at =
+            form_->ListBox1->visualRect(form_->ListBox1->model()->index(1, 0)).center();
+        movePointer(area, at);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QHelpEvent rest(QEvent::ToolTip, at, area->mapToGlobal(at));
+        QApplication::sendEvent(area, &rest);
+        QTest::qWait(400);  // longer than a tooltip takes to go once told to
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(tipReads(), kLines[1]);
+    }
+
+    void emptyAreaEmptiesTheHint() {
+        QWidget* area = form_->ListBox1->viewport();
+        const QRect last = form_->ListBox1->visualRect(form_->ListBox1->model()->index(4, 0));
+        QVERIFY(last.bottom() + 10 < area->height());
+        movePointer(area, QPoint(10, 1));
+        QTRY_VERIFY(QToolTip::isVisible());
+
+        movePointer(area, QPoint(10, last.bottom() + 10));
+        QCOMPARE(form_->ListBox1Hint, QString());
+        QTRY_VERIFY(!QToolTip::isVisible());
+        // The list's settings stay until the pointer leaves the list.
+        QCOMPARE(narrowby::TooltipSettings::instance().hidePause(), 360000);
+        QCOMPARE(narrowby::TooltipSettings::instance().color(), kYellow);
+    }
+
+    void leavingRestoresTheUsualSettings() {
+        auto& tips = narrowby::TooltipSettings::instance();
+        QWidget* area = form_->ListBox1->viewport();
+        movePointer(area, QPoint(10, 1));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(form_->SavedHintPause, usualPause_);
+
+        pointerLeaves(form_->ListBox1);
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QCOMPARE(tips.hidePause(), usualPause_);
+        QCOMPARE(tips.color(), usualColor_);
+        QCOMPARE(tips.fontPointSize(), usualPoints_);
+
+        // Another control's tooltip shows with the usual look, in the program's font.
+        const QPoint center = form_->Button4->rect().center();
+        QHelpEvent help(QEvent::ToolTip, center, form_->Button4->mapToGlobal(center));
+        QApplication::sendEvent(form_->Button4, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("data.txt"));
+        QCOMPARE(tipLabel()->palette().color(QPalette::Inactive, QPalette::ToolTipBase),
+                 usualColor_);
+        QCOMPARE(tipLabel()->font().pointSize(), usualPoints_);
+        QCOMPARE(tipLabel()->font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+    }
+
+    void leavingBeforeAnyMoveChangesNothing() {
+        auto& tips = narrowby::TooltipSettings::instance();
+        tips.setHidePause(1234);
+        pointerLeaves(form_->ListBox1);
+        QCOMPARE(form_->SavedHintPause, -1);
+        QCOMPARE(tips.hidePause(), 1234);
+        tips.setHidePause(usualPause_);
+    }
+
+    void keywordBoxShowsItsGroupsTooltip() {
+        const QPoint center = form_->Edit1->rect().center();
+        QHelpEvent help(QEvent::ToolTip, center, form_->Edit1->mapToGlobal(center));
+        QApplication::sendEvent(form_->Edit1, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("ひらがな・カタカナ・漢字・アルファベット"));
+    }
+
+    void focusColours_data() {
+        QTest::addColumn<QStringList>("moves");      // object names, in order
+        QTest::addColumn<QList<QColor>>("keyword");  // GroupBox1 after each move
+        QTest::addColumn<QList<QColor>>("result");   // GroupBox3 after each move
+        const QColor face = buttonFace();
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        QTest::newRow("list, open button, keyword box")
+            << QStringList{"ListBox1", "Button4", "Edit1"} << QList<QColor>{face, face, kLime}
+            << QList<QColor>{kAqua, face, face};
+        QTest::newRow("within the keyword group")
+            << QStringList{"Button1", "Button2", "CheckBox1", "Edit1"}
+            << QList<QColor>{kLime, kLime, kLime, kLime}
+            << QList<QColor>{window, window, window, window};
+        QTest::newRow("exit button, back to the list")
+            << QStringList{"BitBtn9", "ListBox1"} << QList<QColor>{face, face}
+            << QList<QColor>{window, kAqua};
+    }
+    void focusColours() {
+        QFETCH(QStringList, moves);
+        QFETCH(QList<QColor>, keyword);
+        QFETCH(QList<QColor>, result);
+        form_->Edit1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form_->Edit1);
+        QCOMPARE(boxColor(form_->GroupBox1), kLime);
+        for (qsizetype i = 0; i < moves.size(); ++i) {
+            auto* target = form_->findChild<QWidget*>(moves[i]);
+            QVERIFY(target != nullptr);
+            target->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), target);
+            QCOMPARE(boxColor(form_->GroupBox1), keyword[i]);
+            QCOMPARE(boxColor(form_->GroupBox3), result[i]);
+            QCOMPARE(boxColor(form_->CheckBox1), keyword[i]);
+            QCOMPARE(boxColor(form_->RadioButton1), keyword[i]);
+        }
+    }
+
+    void keywordBoxHandlesPendingEventsOnEntering() {
+        form_->ListBox1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form_->ListBox1);
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+        form_->Edit1->setFocus();
+        QVERIFY(ran);
+    }
+
+  private:
+    std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<TForm1> form_;
+    QString previousDir_;
+    int usualPause_ = 0;
+    QColor usualColor_;
+    int usualPoints_ = 0;
+};
+
+QTEST_MAIN(HintsTest)
+#include "hints_test.moc"

@@ -1,0 +1,280 @@
+// Start-up: the settings file beside the executable applied key by key with its messages, the
+// start-up file from the settings or the command line, and the texts built at the end.
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <limits>
+
+#include "window_fixture.h"
+
+using namespace window_test;
+
+namespace {
+
+const QString kTitle = QStringLiteral("narrowby - 検索補助");
+const QString kOnTopTitle = QStringLiteral("narrowby - 検索補助 [最前面]");
+const QString kTimerOff = QStringLiteral("再読込自動切(クリック即読込)");
+const QString kSettingsHint = QStringLiteral("\niniファイルのSTARTREADTXTを確認してください");
+const QString kLoadFailed = QStringLiteral("の読込に失敗しました.");
+
+QString timerOn(const QString& interval) {
+    return QStringLiteral("再読込自動入 (") + interval + QStringLiteral("ミリ秒検査)");
+}
+
+QByteArray settings(const QByteArray& body) {
+    return "[NRBY]\r\n" + body;
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        scratch_ = std::make_unique<Scratch>();
+        previousDir_ = QDir::currentPath();
+        // Arguments are taken as typed, so relative ones name files in the process's directory.
+        QVERIFY(QDir::setCurrent(scratch_->workDir()));
+        scratch_->write(QStringLiteral("work/data.txt"), "alpha\r\nbeta\r\ngamma\r\n");
+        scratch_->write(QStringLiteral("bin/data.txt"), "beside the executable\n");
+        QDir(scratch_->workDir()).mkpath(QStringLiteral("sub"));
+        scratch_->write(QStringLiteral("work/sub/list.txt"), "one\ntwo");
+        scratch_->write(QStringLiteral("other.txt"), "x1\nx2\nx3\nx4");
+    }
+    void cleanup() {
+        QDir::setCurrent(previousDir_);
+        scratch_.reset();
+    }
+
+    void settingsApplied_data() {
+        QTest::addColumn<bool>("hasFile");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("groupTitle");
+        QTest::addColumn<int>("maxView");
+        QTest::addColumn<bool>("liveFilter");
+        QTest::addColumn<bool>("matchAny");
+        QTest::addColumn<QString>("reloadHint");
+        QTest::addColumn<quint32>("interval");
+        QTest::addColumn<bool>("ticking");
+        QTest::addColumn<int>("listPoints");
+
+        const QString group = QStringLiteral("キーワード検索");
+        QTest::newRow("no settings file")
+            << false << QByteArray() << QStringList() << kTitle << group << 500 << false << false
+            << kTimerOff << 2000u << false << 9;
+        QTest::newRow("another section")
+            << true << QByteArray("[OTHER]\nMAXVIEW=3\nFORMSTYLE=1\n") << QStringList() << kTitle
+            << group << 500 << false << false << kTimerOff << 2000u << false << 9;
+        QTest::newRow("stay on top")
+            << true << settings("FORMSTYLE=1\n") << QStringList() << kOnTopTitle << group << 500
+            << false << false << kTimerOff << 2000u << false << 9;
+        QTest::newRow("not quite 1 is off")
+            << true << settings("FORMSTYLE=01\nINRTIME=yes\nIFOR=OR\nRELOADAUTO=+1\n")
+            << QStringList() << kTitle << group << 500 << false << false << kTimerOff << 2000u
+            << false << 9;
+        QTest::newRow("flags on") << true << settings("INRTIME=1\nIFOR=1\nRELOADAUTO=1\n")
+                                  << QStringList() << kTitle << group << 500 << true << true
+                                  << timerOn(QStringLiteral("2000")) << 2000u << true << 9;
+        QTest::newRow("numbers in every syntax")
+            << true << settings("MAXVIEW=$64\nRELOADTIM=  0x1F4\nRELOADAUTO=1\nL1FONTSIZE=x14\n")
+            << QStringList() << kTitle << group << 100 << false << false
+            << timerOn(QStringLiteral("500")) << 500u << true << 20;
+        QTest::newRow("negative interval is its 32-bit pattern and never ticks")
+            << true << settings("RELOADTIM=-1\nRELOADAUTO=1\n") << QStringList() << kTitle << group
+            << 500 << false << false << timerOn(QStringLiteral("-1")) << 4294967295u << false << 9;
+        QTest::newRow("interval 0 never ticks")
+            << true << settings("RELOADTIM=0\nRELOADAUTO=1\n") << QStringList() << kTitle << group
+            << 500 << false << false << timerOn(QStringLiteral("0")) << 0u << false << 9;
+        QTest::newRow("interval without automatic reload")
+            << true << settings("RELOADTIM=700\n") << QStringList() << kTitle << group << 500
+            << false << false << kTimerOff << 700u << false << 9;
+        QTest::newRow("input mode marks")
+            << true << settings("IMEMODE=2\n") << QStringList() << kTitle << group + ":" << 500
+            << false << false << kTimerOff << 2000u << false << 9;
+        QTest::newRow("input mode off")
+            << true << settings("IMEMODE=1\n") << QStringList() << kTitle << group + "." << 500
+            << false << false << kTimerOff << 2000u << false << 9;
+        QTest::newRow("unknown input mode, no message")
+            << true << settings("IMEMODE=7\n") << QStringList() << kTitle << group << 500 << false
+            << false << kTimerOff << 2000u << false << 9;
+        QTest::newRow("bad limit leaves 0")
+            << true << settings("MAXVIEW=1e3\n") << QStringList{QStringLiteral("MAXVIEWが不正")}
+            << kTitle << group << 0 << false << false << kTimerOff << 2000u << false << 9;
+        QTest::newRow("every bad number, in key order, targets kept")
+            << true
+            << settings("L1FONTSIZE=big\nRELOADTIM=5ms\nMAXVIEW=\nIMEMODE=abc\nRELOADAUTO=1\n")
+            << QStringList{QStringLiteral("IMEMODEが不正"), QStringLiteral("MAXVIEWが不正"),
+                           QStringLiteral("RELOADTIMが不正"), QStringLiteral("L1FONTSIZEが不正")}
+            << kTitle << group << 0 << false << false << timerOn(QStringLiteral("2000")) << 2000u
+            << true << 9;
+        QTest::newRow("limit extremes")
+            << true << settings("MAXVIEW=-2147483648\n") << QStringList() << kTitle << group
+            << std::numeric_limits<int>::min() << false << false << kTimerOff << 2000u << false
+            << 9;
+    }
+    void settingsApplied() {
+        QFETCH(bool, hasFile);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, title);
+        QFETCH(QString, groupTitle);
+        QFETCH(int, maxView);
+        QFETCH(bool, liveFilter);
+        QFETCH(bool, matchAny);
+        QFETCH(QString, reloadHint);
+        QFETCH(quint32, interval);
+        QFETCH(bool, ticking);
+        QFETCH(int, listPoints);
+
+        if (hasFile) {
+            scratch_->writeSettings(content);
+        }
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start();
+
+        QCOMPARE(answerer.texts(), messages);
+        for (const ShownMessage& shown : answerer.shown()) {
+            QCOMPARE(shown.icon, QMessageBox::Critical);
+            QCOMPARE(shown.title, QString());
+            QCOMPARE(shown.buttons, 1);
+        }
+        QCOMPARE(form->windowTitle(), title);
+        QCOMPARE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint), title == kOnTopTitle);
+        QCOMPARE(form->GroupBox1->title(), groupTitle);
+        QCOMPARE(form->MaxView, maxView);
+        QCOMPARE(form->Button1->toolTip(),
+                 QStringLiteral("最大") + QString::number(maxView) + QStringLiteral("件表示"));
+        QCOMPARE(form->CheckBox1->isChecked(), liveFilter);
+        QCOMPARE(form->RadioButton2->isChecked(), matchAny);
+        QCOMPARE(form->RadioButton1->isChecked(), !matchAny);
+        QCOMPARE(form->SpeedButton3->toolTip(), reloadHint);
+        QCOMPARE(form->Timer1Interval, interval);
+        QCOMPARE(form->Timer1->isActive(), ticking);
+        if (ticking) {
+            QCOMPARE(static_cast<quint32>(form->Timer1->interval()), interval);
+        }
+        QCOMPARE(form->ListBox1->font().pointSize(), listPoints);
+        // Nothing named a file: nothing loaded, the status panel as designed.
+        QCOMPARE(form->Button4->toolTip(), QString());
+        QCOMPARE(form->ListBox1->model()->rowCount(), 0);
+        QCOMPARE(form->Panel1->text(), QStringLiteral(" (読込ボタンでテキストデータを入力)"));
+        QCOMPARE(form->FileTime, 0);
+    }
+
+    void startupFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("messages");  // "%WORK%" is the working directory
+        QTest::addColumn<QString>("current");       // Button4's tip
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QStringList>("rows");
+
+        const QStringList data{"alpha", "beta", "gamma"};
+        QTest::newRow("relative settings path is the working directory's")
+            << settings("STARTREADTXT=data.txt\n") << QStringList() << QStringList()
+            << "%WORK%/data.txt" << 0 << data;
+        QTest::newRow("the limit applies to the first run")
+            << settings("STARTREADTXT=data.txt\nMAXVIEW=2\n") << QStringList() << QStringList()
+            << "%WORK%/data.txt" << 0 << QStringList{"alpha", "beta"};
+        QTest::newRow("missing settings file names the settings")
+            << settings("STARTREADTXT=missing.txt\n") << QStringList()
+            << QStringList{"%WORK%/missing.txt" + kLoadFailed + kSettingsHint}
+            << "%WORK%/missing.txt" << 0 << QStringList();
+        QTest::newRow("missing argument as typed, no settings hint")
+            << QByteArray() << QStringList{"nofile.txt"} << QStringList{"nofile.txt" + kLoadFailed}
+            << "nofile.txt" << 1 << QStringList();
+        QTest::newRow("slash arguments are ignored")
+            << settings("STARTREADTXT=missing.txt\n") << QStringList{"/a", "/b"}
+            << QStringList{"%WORK%/missing.txt" + kLoadFailed + kSettingsHint}
+            << "%WORK%/missing.txt" << 0 << QStringList();
+        QTest::newRow("argument replaces the settings file")
+            << settings("STARTREADTXT=data.txt\n") << QStringList{"../other.txt"} << QStringList()
+            << "../other.txt" << 1 << QStringList{"x1", "x2", "x3", "x4"};
+        QTest::newRow("last of two arguments wins")
+            << QByteArray() << QStringList{"data.txt", "/x", "sub/list.txt", ""} << QStringList()
+            << "sub/list.txt" << 1 << QStringList{"one", "two"};
+        QTest::newRow("empty arguments are skipped")
+            << settings("STARTREADTXT=data.txt\n") << QStringList{"", "/q"} << QStringList()
+            << "%WORK%/data.txt" << 0 << data;
+        QTest::newRow("an absolute path that exists is a file, not a switch")
+            << settings("STARTREADTXT=missing.txt\n") << QStringList{"%WORK%/data.txt", "/b"}
+            << QStringList() << "%WORK%/data.txt" << 1 << data;
+        QTest::newRow("a folder fails to load")
+            << QByteArray() << QStringList{"sub"} << QStringList{"sub" + kLoadFailed} << "sub" << 1
+            << QStringList();
+    }
+    void startupFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, current);
+        QFETCH(int, tag);
+        QFETCH(QStringList, rows);
+
+        const QString work = QDir(scratch_->workDir()).absolutePath();
+        messages.replaceInStrings(QStringLiteral("%WORK%"), work);
+        arguments.replaceInStrings(QStringLiteral("%WORK%"), work);
+        current.replace(QStringLiteral("%WORK%"), work);
+        if (!content.isEmpty()) {
+            scratch_->writeSettings(content);
+        }
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start(arguments);
+
+        QCOMPARE(answerer.texts(), messages);
+        QCOMPARE(form->Button4->toolTip(), current);
+        QCOMPARE(form->Button4Tag, tag);
+        QCOMPARE(rowTexts(form.get()), rows);
+        QCOMPARE(form->FileTime, 0);
+        QCOMPARE(form->Button1->toolTip(), QStringLiteral("最大") + QString::number(form->MaxView) +
+                                               QStringLiteral("件表示"));
+        if (rows.isEmpty()) {
+            QCOMPARE(form->Panel1->text(), QStringLiteral(" (読込ボタンでテキストデータを入力)"));
+        } else {
+            // The first run made the first line current and selected nothing.
+            QCOMPARE(form->ListBox1->currentIndex().row(), 0);
+            QVERIFY(form->ListBox1->selectionModel()->selectedIndexes().isEmpty());
+            QVERIFY(form->Panel1->text().startsWith(
+                QStringLiteral(" 検索数 ( 1 / %1 )  全データ数 ( ").arg(rows.size())));
+            QCOMPARE(form->Panel1->toolTip(), form->Panel1->text());
+        }
+    }
+
+    void startupFileIsTheDialogsFirstName() {
+        scratch_->writeSettings(settings("STARTREADTXT=data.txt\n"));
+        auto form = scratch_->start();
+        QCOMPARE(form->OpenDialog1->selectedFiles().value(0),
+                 QDir(scratch_->workDir()).absoluteFilePath(QStringLiteral("data.txt")));
+    }
+
+    void dropsAcceptedOnceStarted() {
+        auto form = scratch_->start();
+        QVERIFY(form->acceptDrops());
+    }
+
+    void closingEndsTheWindow() {
+        auto form = scratch_->start();
+        QVERIFY(showActive(form.get()));
+        form->BitBtn9->click();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(Form1, form.get());
+        form.reset();
+        QCOMPARE(Form1, nullptr);
+    }
+
+  private:
+    std::unique_ptr<Scratch> scratch_;
+    QString previousDir_;
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"

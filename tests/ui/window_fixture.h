@@ -1,0 +1,117 @@
+// What the window tests share: a scratch folder holding a fake executable path with its settings
+// file and data files, a window started from them, and an answerer for modal message boxes.
+//
+// The window only needs the executable's path to find its settings, so nothing is executed
+// from the folder. Message boxes are modal: the answerer must be running before the code that
+// opens one, and it answers each box it finds with Return after noting what the box showed.
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "tform1.h"
+
+namespace window_test {
+
+struct ShownMessage {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+};
+
+class MessageBoxAnswerer : public QObject {
+  public:
+    MessageBoxAnswerer() {
+        poll_.setInterval(20);
+        QObject::connect(&poll_, &QTimer::timeout, this, [this] { answer(); });
+        poll_.start();
+    }
+
+    const QList<ShownMessage>& shown() const { return shown_; }
+    QStringList texts() const {
+        QStringList result;
+        for (const ShownMessage& message : shown_) {
+            result << message.text;
+        }
+        return result;
+    }
+
+  private:
+    void answer() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box == answered_) {
+            return;
+        }
+        answered_ = box;
+        shown_.append({box->text(), box->windowTitle(), box->icon(),
+                       static_cast<int>(box->buttons().size())});
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    QTimer poll_;
+    QPointer<QMessageBox> answered_;
+    QList<ShownMessage> shown_;
+};
+
+class Scratch {
+  public:
+    Scratch() {
+        QDir(root_.path()).mkpath(QStringLiteral("work"));
+        QDir(root_.path()).mkpath(QStringLiteral("bin"));
+    }
+
+    QString path(const QString& relative) const { return root_.filePath(relative); }
+    // The fake executable; its settings file is bin/narrowby.INI.
+    QString executable() const { return path(QStringLiteral("bin/narrowby")); }
+    // The working directory the window is started in.
+    QString workDir() const { return path(QStringLiteral("work")); }
+
+    void writeSettings(const QByteArray& content) const {
+        write(QStringLiteral("bin/narrowby.INI"), content);
+    }
+    void write(const QString& relative, const QByteArray& content) const {
+        QFile file(path(relative));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(content), content.size());
+    }
+
+    // Builds the window and runs its creation handler, as the program's entry does.
+    std::unique_ptr<TForm1> start(const QStringList& arguments = {}) const {
+        auto form = std::make_unique<TForm1>(StartupContext{executable(), arguments, workDir()});
+        form->FormCreate();
+        return form;
+    }
+
+  private:
+    QTemporaryDir root_;
+};
+
+// Shows the window and waits until it takes keyboard input.
+inline bool showActive(TForm1* form) {
+    form->show();
+    form->activateWindow();
+    return QTest::qWaitForWindowActive(form);
+}
+
+inline QStringList rowTexts(TForm1* form) {
+    QStringList rows;
+    const QAbstractItemModel* model = form->ListBox1->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        rows << model->index(row, 0).data().toString();
+    }
+    return rows;
+}
+
+}  // namespace window_test
