@@ -5,6 +5,7 @@
 // open leaves everything but the dialog's file name; a failed reload forgets the current file
 // before it says so, so that ticks arriving while the message is up find nothing to poll.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -18,6 +19,37 @@ namespace {
 
 std::int32_t probeTime(const QString& path) {
     return narrowby::probeFileTime(QFile::encodeName(path).toStdString());
+}
+
+// What the open dialog starts with: its folder, the name in its name box (empty when the box
+// is) and its filter entry. A cancelled dialog goes back to it, so that what was typed or
+// browsed before cancelling is not offered next time; only a confirmed name is.
+struct DialogStart {
+    QString folder;
+    QString name;
+    QString filter;
+};
+
+DialogStart dialogStart(const QFileDialog& dialog) {
+    DialogStart start;
+    start.folder = QDir::cleanPath(dialog.directory().absolutePath());
+    // With an empty name box the dialog names its folder.
+    const QString named = dialog.selectedFiles().value(0);
+    if (!named.isEmpty() && QDir::cleanPath(named) != start.folder) {
+        start.name = named;
+    }
+    start.filter = dialog.selectedNameFilter();
+    return start;
+}
+
+void restoreStart(QFileDialog& dialog, const DialogStart& start) {
+    dialog.setDirectory(start.folder);
+    dialog.selectNameFilter(start.filter);
+    if (!start.name.isEmpty()) {
+        dialog.selectFile(start.name);
+    } else if (auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        nameBox->clear();  // the dialog offers no call that empties its name box
+    }
 }
 
 }  // namespace
@@ -39,7 +71,9 @@ bool TForm1::openPath(const QString& path) {
 }
 
 void TForm1::Button4Click() {
+    const DialogStart start = dialogStart(*OpenDialog1);
     if (OpenDialog1->exec() != QDialog::Accepted) {
+        restoreStart(*OpenDialog1, start);
         return;
     }
     const QStringList chosen = OpenDialog1->selectedFiles();

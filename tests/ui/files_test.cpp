@@ -298,6 +298,48 @@ class FilesTest : public QObject {
         QCOMPARE(offered, QStringList{missing});
     }
 
+    // What was typed into a dialog that was then cancelled is not offered next time; the name
+    // it started with is.
+    void cancelledDialogKeepsItsName_data() {
+        QTest::addColumn<bool>("confirmFirst");
+        QTest::newRow("after a confirmed file") << true;
+        QTest::newRow("with an empty name box") << false;
+    }
+    void cancelledDialogKeepsItsName() {
+        QFETCH(bool, confirmFirst);
+        const QString newPath = scratch_->path(QStringLiteral("new.txt"));
+        scratch_->write(QStringLiteral("new.txt"), kNew);
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        ModalAnswerer answerer(form_.get());
+        if (confirmFirst) {
+            answerer.onNextDialog(typeAndOpen(newPath));
+            form_->Button4Click();
+            QCOMPARE(form_->Button4->toolTip(), newPath);
+        }
+        QStringList before;
+        answerer.onNextDialog([&before](QFileDialog* dialog) {
+            before = dialog->selectedFiles();
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("typed.txt"));
+            dialog->reject();
+        });
+        form_->Button4Click();
+        QStringList offered;
+        answerer.onNextDialog([&offered](QFileDialog* dialog) {
+            offered = dialog->selectedFiles();
+            dialog->reject();
+        });
+        form_->Button4Click();
+
+        QCOMPARE(answerer.dialogsShown, confirmFirst ? 3 : 2);
+        QCOMPARE(offered, before);
+        if (confirmFirst) {
+            QCOMPARE(offered, QStringList{newPath});
+        }
+        QCOMPARE(answerer.messages, QStringList());
+    }
+
     void drops_data() {
         QTest::addColumn<QStringList>("dropped");  // relative to the scratch folder
         QTest::addColumn<QStringList>("rows");
