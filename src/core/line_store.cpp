@@ -1,8 +1,6 @@
 #include "line_store.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,24 +9,10 @@
 #include <utility>
 
 #include "byte_scan.h"
+#include "regular_file.h"
 
 namespace narrowby {
 namespace {
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 LoadResult failure(LoadFailure kind, const std::string& path, const char* what) {
     return {kind, path + ": " + what};
@@ -53,35 +37,23 @@ const CodePage& chooseCodePage(CodePageChoice choice, std::string_view content) 
 LineStore::LineStore() : codePage_(&CodePage::get(CodePageId::Cp932)) {}
 
 LoadResult LineStore::load(const std::string& path, CodePageChoice choice) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return failure(LoadFailure::CannotOpen, path, std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return failure(LoadFailure::CannotOpen, path, std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
-        return failure(LoadFailure::NotRegular, path, "not a regular file");
-
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    PageBuffer bytes(size);
+    RegularFile file(path);
+    switch (file.state()) {
+        case RegularFile::State::CannotOpen:
+            return failure(LoadFailure::CannotOpen, path, std::strerror(file.error()));
+        case RegularFile::State::NotRegular:
+            return failure(LoadFailure::NotRegular, path, "not a regular file");
+        case RegularFile::State::Open:
+            break;
+    }
+    PageBuffer bytes(file.size());
     if (!bytes)
         return failure(LoadFailure::OutOfMemory, path, "out of memory");
-    std::uint64_t got = 0;
-    while (got < size) {
-        const ssize_t n =
-            ::read(fd.get(), bytes.as<char>() + got,
-                   static_cast<std::size_t>(std::min<std::uint64_t>(size - got, 1u << 30)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return failure(LoadFailure::ReadError, path, std::strerror(errno));
-        }
-        if (n == 0)
-            break;  // the file shrank meanwhile: keep what was read
-        got += static_cast<std::uint64_t>(n);
-    }
-    return adopt(std::move(bytes), got, choice, path);
+    // A file that shrank meanwhile gives what was read.
+    const std::int64_t got = file.read(bytes.as<char>(), file.size());
+    if (got < 0)
+        return failure(LoadFailure::ReadError, path, std::strerror(file.error()));
+    return adopt(std::move(bytes), static_cast<std::uint64_t>(got), choice, path);
 }
 
 LoadResult LineStore::assign(std::string_view content, CodePageChoice choice) {

@@ -1,11 +1,9 @@
 #include "ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <utility>
+
+#include "regular_file.h"
 
 namespace narrowby::settings {
 
@@ -52,59 +50,18 @@ std::string_view unquote(std::string_view value) {
     return value;
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// Up to `limit` bytes of a regular file, or nothing. O_NONBLOCK keeps open() from waiting for a
-// writer when the path names a FIFO; the type check then turns such a file away before any read.
+// Up to `limit` bytes of a regular file, or nothing.
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0) {
+    RegularFile file(path);
+    if (file.state() != RegularFile::State::Open) {
         return std::nullopt;
     }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::string content(std::min<std::uint64_t>(file.size(), limit), '\0');
+    const std::int64_t got = file.read(content.data(), content.size());
+    if (got < 0) {
         return std::nullopt;
     }
-    std::string content;
-    // The size is a hint only: the file may grow or shrink while it is read.
-    const auto hinted = static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 0);
-    content.resize(hinted < limit ? hinted : limit);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == content.size()) {
-            if (content.size() == limit) {
-                break;
-            }
-            const std::size_t grown = content.size() + 4096;
-            content.resize(grown < limit ? grown : limit);
-        }
-        const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    content.resize(filled);
+    content.resize(static_cast<std::size_t>(got));
     return content;
 }
 

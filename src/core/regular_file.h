@@ -1,0 +1,37 @@
+// RegularFile: a file opened for one whole read, refusing anything but a regular file.
+//
+// Opening never blocks: a FIFO with no writer would make a plain open() wait, so the file is
+// opened non-blocking and turned away by its type before anything is read. Devices, sockets and
+// directories are turned away the same way. The file is closed with the object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace narrowby {
+
+class RegularFile {
+  public:
+    enum class State { Open, CannotOpen, NotRegular };
+
+    explicit RegularFile(const std::string& path);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    State state() const { return state_; }
+    int error() const { return error_; }  // errno of the last failure
+    std::uint64_t size() const { return size_; }
+
+    // Reads until `capacity` bytes are read or the file ends (it may have shrunk meanwhile);
+    // returns the count read, or -1 on a read error.
+    std::int64_t read(char* into, std::uint64_t capacity);
+
+  private:
+    int fd_ = -1;
+    State state_ = State::CannotOpen;
+    int error_ = 0;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace narrowby
