@@ -91,15 +91,7 @@ const CodePage& CodePage::get(CodePageId id) {
     static const CodePage cp932(CodePageId::Cp932);
     static const CodePage utf8(CodePageId::Utf8);
     static const CodePage none(CodePageId::None);
-    switch (id) {
-        case CodePageId::Cp932:
-            return cp932;
-        case CodePageId::Utf8:
-            return utf8;
-        case CodePageId::None:
-            break;
-    }
-    return none;
+    return id == CodePageId::Cp932 ? cp932 : id == CodePageId::Utf8 ? utf8 : none;
 }
 
 CodePage::CodePage(CodePageId id) : id_(id) {
@@ -119,28 +111,28 @@ CodePage::CodePage(CodePageId id) : id_(id) {
     buildFolding();
 }
 
+namespace {
+
+struct CodePageNames {
+    std::string_view name;  // as the command line and the tests spell it
+    const char* converter;  // as glibc's iconv knows it
+};
+
+const CodePageNames& namesOf(CodePageId id) {
+    static constexpr CodePageNames kCp932{"cp932", "CP932"};
+    static constexpr CodePageNames kUtf8{"utf-8", "UTF-8"};
+    static constexpr CodePageNames kNone{"none", "ISO-8859-1"};
+    return id == CodePageId::Cp932 ? kCp932 : id == CodePageId::Utf8 ? kUtf8 : kNone;
+}
+
+}  // namespace
+
 std::string_view CodePage::name() const {
-    switch (id_) {
-        case CodePageId::Cp932:
-            return "cp932";
-        case CodePageId::Utf8:
-            return "utf-8";
-        case CodePageId::None:
-            break;
-    }
-    return "none";
+    return namesOf(id_).name;
 }
 
 const char* CodePage::converterName() const {
-    switch (id_) {
-        case CodePageId::Cp932:
-            return "CP932";
-        case CodePageId::Utf8:
-            return "UTF-8";
-        case CodePageId::None:
-            break;
-    }
-    return "ISO-8859-1";
+    return namesOf(id_).converter;
 }
 
 std::string_view CodePage::fullWidthSpace() const {
@@ -386,16 +378,13 @@ CodePageId detectCodePage(std::string_view content) {
 }
 
 bool codePageFromName(std::string_view name, CodePageId& id) {
-    if (name == "cp932") {
-        id = CodePageId::Cp932;
-    } else if (name == "utf-8") {
-        id = CodePageId::Utf8;
-    } else if (name == "none") {
-        id = CodePageId::None;
-    } else {
-        return false;
+    for (const CodePageId candidate : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+        if (namesOf(candidate).name == name) {
+            id = candidate;
+            return true;
+        }
     }
-    return true;
+    return false;
 }
 
 }  // namespace narrowby
