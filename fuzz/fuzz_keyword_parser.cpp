@@ -20,14 +20,16 @@
 #include "code_page.h"
 #include "keyword_filter.h"
 #include "line_store.h"
+#include "reference.h"
 #include "text_codec.h"
 
 namespace {
 
 using narrowby::CodePage;
 using narrowby::CodePageId;
-using narrowby::LineIndex;
 using narrowby::MatchMode;
+using narrowby::test::choiceFor;
+using narrowby::test::referenceFilter;
 
 void require(bool condition, const char* what, const CodePage& codePage) {
     if (!condition) {
@@ -81,38 +83,6 @@ void checkTerms(const std::vector<std::string>& terms, const CodePage& cp) {
                 "full-width space left in a term", cp);
         require(cp.lowered(term) == term, "term is not lower-cased", cp);
     }
-}
-
-std::vector<LineIndex> referenceFilter(const narrowby::LineStore& store,
-                                       const std::vector<std::string>& terms, MatchMode mode,
-                                       std::int32_t maxView) {
-    const CodePage& cp = store.codePage();
-    std::vector<LineIndex> listed;
-    for (LineIndex i = 0; i < store.lineCount(); ++i) {
-        const std::string lowered = cp.lowered(store.line(i));
-        std::size_t hits = 0;
-        for (const std::string& term : terms) {
-            if (cp.findAligned(lowered, term) != std::string_view::npos)
-                ++hits;
-        }
-        if (hits >= terms.size() || (mode == MatchMode::Any && hits >= 1))
-            listed.push_back(i);
-        if (static_cast<std::int64_t>(listed.size()) >= maxView)
-            break;
-    }
-    return listed;
-}
-
-narrowby::CodePageChoice choiceFor(CodePageId id) {
-    switch (id) {
-        case CodePageId::Cp932:
-            return narrowby::CodePageChoice::Cp932;
-        case CodePageId::Utf8:
-            return narrowby::CodePageChoice::Utf8;
-        case CodePageId::None:
-            break;
-    }
-    return narrowby::CodePageChoice::None;
 }
 
 }  // namespace

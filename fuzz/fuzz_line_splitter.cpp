@@ -11,6 +11,7 @@
 
 #include "code_page.h"
 #include "line_store.h"
+#include "reference.h"
 
 namespace {
 
@@ -21,25 +22,8 @@ void require(bool condition, const char* what) {
     }
 }
 
-std::vector<std::string_view> referenceSplit(std::string_view bytes) {
-    std::vector<std::string_view> lines;
-    std::size_t i = 0;
-    auto at = [&](std::size_t k) { return k < bytes.size() ? bytes[k] : '\0'; };
-    while (at(i) != '\0') {
-        const std::size_t start = i;
-        while (at(i) != '\0' && at(i) != '\n' && at(i) != '\r')
-            ++i;
-        lines.push_back(bytes.substr(start, i - start));
-        if (at(i) == '\r')
-            ++i;
-        if (at(i) == '\n')
-            ++i;
-    }
-    return lines;
-}
-
 void checkStore(const narrowby::LineStore& store, std::string_view input,
-                const std::vector<std::string_view>& expected) {
+                const std::vector<std::string>& expected) {
     require(store.lineCount() == expected.size(), "line count differs from the rule");
     for (std::size_t i = 0; i < expected.size(); ++i) {
         require(store.line(i) == expected[i], "a line differs from the rule");
@@ -69,7 +53,7 @@ void checkStore(const narrowby::LineStore& store, std::string_view input,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string_view> expected = referenceSplit(input);
+    const std::vector<std::string> expected = narrowby::test::referenceSplit(input);
 
     narrowby::LineStore store;
     require(static_cast<bool>(store.assign("previous\r\nlines")), "assign of a fixture failed");

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils dbus dbus-x11 python3-pyatspi at-spi2-core imagemagick
+  desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "scratch_dir.h"
 
 extern char** environ;
 
@@ -107,23 +107,9 @@ Outcome runFilter(const std::vector<std::string>& args) {
 
 class CliTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/narrowby-cli-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        dir_ = made;
-    }
-    void TearDown() override {
-        if (!dir_.empty()) {
-            const std::string command = "rm -rf '" + dir_ + "'";
-            [[maybe_unused]] const int rc = std::system(command.c_str());
-        }
-    }
-    std::string write(const std::string& name, std::string_view content) const {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        return path;
+    void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+    std::string write(std::string_view name, std::string_view content) const {
+        return dir_.write(name, content);
     }
     std::string numberedFile(int lines) const {
         std::string content;
@@ -131,10 +117,10 @@ class CliTest : public ::testing::Test {
             content += "line " + std::to_string(i) + "\r\n";
         return write("numbered.txt", content);
     }
-    const std::string& dir() const { return dir_; }
+    const std::string& dir() const { return dir_.path(); }
 
   private:
-    std::string dir_;
+    narrowby::test::ScratchDir dir_;
 };
 
 std::size_t lineCount(const std::string& text) {

@@ -10,35 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "hex.h"
+
 namespace narrowby {
 namespace {
 
+using test::hex;
+
 constexpr std::size_t npos = std::string_view::npos;
-
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (!out.empty())
-            out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
-const char* nameOf(CodePageId id) {
-    switch (id) {
-        case CodePageId::Cp932:
-            return "cp932";
-        case CodePageId::Utf8:
-            return "utf-8";
-        case CodePageId::None:
-            break;
-    }
-    return "none";
-}
 
 TEST(CodePage, Cp932LeadBytesAreExactlyTheTwoRanges) {
     const CodePage& cp = CodePage::get(CodePageId::Cp932);
@@ -100,7 +79,7 @@ TEST(CodePage, CharacterStartsAreClassedFromTheFirstByte) {
     for (const StartsCase& c : cases) {
         std::vector<std::uint8_t> starts{9, 9};
         CodePage::get(c.codePage).characterStarts(c.text, starts);
-        EXPECT_EQ(starts, c.starts) << nameOf(c.codePage) << " " << hex(c.text);
+        EXPECT_EQ(starts, c.starts) << CodePage::get(c.codePage).name() << " " << hex(c.text);
     }
 }
 
@@ -146,7 +125,8 @@ TEST(CodePage, FindAlignedSkipsOccurrencesThatStartOnATrailByte) {
     };
     for (const FindCase& c : cases) {
         EXPECT_EQ(CodePage::get(c.codePage).findAligned(c.text, c.pattern), c.position)
-            << nameOf(c.codePage) << " text " << hex(c.text) << " pattern " << hex(c.pattern);
+            << CodePage::get(c.codePage).name() << " text " << hex(c.text) << " pattern "
+            << hex(c.pattern);
     }
 }
 
@@ -210,11 +190,11 @@ TEST(CodePage, LoweredFoldsWholeCharactersOnly) {
     for (const LowerCase& c : cases) {
         const CodePage& cp = CodePage::get(c.codePage);
         EXPECT_EQ(hex(cp.lowered(c.text)), hex(c.lowered))
-            << nameOf(c.codePage) << " " << hex(c.text);
+            << CodePage::get(c.codePage).name() << " " << hex(c.text);
         std::string inPlace = c.text;
         cp.lowerInPlace(inPlace.data(), inPlace.size());
         EXPECT_EQ(hex(inPlace), hex(c.lowered))
-            << nameOf(c.codePage) << " in place " << hex(c.text);
+            << CodePage::get(c.codePage).name() << " in place " << hex(c.text);
     }
 }
 
@@ -300,7 +280,9 @@ TEST(CodePage, DetectCodePage) {
         {ascii40 + "\xE3\x81", CodePageId::Cp932, "cut sequence after a long ascii run"},
     };
     for (const DetectCase& c : cases) {
-        EXPECT_EQ(nameOf(detectCodePage(c.content)), std::string(nameOf(c.expected))) << c.why;
+        const CodePageId detected = detectCodePage(c.content);
+        EXPECT_EQ(detected, c.expected) << c.why << ": " << CodePage::get(detected).name()
+                                        << " instead of " << CodePage::get(c.expected).name();
     }
 }
 

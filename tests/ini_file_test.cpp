@@ -4,47 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "scratch_dir.h"
 
 namespace narrowby::settings {
 namespace {
 
 using namespace std::string_literals;
-
-// A fresh directory under the system's temporary directory, removed with all it holds.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ini_file_test.XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-    std::string write(std::string_view name, std::string_view bytes) const {
-        const std::string path = file(name);
-        std::ofstream out(path, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        EXPECT_TRUE(out.good()) << path;
-        return path;
-    }
-
-  private:
-    std::string path_;
-};
+using ScratchDir = test::ScratchDir;
 
 struct LookupCase {
     const char* what;
@@ -196,13 +166,13 @@ TEST(IniFileTest, CutsLongValuesAfterRemovingQuotes) {
 }
 
 TEST(IniFileTest, LoadReadsARegularFile) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.write("a.INI", "\xEF\xBB\xBF[NRBY]\r\nMAXVIEW=12\r\n");
     EXPECT_EQ(IniFile::load(path).find("NRBY", "MAXVIEW"), "12");
 }
 
 TEST(IniFileTest, LoadFollowsASymbolicLink) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string target = dir.write("target.ini", "[NRBY]\nMAXVIEW=12\n");
     const std::string link = dir.file("link.INI");
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
@@ -210,7 +180,7 @@ TEST(IniFileTest, LoadFollowsASymbolicLink) {
 }
 
 TEST(IniFileTest, LoadGivesAnEmptyFileForWhatCannotBeRead) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string directory = dir.file("dir.INI");
     ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
     // Opening a FIFO without a writer would wait forever unless the reader refuses it up front.
@@ -233,7 +203,7 @@ TEST(IniFileTest, LoadGivesAnEmptyFileWithoutReadPermission) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "permissions do not bind root";
     }
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.write("locked.INI", "[NRBY]\nMAXVIEW=12\n");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     EXPECT_EQ(IniFile::load(path).find("NRBY", "MAXVIEW"), std::nullopt);
@@ -247,7 +217,7 @@ TEST(IniFileTest, LoadReadsAFileOfExactlyTheLimitWhole) {
     content += "\n" + tail;
     ASSERT_EQ(content.size(), limit);
 
-    TempDir dir;
+    ScratchDir dir;
     EXPECT_EQ(IniFile::load(dir.write("a.INI", content)).find("NRBY", "MAXVIEW"), "123456");
 }
 
@@ -262,7 +232,7 @@ TEST(IniFileTest, LoadDropsTheLineThatTheLimitCuts) {
     content += ";" + std::string(limit, '-') + "\nRELOADTIM=5\n";
     ASSERT_EQ(content.find("MAXVIEW"), limit - 4);
 
-    TempDir dir;
+    ScratchDir dir;
     const IniFile file = IniFile::load(dir.write("big.INI", content));
     EXPECT_EQ(file.find("NRBY", "L1FONTSIZE"), "12");
     EXPECT_EQ(file.find("NRBY", "IFOR"), "1");
@@ -271,7 +241,7 @@ TEST(IniFileTest, LoadDropsTheLineThatTheLimitCuts) {
 }
 
 TEST(IniFileTest, LoadOfAFileBiggerThanTheLimitWithoutLineEndsIsEmpty) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string content = "[NRBY]" + std::string(IniFile::kMaxFileBytes, 'x');
     const IniFile file = IniFile::load(dir.write("junk.INI", content));
     EXPECT_EQ(file.readText("NRBY", "MAXVIEW", "500"), "500");

@@ -13,45 +13,26 @@
 #include <vector>
 
 #include "code_page.h"
+#include "hex.h"
 #include "line_store.h"
+#include "reference.h"
 #include "text_codec.h"
 
 namespace narrowby {
 namespace {
 
+using test::choiceFor;
+using test::hex;
+using test::referenceFilter;
+
 using Terms = std::vector<std::string>;
 using Lines = std::vector<std::string>;
-
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (!out.empty())
-            out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 std::string hexLines(const Lines& lines) {
     std::string out;
     for (const std::string& line : lines)
         out += "[" + hex(line) + "]";
     return out;
-}
-
-CodePageChoice choiceFor(CodePageId id) {
-    switch (id) {
-        case CodePageId::Cp932:
-            return CodePageChoice::Cp932;
-        case CodePageId::Utf8:
-            return CodePageChoice::Utf8;
-        case CodePageId::None:
-            break;
-    }
-    return CodePageChoice::None;
 }
 
 std::string joinLines(const Lines& lines) {
@@ -81,27 +62,6 @@ Lines filter(const Lines& lines, std::string_view keywords, MatchMode mode,
              std::int32_t maxView = 500, CodePageId codePage = CodePageId::Cp932) {
     const LineStore store = storeOf(lines, codePage);
     return listedLines(store, runFilter(store, keywords, mode, maxView));
-}
-
-// The filter as a plain scan: every line is lower-cased and every term looked for in it.
-std::vector<LineIndex> referenceFilter(const LineStore& store, std::string_view keywords,
-                                       MatchMode mode, std::int32_t maxView) {
-    const CodePage& cp = store.codePage();
-    const Terms terms = parseKeywords(keywords, cp);
-    std::vector<LineIndex> listed;
-    for (LineIndex i = 0; i < store.lineCount(); ++i) {
-        const std::string lowered = cp.lowered(store.line(i));
-        std::size_t hits = 0;
-        for (const std::string& term : terms) {
-            if (cp.findAligned(lowered, term) != std::string_view::npos)
-                ++hits;
-        }
-        if (hits >= terms.size() || (mode == MatchMode::Any && hits >= 1))
-            listed.push_back(i);
-        if (static_cast<std::int64_t>(listed.size()) >= maxView)
-            break;
-    }
-    return listed;
 }
 
 struct ParseCase {
@@ -564,7 +524,8 @@ TEST(RunFilter, AgreesWithAPlainScanOnGeneratedCases) {
             const std::int32_t maxView = limits[random() % std::size(limits)];
 
             const FilterResult result = runFilter(store, keywords, mode, maxView);
-            const std::vector<LineIndex> expected = referenceFilter(store, keywords, mode, maxView);
+            const std::vector<LineIndex> expected =
+                referenceFilter(store, parseKeywords(keywords, store.codePage()), mode, maxView);
             ASSERT_EQ(result.lines, expected)
                 << CodePage::get(id).name() << " round " << round << " keywords '" << hex(keywords)
                 << "' mode " << (mode == MatchMode::All ? "AND" : "OR") << " limit " << maxView
@@ -604,7 +565,7 @@ TEST(RunFilter, AgreesWithAPlainScanOnAlmostMatchingLines) {
                                  "\x41\x83", "a \\", "\x5C\x83"}) {
         for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
             EXPECT_EQ(runFilter(store, keywords, mode, 500).lines,
-                      referenceFilter(store, keywords, mode, 500))
+                      referenceFilter(store, parseKeywords(keywords, store.codePage()), mode, 500))
                 << hex(keywords);
         }
     }

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -19,31 +18,19 @@
 #include <string_view>
 #include <vector>
 
+#include "reference.h"
+#include "scratch_dir.h"
+
 namespace narrowby {
 namespace {
+
+using test::referenceSplit;
+using ScratchDir = test::ScratchDir;
 
 std::vector<std::string> linesOf(const LineStore& store) {
     std::vector<std::string> lines;
     for (LineIndex i = 0; i < store.lineCount(); ++i)
         lines.emplace_back(store.line(i));
-    return lines;
-}
-
-// The splitting rule, step by step, with the end of the bytes acting as a NUL.
-std::vector<std::string> referenceSplit(std::string_view bytes) {
-    std::vector<std::string> lines;
-    std::size_t i = 0;
-    auto at = [&](std::size_t k) { return k < bytes.size() ? bytes[k] : '\0'; };
-    while (at(i) != '\0') {
-        const std::size_t start = i;
-        while (at(i) != '\0' && at(i) != '\n' && at(i) != '\r')
-            ++i;
-        lines.emplace_back(bytes.substr(start, i - start));
-        if (at(i) == '\r')
-            ++i;
-        if (at(i) == '\n')
-            ++i;
-    }
     return lines;
 }
 
@@ -185,38 +172,8 @@ TEST(LineStoreSplit, CodePageIsChosenFromTheContentBeforeItsNul) {
     }
 }
 
-// A scratch directory, removed with everything in it at the end of the test.
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/narrowby-store-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made != nullptr)
-            path_ = made;
-    }
-    ~TempDir() {
-        if (!path_.empty()) {
-            const std::string command = "rm -rf '" + path_ + "'";
-            [[maybe_unused]] const int rc = std::system(command.c_str());
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string write(const std::string& name, std::string_view content) const {
-        const std::string file = path_ + "/" + name;
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        return file;
-    }
-
-  private:
-    std::string path_;
-};
-
 TEST(LineStoreLoad, TableOfContentsFromDisk) {
-    TempDir dir;
+    ScratchDir dir;
     ASSERT_FALSE(dir.path().empty());
     int n = 0;
     for (const SplitCase& c : splitCases()) {
@@ -230,7 +187,7 @@ TEST(LineStoreLoad, TableOfContentsFromDisk) {
 }
 
 TEST(LineStoreLoad, EmptyFileLoadsAndReplacesPreviousLines) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string full = dir.write("full.txt", "a\r\nb\r\n");
     const std::string empty = dir.write("empty.txt", "");
     LineStore store;
@@ -241,7 +198,7 @@ TEST(LineStoreLoad, EmptyFileLoadsAndReplacesPreviousLines) {
 }
 
 TEST(LineStoreLoad, SameFileTwiceGivesIdenticalStores) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("f.txt", "one\r\ntwo\n\x83\x41\rfour");
     LineStore first;
     LineStore second;
@@ -253,7 +210,7 @@ TEST(LineStoreLoad, SameFileTwiceGivesIdenticalStores) {
 }
 
 TEST(LineStoreLoad, ForcedCodePageApplies) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("u.txt", "caf\xC3\xA9");
     LineStore store;
     ASSERT_TRUE(store.load(file, CodePageChoice::Cp932));
@@ -295,7 +252,7 @@ struct FailureCase {
 };
 
 TEST(LineStoreLoad, FailedLoadsLeaveThePreviousLinesExactly) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string good = dir.write("good.txt",
                                        "\x83\x41"
                                        "b\r\n\r\nlast");
@@ -339,7 +296,7 @@ TEST(LineStoreLoad, FailedLoadsLeaveThePreviousLinesExactly) {
 
 // A FIFO that does have a writer, with data waiting in it, is still not a file to load.
 TEST(LineStoreLoad, FifoWithAWriterIsRefusedWithoutBlocking) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string fifo = dir.path() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
@@ -360,7 +317,7 @@ TEST(LineStoreLoad, FifoWithAWriterIsRefusedWithoutBlocking) {
 TEST(LineStoreLoad, UnreadableFileFailsAndKeepsLines) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "file permissions do not stop root";
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("secret.txt", "x");
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
     LineStore store;
@@ -379,14 +336,14 @@ void setModificationTime(const std::string& path, std::int64_t seconds, long nan
 }
 
 TEST(FileTimeProbe, MissingPathGivesZero) {
-    TempDir dir;
+    ScratchDir dir;
     EXPECT_EQ(probeFileTime(dir.path() + "/missing.txt"), 0);
     EXPECT_EQ(probeFileTime(""), 0);
     EXPECT_EQ(probeFileTime(dir.path() + "/no/such/dir/file"), 0);
 }
 
 TEST(FileTimeProbe, WholeSecondsOfTheModificationTime) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("t.txt", "x");
     struct Case {
         std::int64_t seconds;
@@ -410,7 +367,7 @@ TEST(FileTimeProbe, WholeSecondsOfTheModificationTime) {
 }
 
 TEST(FileTimeProbe, TwoWritesWithinOneSecondGiveTheSameValue) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("t.txt", "first");
     setModificationTime(file, 1700000000, 100000000);
     const std::int32_t first = probeFileTime(file);
@@ -422,7 +379,7 @@ TEST(FileTimeProbe, TwoWritesWithinOneSecondGiveTheSameValue) {
 }
 
 TEST(FileTimeProbe, WorksOnAFileHeldOpenForWriting) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("t.txt", "x");
     setModificationTime(file, 1600000000, 0);
     std::ofstream writer(file, std::ios::app);

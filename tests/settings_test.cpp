@@ -5,9 +5,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,45 +12,16 @@
 #include <vector>
 
 #include "ini_file.h"
+#include "scratch_dir.h"
 
 namespace narrowby::settings {
 namespace {
 
 using namespace std::string_literals;
+using ScratchDir = test::ScratchDir;
 
 // The message texts as UTF-8 bytes, so the test does not lean on the source file's encoding.
 const std::string kIsBad = "\xE3\x81\x8C\xE4\xB8\x8D\xE6\xAD\xA3";  // が不正
-
-// A fresh directory under the system's temporary directory, removed with all it holds.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "settings_test.XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-    std::string write(std::string_view name, std::string_view bytes) const {
-        const std::string path = file(name);
-        std::ofstream out(path, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        EXPECT_TRUE(out.good()) << path;
-        return path;
-    }
-
-  private:
-    std::string path_;
-};
 
 std::string templateText(std::string_view lineEnd) {
     std::string text;
@@ -76,25 +44,41 @@ std::vector<std::string> messageTexts(const SettingsRecord& record) {
     return texts;
 }
 
-// What running without a settings file gives, field by field.
+// Field by field, so a failure names the field that differs.
+void expectRecord(const SettingsRecord& record, const SettingsRecord& expected) {
+    EXPECT_EQ(record.startFile, expected.startFile);
+    EXPECT_EQ(record.inputMode, expected.inputMode);
+    EXPECT_EQ(record.inputModeMark, expected.inputModeMark);
+    EXPECT_EQ(record.stayOnTop, expected.stayOnTop);
+    EXPECT_EQ(record.maxView, expected.maxView);
+    EXPECT_EQ(record.liveFilter, expected.liveFilter);
+    EXPECT_EQ(record.matchAny, expected.matchAny);
+    EXPECT_EQ(record.reloadInterval, expected.reloadInterval);
+    EXPECT_EQ(record.autoReload, expected.autoReload);
+    EXPECT_EQ(record.listFontSize, expected.listFontSize);
+    EXPECT_EQ(messageTexts(record), messageTexts(expected));
+}
+
+// What running without a settings file gives. Every field is spelt out, so a change to the
+// record's initial values cannot carry the expectation along with it.
 void expectDefaults(const SettingsRecord& record, bool stayOnTop) {
-    EXPECT_EQ(record.startFile, "");
-    EXPECT_EQ(record.inputMode, InputMode::DontCare);
-    EXPECT_EQ(record.inputModeMark, "");
-    EXPECT_EQ(record.stayOnTop, stayOnTop);
-    EXPECT_EQ(record.maxView, 500);
-    EXPECT_FALSE(record.liveFilter);
-    EXPECT_FALSE(record.matchAny);
-    EXPECT_EQ(record.reloadInterval, 2000);
-    EXPECT_FALSE(record.autoReload);
-    EXPECT_EQ(record.listFontSize, 9);
-    EXPECT_TRUE(record.messages.empty()) << record.messages.front().text;
+    expectRecord(record, {.startFile = "",
+                          .inputMode = InputMode::DontCare,
+                          .inputModeMark = "",
+                          .stayOnTop = stayOnTop,
+                          .maxView = 500,
+                          .liveFilter = false,
+                          .matchAny = false,
+                          .reloadInterval = 2000,
+                          .autoReload = false,
+                          .listFontSize = 9,
+                          .messages = {}});
 }
 
 // ---- Where the file is ----
 
 TEST(SettingsPathTest, ReplacesTheExtensionOfTheLastName) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string base = dir.file("absent");  // nothing below it exists
     struct Case {
         std::string executable;
@@ -136,7 +120,7 @@ TEST(SettingsPathTest, FallsBackToLowerCaseIniOnlyWhenTheUpperCaseFileIsMissing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
+        ScratchDir dir;
         for (const std::string_view name : c.present) {
             dir.write(name, "");
         }
@@ -148,7 +132,7 @@ TEST(SettingsPathTest, FallsBackToLowerCaseIniOnlyWhenTheUpperCaseFileIsMissing)
 // ---- Whole files ----
 
 TEST(ReadSettingsTest, WithoutAFileEverythingIsDefault) {
-    TempDir dir;
+    ScratchDir dir;
     expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), false);
 }
 
@@ -164,7 +148,7 @@ TEST(ReadSettingsTest, EmptyOrForeignFilesGiveTheDefaults) {
     };
     for (const std::string_view content : contents) {
         SCOPED_TRACE(testing::PrintToString(std::string(content)));
-        TempDir dir;
+        ScratchDir dir;
         dir.write("narrowby.INI", content);
         expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), false);
     }
@@ -179,7 +163,7 @@ TEST(ReadSettingsTest, AFileMadeFromTheTemplateOnlyKeepsTheWindowOnTop) {
     for (const std::string& content : variants) {
         for (const std::string_view name : {"narrowby.INI", "narrowby.ini"}) {
             SCOPED_TRACE(name);
-            TempDir dir;
+            ScratchDir dir;
             dir.write(name, content);
             expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), true);
         }
@@ -187,7 +171,7 @@ TEST(ReadSettingsTest, AFileMadeFromTheTemplateOnlyKeepsTheWindowOnTop) {
 }
 
 TEST(ReadSettingsTest, ReadsEveryKeyOfARealFile) {
-    TempDir dir;
+    ScratchDir dir;
     dir.write("narrowby.INI",
               "\xEF\xBB\xBF; settings\r\n"
               "[nrby]\r\n"
@@ -200,30 +184,30 @@ TEST(ReadSettingsTest, ReadsEveryKeyOfARealFile) {
               "RELOADTIM=0\r\n"
               "RELOADAUTO=1\r\n"
               "L1FONTSIZE=12\r\n");
-    const SettingsRecord record = readSettings(dir.file("narrowby.bin"), "/srv/work");
-    EXPECT_EQ(record.startFile, "/srv/work/logs/app.log");
-    EXPECT_EQ(record.inputMode, InputMode::Katakana);
-    EXPECT_EQ(record.inputModeMark, ";");
-    EXPECT_TRUE(record.stayOnTop);
-    EXPECT_EQ(record.maxView, 100);
-    EXPECT_TRUE(record.liveFilter);
-    EXPECT_TRUE(record.matchAny);
-    EXPECT_EQ(record.reloadInterval, 0);
-    EXPECT_TRUE(record.autoReload);
-    EXPECT_EQ(record.listFontSize, 12);
-    EXPECT_TRUE(record.messages.empty());
+    expectRecord(readSettings(dir.file("narrowby.bin"), "/srv/work"),
+                 {.startFile = "/srv/work/logs/app.log",
+                  .inputMode = InputMode::Katakana,
+                  .inputModeMark = ";",
+                  .stayOnTop = true,
+                  .maxView = 100,
+                  .liveFilter = true,
+                  .matchAny = true,
+                  .reloadInterval = 0,
+                  .autoReload = true,
+                  .listFontSize = 12,
+                  .messages = {}});
 }
 
 TEST(ReadSettingsTest, BinaryJunkAroundTheSectionIsHarmless) {
     const std::string junk =
         "\x00\xFF\xFE\r\r\n\x1A[\x80]=\x00\n=\n;\n[NRB\xFF\n\xFF\xFF=\xFE\n\x83\x5C=\x83\x41\n"s;
     {
-        TempDir dir;
+        ScratchDir dir;
         dir.write("narrowby.INI", junk);
         expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), false);
     }
     {
-        TempDir dir;
+        ScratchDir dir;
         dir.write("narrowby.INI", junk + "\n[NRBY]\nMAXVIEW=7\n" + junk);
         SettingsRecord record = readSettings(dir.file("narrowby"), "/home/u");
         EXPECT_EQ(record.maxView, 7);
@@ -233,7 +217,7 @@ TEST(ReadSettingsTest, BinaryJunkAroundTheSectionIsHarmless) {
 }
 
 TEST(ReadSettingsTest, OverlongValuesAreCut) {
-    TempDir dir;
+    ScratchDir dir;
     // 2046 zeros and "12": the cut leaves 2046 zeros and "1".
     dir.write("narrowby.INI", "[NRBY]\nMAXVIEW=" + std::string(2046, '0') + "12\n" +
                                   "STARTREADTXT=" + std::string(3000, 'a') + "\n");
@@ -244,7 +228,7 @@ TEST(ReadSettingsTest, OverlongValuesAreCut) {
 }
 
 TEST(ReadSettingsTest, AFileThatIsNotRegularGivesTheDefaults) {
-    TempDir dir;
+    ScratchDir dir;
     ASSERT_EQ(::mkfifo(dir.file("fifo.INI").c_str(), 0600), 0);
     expectDefaults(readSettings(dir.file("fifo"), "/home/u"), false);
     ASSERT_EQ(::mkdir(dir.file("dir.INI").c_str(), 0700), 0);
@@ -457,13 +441,13 @@ TEST(StartFileTest, IsMadeAbsoluteAgainstTheWorkingDirectory) {
 }
 
 TEST(StartFileTest, DependsOnTheWorkingDirectoryNotOnTheExecutable) {
-    TempDir dir;
+    ScratchDir dir;
     dir.write("narrowby.INI", "[NRBY]\nSTARTREADTXT=data.txt\n");
     EXPECT_EQ(readSettings(dir.file("narrowby"), "/elsewhere").startFile, "/elsewhere/data.txt");
 }
 
 TEST(StartFileTest, ResolvesDotDotByTheTextNotByTheFileSystem) {
-    TempDir dir;
+    ScratchDir dir;
     ASSERT_EQ(::mkdir(dir.file("real").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(dir.file("real/inner").c_str(), 0700), 0);
     ASSERT_EQ(::symlink(dir.file("real/inner").c_str(), dir.file("link").c_str()), 0);
