@@ -2,7 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -13,7 +16,6 @@ namespace {
 // Every conversion passes through UTF-32: glibc's UTF-8 reader is strict only when it decodes
 // (it lets code points above U+10FFFF and five- and six-byte forms pass UTF-8 -> UTF-8).
 constexpr const char* kWide = "UTF-32LE";
-constexpr char32_t kReplacement = 0xFFFD;
 
 // A glibc converter; closed with the object.
 class Iconv {
@@ -72,18 +74,51 @@ std::optional<std::string> convertStrictly(std::string_view in, const char* to, 
     return out;
 }
 
+bool isAscii(std::string_view bytes) {
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; i + sizeof word <= bytes.size(); i += sizeof word) {
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0)
+            return false;
+    }
+    for (; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string decodeToUtf8(std::string_view bytes, CodePageId codePage) {
+    // Bytes below 0x80 are the same characters in every code page here, and most lines of big
+    // files hold nothing else.
+    if (isAscii(bytes))
+        return std::string(bytes);
     Iconv& toWide = converter(kWide, CodePage::get(codePage).converterName());
+    Iconv& toUtf8 = converter("UTF-8", kWide);
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    // A line is decoded a slice at a time, so that a huge one never stands in memory as UTF-32.
+    constexpr std::size_t kSlice = 1 << 16;
     std::string wide;
-    wide.reserve(bytes.size() * sizeof(char32_t));
-    while (!toWide.convert(bytes, wide) && !bytes.empty()) {
-        // An undefined or cut-off sequence: one replacement character for its first byte.
-        wide.append(reinterpret_cast<const char*>(&kReplacement), sizeof kReplacement);
-        bytes.remove_prefix(1);
+    while (!bytes.empty()) {
+        std::string_view slice = bytes.substr(0, kSlice);
+        wide.clear();
+        const bool whole = toWide.convert(slice, wide);
+        std::string_view decoded = wide;
+        toUtf8.convert(decoded, out);
+        const std::size_t used = std::min(bytes.size(), kSlice) - slice.size();
+        bytes.remove_prefix(used);
+        // A character cut at the end of a slice is decoded with the next one.
+        const bool cutAtSliceEnd = !whole && bytes.size() > slice.size() && slice.size() < 4;
+        if (!whole && !cutAtSliceEnd) {
+            // An undefined or cut-off sequence: one replacement character for its first byte.
+            out += "\xEF\xBF\xBD";
+            bytes.remove_prefix(1);
+        }
     }
-    return convertStrictly(wide, "UTF-8", kWide).value_or(std::string());
+    return out;
 }
 
 std::optional<std::string> encodeFromUtf8(std::string_view utf8, CodePageId codePage) {
