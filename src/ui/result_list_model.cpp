@@ -16,17 +16,10 @@ int ResultListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) {
+    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) {
         return {};
     }
-    switch (role) {
-        case Qt::DisplayRole:
-            return narrowby::ui::shownLineText(rowBytes(index.row()), store_->codePage());
-        case FullTextRole:
-            return rowText(index.row());
-        default:
-            return {};
-    }
+    return narrowby::ui::shownLineText(rowBytes(index.row()), store_->codePage());
 }
 
 QModelIndexList ResultListModel::match(const QModelIndex& start, int role, const QVariant& value,

@@ -20,9 +20,6 @@ class ResultListModel : public QAbstractListModel {
     Q_OBJECT
 
   public:
-    // The whole text of a row's line (Qt::DisplayRole is the shown prefix).
-    static constexpr int FullTextRole = Qt::UserRole + 1;
-
     explicit ResultListModel(const narrowby::LineStore* store, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -38,7 +35,6 @@ class ResultListModel : public QAbstractListModel {
     void setResults(std::vector<narrowby::LineIndex> lines);
     void clearResults();
 
-    const std::vector<narrowby::LineIndex>& results() const { return lines_; }
     // The raw bytes of a row's line, as held in the store; `row` must be a valid row.
     std::string_view rowBytes(int row) const;
     // The whole line of a row as text; `row` must be a valid row.

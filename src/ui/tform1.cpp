@@ -41,6 +41,7 @@
 #include <string_view>
 #include <utility>
 
+#include "form_colours.h"
 #include "keyword_filter.h"
 #include "message_box.h"
 #include "result_list_model.h"
@@ -64,9 +65,6 @@ constexpr int kDockMargin = 3;
 constexpr int kPanelHeight = 18;
 constexpr int kMemoHeight = 92;
 
-const QColor kLime(0, 255, 0);
-const QColor kYellow(255, 255, 0);
-
 // The designed window font: 12 pixels high, in the face the program's texts were set in, falling
 // back to faces that hold Japanese, so that no text shows as empty boxes.
 QFont designedFont() {
@@ -81,18 +79,6 @@ QFont designedFont() {
 QFont withPixelSize(QFont font, int pixels) {
     font.setPixelSize(pixels);
     return font;
-}
-
-// The platform's button-face colour: what the window and its panels show unless coloured.
-QColor buttonFace() {
-    return QApplication::palette().color(QPalette::Active, QPalette::Button);
-}
-
-void fillWith(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 // "description|patterns|description|patterns..." as the dialog's name filters, each written
@@ -188,7 +174,7 @@ void TForm1::buildForm() {
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(8, 8, 241, 66);
     GroupBox1->setToolTip(QStringLiteral("ひらがな・カタカナ・漢字・アルファベット"));
-    fillWith(GroupBox1, kLime);
+    narrowby::ui::paintOwnColour(GroupBox1, narrowby::ui::kLime);
 
     Edit1 = new QLineEdit(GroupBox1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -252,6 +238,9 @@ void TForm1::buildForm() {
     ListBox1->setTextElideMode(Qt::ElideNone);
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListBox1->viewport()->setMouseTracking(true);
+    // A click of any button would focus the list before the list sees it; the window's event
+    // filter focuses it on a left-button press instead, so a right click leaves the focus.
+    ListBox1->setFocusPolicy(Qt::TabFocus);
     {
         QFont listFont = font();
         listFont.setPointSize(9);  // the designed size; L1FONTSIZE may change it
@@ -278,7 +267,8 @@ void TForm1::buildForm() {
     Panel1->setFont(withPixelSize(font(), 11));
     Panel1->setFocusPolicy(Qt::NoFocus);
     Panel1->setToolTip(Panel1->text());
-    fillWith(Panel1, buttonFace());  // its own colour, whatever the group's
+    // Its own colour, whatever the group's.
+    narrowby::ui::paintOwnColour(Panel1, narrowby::ui::buttonFace());
 
     SpeedButton2 = new QToolButton(this);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
@@ -303,7 +293,7 @@ void TForm1::buildForm() {
     Memo1->setAcceptDrops(false);
     {
         QPalette palette = Memo1->palette();
-        palette.setColor(QPalette::Base, kYellow);
+        palette.setColor(QPalette::Base, narrowby::ui::kYellow);
         Memo1->setPalette(palette);
     }
     Memo1->hide();
@@ -599,19 +589,20 @@ bool TForm1::loadFile(const QString& path) {
         return false;
     }
     // The rows indexed the previous lines; the filter that follows every load lists new ones.
+    emptyResultList();
+    return true;
+}
+
+void TForm1::emptyResultList() {
     ProgramSelection programMade(programSelecting_);
     model_->clearResults();
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Search commands
 
 void TForm1::Button1Click() {
-    {
-        ProgramSelection programMade(programSelecting_);
-        model_->clearResults();
-    }
+    emptyResultList();
     const QByteArray typed = Edit1->text().toUtf8();
     const std::string keywordText = narrowby::keywordTextFromUtf8(
         std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())),
@@ -633,10 +624,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    {
-        ProgramSelection programMade(programSelecting_);
-        model_->clearResults();
-    }
+    emptyResultList();
     setKeywordText(QString());
     Button1Click();
 }
@@ -784,14 +772,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            // The right button opens the popup menu and leaves the selection and the current
-            // line as they are, so that the menu's commands act on what the user had chosen.
-            if (ListBox1 != nullptr && watched == ListBox1->viewport() &&
-                static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        case QEvent::MouseButtonDblClick: {
+            if (ListBox1 == nullptr || watched != ListBox1->viewport()) {
+                break;
+            }
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            // The right button opens the popup menu and leaves the selection, the current line
+            // and the focus as they are, so that the menu's commands act on what the user had
+            // chosen and typing goes on where it was. Only the left button takes the focus.
+            if (button == Qt::RightButton) {
                 return true;
             }
+            if (button == Qt::LeftButton && type == QEvent::MouseButtonPress) {
+                ListBox1->setFocus(Qt::MouseFocusReason);
+            }
             break;
+        }
         case QEvent::MouseMove:
             if (ListBox1 != nullptr && watched == ListBox1->viewport()) {
                 const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -806,11 +802,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
             if (watched == Memo1) {
-                dockResultGroup();
-            }
-            break;
-        case QEvent::Resize:
-            if (watched == GroupBox3) {
                 dockResultGroup();
             }
             break;

@@ -58,7 +58,7 @@ struct StartupContext {
 class TForm1 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm1(StartupContext context, QWidget* parent = nullptr);
     ~TForm1() override;  // FormDestroy
 
@@ -143,13 +143,13 @@ public:
     void N5Click();
     void Timer1Timer();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     void buildForm();
     void wireEvents();
     // Docks Panel1 (top), Memo1 (bottom, while visible) and ListBox1 (the rest) inside
@@ -165,6 +165,8 @@ private:
     void applySettings();
     // Loads `path` into AllLines; false (lines untouched) on failure.
     bool loadFile(const QString& path);
+    // Empties the result list; a change the program makes, never reported as the user's.
+    void emptyResultList();
     // The open and drop roads after a file is named: load, filter, empty and focus the keyword
     // box, record the file time, make the file current. False at the first step that fails.
     bool openPath(const QString& path);

@@ -60,7 +60,7 @@ bool TForm1::openPath(const QString& path) {
             return false;
         }
         Button1Click();
-        Edit1->clear();
+        setKeywordText(QString());
         Edit1->setFocus();
         FileTime = probeTime(path);
         Button4->setToolTip(path);

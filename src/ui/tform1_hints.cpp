@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QListView>
-#include <QPalette>
 #include <cstddef>
 
+#include "form_colours.h"
 #include "line_text.h"
 #include "result_list_model.h"
 #include "tform1.h"
@@ -18,22 +18,6 @@
 namespace {
 
 constexpr int kListHidePause = 360000;
-const QColor kListTipColor(255, 255, 0);
-const QColor kKeywordFocusColor(0, 255, 0);
-const QColor kResultFocusColor(0, 255, 255);
-
-// Colours a group box; the check box and radio buttons inside it show the same colour.
-void setBoxColor(QGroupBox* box, const QColor& color) {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Window, color);
-    box->setPalette(palette);
-    box->setAutoFillBackground(true);
-}
-
-QColor buttonFace() {
-    return QApplication::palette().color(QPalette::Active, QPalette::Button);
-}
-
 // A tooltip is laid out whole, so a line of many megabytes would stall the window; beyond this
 // many bytes, about a screenful of text, the tooltip shows the line's beginning.
 constexpr std::size_t kTipLineBytes = 8000;
@@ -48,7 +32,7 @@ void TForm1::ListBox1MouseMove(int x, int y) {
         SavedHintFont.setPointSize(tips.fontPointSize());
     }
     tips.setHidePause(kListHidePause);
-    tips.setColor(kListTipColor);
+    tips.setColor(narrowby::ui::kYellow);
     tips.setFontPointSize(narrowby::pointSizeOf(ListBox1->font(), ListBox1));
 
     QWidget* area = ListBox1->viewport();
@@ -95,15 +79,15 @@ void TForm1::ListBox1MouseLeave() {
 void TForm1::GroupBox1Enter(QGroupBox* sender) {
     // The boxes' places in the window's tab order pick their colours.
     if (sender == GroupBox1) {
-        setBoxColor(GroupBox1, kKeywordFocusColor);
+        narrowby::ui::paintOwnColour(GroupBox1, narrowby::ui::kLime);
     } else if (sender == GroupBox3) {
-        setBoxColor(GroupBox3, kResultFocusColor);
+        narrowby::ui::paintOwnColour(GroupBox3, narrowby::ui::kAqua);
     }
 }
 
 void TForm1::GroupBox1Exit(QGroupBox* sender) {
     if (sender != nullptr) {
-        setBoxColor(sender, buttonFace());
+        narrowby::ui::paintOwnColour(sender, narrowby::ui::buttonFace());
     }
 }
 

@@ -77,10 +77,6 @@ void TooltipSettings::setFontPointSize(int points) {
     QToolTip::setFont(font);
 }
 
-QStringList TooltipSettings::fontFamilies() const {
-    return QToolTip::font().families();
-}
-
 void TooltipSettings::setFontFamilies(const QStringList& families) {
     QFont font = QToolTip::font();
     font.setFamilies(families);

@@ -46,7 +46,6 @@ class TooltipSettings : public QObject {
     int fontPointSize() const;
     void setFontPointSize(int points);
 
-    QStringList fontFamilies() const;
     void setFontFamilies(const QStringList& families);
 
     // Shows `text` at once for `owner` with the current settings; the tooltip's top-left corner

@@ -49,6 +49,7 @@ class ModalAnswerer : public QObject {
 
     QStringList messages;
     QStringList currentFileAtMessage;
+    QList<bool> errorLooks;  // per message: shown as an error message
     int dialogsShown = 0;
 
   private:
@@ -57,6 +58,9 @@ class ModalAnswerer : public QObject {
         if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box != answered_) {
             answered_ = box;
             messages << box->text();
+            // An error message: the error icon, one OK button, no caption of the program's own.
+            errorLooks << (box->icon() == QMessageBox::Critical && box->buttons().size() == 1 &&
+                           box->windowTitle().isEmpty());
             currentFileAtMessage << form_->Button4->toolTip();
             QTest::keyClick(box, Qt::Key_Return);
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -177,6 +181,7 @@ class FilesTest : public QObject {
         QVERIFY(QFile::remove(dataPath_));
         form_->Timer1Timer();
         QCOMPARE(answerer.messages, QStringList{"再読込できません"});
+        QCOMPARE(answerer.errorLooks, QList<bool>{true});
         // Ticks arriving while the message is up must find no current file.
         QCOMPARE(answerer.currentFileAtMessage, QStringList{QString()});
         QCOMPARE(form_->Button4->toolTip(), QString());
@@ -266,6 +271,7 @@ class FilesTest : public QObject {
 
         QCOMPARE(answerer.dialogsShown, 1);
         QCOMPARE(answerer.messages, messages);
+        QCOMPARE(answerer.errorLooks, QList<bool>(messages.size(), true));
         if (opened) {
             QCOMPARE(rowTexts(form_.get()), rows);
             QCOMPARE(form_->Edit1->text(), QString());

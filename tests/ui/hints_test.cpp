@@ -236,6 +236,17 @@ class HintsTest : public QObject {
                  usualColor_);
         QCOMPARE(tipLabel()->font().pointSize(), usualPoints_);
         QCOMPARE(tipLabel()->font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+        QToolTip::hideText();
+
+        // The usual values are saved once for the window's life: a later pass over the list
+        // restores what the first one saved, whatever the settings held in between.
+        tips.setHidePause(1234);
+        movePointer(area, QPoint(10, 1));
+        QCOMPARE(tips.hidePause(), 360000);
+        pointerLeaves(form_->ListBox1);
+        QCOMPARE(form_->SavedHintPause, usualPause_);
+        QCOMPARE(tips.hidePause(), usualPause_);
+        QCOMPARE(tips.color(), usualColor_);
     }
 
     void leavingBeforeAnyMoveChangesNothing() {

@@ -213,7 +213,7 @@ class ResultListTest : public QObject {
         const QString shown = model.index(0, 0).data().toString();
         QCOMPARE(shown.size(), qsizetype(narrowby::ui::kShownLineBytes + 1));
         QVERIFY(shown.endsWith(QChar(0x2026)));
-        const QString whole = model.index(0, 0).data(ResultListModel::FullTextRole).toString();
+        const QString whole = model.rowText(0);
         QCOMPARE(whole.size(), qsizetype(3'000'001));
         QVERIFY(whole.endsWith(QStringLiteral("京")));
 

@@ -11,9 +11,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 #include <stdexcept>
 
+#include "result_list_view.h"
 #include "window_fixture.h"
 
 using namespace window_test;
@@ -313,6 +315,62 @@ class SearchCommandsTest : public QObject {
         QCOMPARE(form_->Panel1->text(), status(1, 6, 6));
     }
 
+    // Every selection change the user makes is reported once; those the program makes (a filter
+    // run's reset, select all, a reload) are never reported.
+    void selectionReports_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("Enter runs the filter") << "enter" << 0;
+        QTest::newRow("live filtering keystroke") << "live" << 0;
+        QTest::newRow("F5 clears") << "f5" << 0;
+        QTest::newRow("F2 into the list") << "f2" << 0;
+        QTest::newRow("Ctrl+A selects all") << "ctrl+a" << 0;
+        QTest::newRow("reload button") << "reload" << 0;
+        QTest::newRow("click a row") << "click" << 1;
+        QTest::newRow("shift-click a range") << "shift-click" << 1;
+        QTest::newRow("arrow key") << "down" << 1;
+        QTest::newRow("type-to-find") << "type" << 1;
+    }
+    void selectionReports() {
+        QFETCH(QString, action);
+        QFETCH(int, reports);
+        auto* view = qobject_cast<ResultListView*>(form_->ListBox1);
+        QVERIFY(view != nullptr);
+        if (action != "enter" && action != "live" && action != "f2") {
+            form_->ListBox1->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), form_->ListBox1);
+        }
+        QSignalSpy spy(view, &ResultListView::userSelectionChanged);
+        if (action == "enter") {
+            QTest::keyClicks(form_->Edit1, QStringLiteral("a"));
+            QTest::keyClick(form_->Edit1, Qt::Key_Return);
+        } else if (action == "live") {
+            form_->CheckBox1->setChecked(true);
+            QTest::keyClick(form_->Edit1, Qt::Key_P);
+        } else if (action == "f5") {
+            QTest::keyClick(form_->ListBox1, Qt::Key_F5);
+        } else if (action == "f2") {
+            QTest::keyClick(form_->Edit1, Qt::Key_F2);
+            QCOMPARE(QApplication::focusWidget(), form_->ListBox1);
+        } else if (action == "ctrl+a") {
+            QTest::keyClick(form_->ListBox1, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(selectedRows(form_.get()).size(), 6);
+        } else if (action == "reload") {
+            QTest::mouseClick(form_->SpeedButton3, Qt::LeftButton);
+            QCOMPARE(form_->Button4->toolTip(), QStringLiteral("data.txt"));
+        } else if (action == "click") {
+            clickRow(form_.get(), 2);
+        } else if (action == "shift-click") {
+            clickRow(form_.get(), 3, Qt::ShiftModifier);
+            QCOMPARE(selectedRows(form_.get()), (QList<int>{0, 1, 2, 3}));
+        } else if (action == "down") {
+            QTest::keyClick(form_->ListBox1, Qt::Key_Down);
+        } else if (action == "type") {
+            QTest::keyClicks(form_->ListBox1, QStringLiteral("d"));
+        }
+        QCOMPARE(spy.count(), reports);
+    }
+
     void typeToFindReportsTheMove() {
         form_->ListBox1->setFocus();
         QTest::keyClicks(form_->ListBox1, QStringLiteral("d"));
@@ -358,13 +416,30 @@ class SearchCommandsTest : public QObject {
         QCOMPARE(answerer.shown().first().icon, QMessageBox::Critical);
     }
 
-    void rightClickKeepsTheSelection() {
-        form_->ListBox1->setFocus();
+    // The left button picks lines and takes the focus; the right button only opens the popup
+    // menu, so its commands act on what the user had chosen and typing goes on where it was.
+    void mouseButtonsOnTheList_data() {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("current");
+        QTest::newRow("left click") << Qt::LeftButton << "ListBox1" << QList<int>{4} << 4;
+        QTest::newRow("right click") << Qt::RightButton << "Edit1" << QList<int>{1} << 1;
+    }
+    void mouseButtonsOnTheList() {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(QString, focus);
+        QFETCH(QList<int>, selected);
+        QFETCH(int, current);
         clickRow(form_.get(), 1);
-        clickRow(form_.get(), 4, Qt::NoModifier, Qt::RightButton);
-        QCOMPARE(selectedRows(form_.get()), QList<int>{1});
-        QCOMPARE(form_->ListBox1->currentIndex().row(), 1);
-        QCOMPARE(form_->Panel1->text(), status(2, 6, 6));
+        form_->Edit1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form_->Edit1);
+
+        clickRow(form_.get(), 4, Qt::NoModifier, button);
+        QCOMPARE(selectedRows(form_.get()), selected);
+        QCOMPARE(form_->ListBox1->currentIndex().row(), current);
+        QCOMPARE(form_->Panel1->text(), status(current + 1, 6, 6));
+        QCOMPARE(form_->focusWidget()->objectName(), focus);
     }
 
   private:

@@ -1,0 +1,31 @@
+// The named colours the window paints with, and the one way a control gets a colour of its own.
+//
+// A control given its own colour fills its whole background with it; the controls inside it that
+// have no colour of their own show it too (the check box and radio buttons of the keyword group).
+// The button-face colour is read from the platform's palette each time, never cached, so that it
+// is whatever the style in use calls its button face.
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
+
+namespace narrowby::ui {
+
+inline const QColor kLime(0, 255, 0);
+inline const QColor kAqua(0, 255, 255);
+inline const QColor kYellow(255, 255, 0);
+
+inline QColor buttonFace() {
+    return QApplication::palette().color(QPalette::Active, QPalette::Button);
+}
+
+inline void paintOwnColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+}  // namespace narrowby::ui
