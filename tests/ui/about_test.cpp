@@ -18,8 +18,7 @@ class AboutTest : public QObject {
   private slots:
     void init() {
         scratch_ = std::make_unique<Scratch>();
-        // Arguments starting with "/" are not file names: name files relative to the process's
-        // directory.
+        // Arguments are taken as typed: name files relative to the process's directory.
         previousDir_ = QDir::currentPath();
         QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
         scratch_->write(QStringLiteral("data.txt"), "one\ntwo\nthree\n");

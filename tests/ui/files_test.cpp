@@ -116,8 +116,8 @@ class FilesTest : public QObject {
         dataPath_ = scratch_->path(QStringLiteral("data.txt"));
         scratch_->write(QStringLiteral("data.txt"), kOld);
         QVERIFY(setModified(dataPath_, kTime));
-        // Arguments starting with "/" are not file names: the start-up file is named relative
-        // to the process's directory, and stays so as the current file.
+        // The start-up file is named relative to the process's directory, and stays so as the
+        // current file.
         previousDir_ = QDir::currentPath();
         QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
     }

@@ -83,8 +83,7 @@ class HintsTest : public QObject {
 
     void init() {
         scratch_ = std::make_unique<Scratch>();
-        // Arguments starting with "/" are not file names: name files relative to the process's
-        // directory.
+        // Arguments are taken as typed: name files relative to the process's directory.
         previousDir_ = QDir::currentPath();
         QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
         scratch_->writeSettings("[NRBY]\nL1FONTSIZE=20\n");

@@ -68,8 +68,7 @@ class SearchCommandsTest : public QObject {
     void init() {
         scratch_ = std::make_unique<Scratch>();
         scratch_->write(QStringLiteral("data.txt"), kData);
-        // Arguments starting with "/" are not file names: name the file relative to the
-        // process's directory.
+        // Arguments are taken as typed: name the file relative to the process's directory.
         previousDir_ = QDir::currentPath();
         QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
         form_ = scratch_->start({QStringLiteral("data.txt")});
