@@ -18,16 +18,13 @@ class AboutTest : public QObject {
   private slots:
     void init() {
         scratch_ = std::make_unique<Scratch>();
-        // Arguments are taken as typed: name files relative to the process's directory.
-        previousDir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
+        QVERIFY(scratch_->enter(QStringLiteral(".")));
         scratch_->write(QStringLiteral("data.txt"), "one\ntwo\nthree\n");
         form_ = scratch_->start({QStringLiteral("data.txt")});
         QVERIFY(showActive(form_.get()));
     }
     void cleanup() {
         form_.reset();
-        QDir::setCurrent(previousDir_);
         scratch_.reset();
     }
 
@@ -98,7 +95,6 @@ class AboutTest : public QObject {
   private:
     std::unique_ptr<Scratch> scratch_;
     std::unique_ptr<TForm1> form_;
-    QString previousDir_;
 };
 
 QTEST_MAIN(AboutTest)

@@ -50,9 +50,7 @@ class ClipboardTest : public QObject {
   private slots:
     void init() {
         scratch_ = std::make_unique<Scratch>();
-        // Arguments are taken as typed: name files relative to the process's directory.
-        previousDir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
+        QVERIFY(scratch_->enter(QStringLiteral(".")));
         scratch_->write(QStringLiteral("sjis.txt"), kSjisData);
         form_ = scratch_->start({QStringLiteral("sjis.txt")});
         QVERIFY(showActive(form_.get()));
@@ -60,7 +58,6 @@ class ClipboardTest : public QObject {
     }
     void cleanup() {
         form_.reset();
-        QDir::setCurrent(previousDir_);
         scratch_.reset();
     }
 
@@ -182,7 +179,6 @@ class ClipboardTest : public QObject {
   private:
     std::unique_ptr<Scratch> scratch_;
     std::unique_ptr<TForm1> form_;
-    QString previousDir_;
 };
 
 QTEST_MAIN(ClipboardTest)

@@ -118,12 +118,10 @@ class FilesTest : public QObject {
         QVERIFY(setModified(dataPath_, kTime));
         // The start-up file is named relative to the process's directory, and stays so as the
         // current file.
-        previousDir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
+        QVERIFY(scratch_->enter(QStringLiteral(".")));
     }
     void cleanup() {
         form_.reset();
-        QDir::setCurrent(previousDir_);
         scratch_.reset();
     }
 
@@ -407,7 +405,6 @@ class FilesTest : public QObject {
     std::unique_ptr<Scratch> scratch_;
     std::unique_ptr<TForm1> form_;
     QString dataPath_;
-    QString previousDir_;
 };
 
 QTEST_MAIN(FilesTest)

@@ -83,9 +83,7 @@ class HintsTest : public QObject {
 
     void init() {
         scratch_ = std::make_unique<Scratch>();
-        // Arguments are taken as typed: name files relative to the process's directory.
-        previousDir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
+        QVERIFY(scratch_->enter(QStringLiteral(".")));
         scratch_->writeSettings("[NRBY]\nL1FONTSIZE=20\n");
         scratch_->write(QStringLiteral("data.txt"),
                         (kLines.join(u'\n') + u'\n' + kHuge + u'\n').toUtf8());
@@ -101,7 +99,6 @@ class HintsTest : public QObject {
         }
         QToolTip::hideText();
         form_.reset();
-        QDir::setCurrent(previousDir_);
         scratch_.reset();
     }
 
@@ -314,7 +311,6 @@ class HintsTest : public QObject {
   private:
     std::unique_ptr<Scratch> scratch_;
     std::unique_ptr<TForm1> form_;
-    QString previousDir_;
     int usualPause_ = 0;
     QColor usualColor_;
     int usualPoints_ = 0;

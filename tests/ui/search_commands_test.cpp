@@ -68,9 +68,7 @@ class SearchCommandsTest : public QObject {
     void init() {
         scratch_ = std::make_unique<Scratch>();
         scratch_->write(QStringLiteral("data.txt"), kData);
-        // Arguments are taken as typed: name the file relative to the process's directory.
-        previousDir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(scratch_->path(QStringLiteral("."))));
+        QVERIFY(scratch_->enter(QStringLiteral(".")));
         form_ = scratch_->start({QStringLiteral("data.txt")});
         QVERIFY(showActive(form_.get()));
         form_->Edit1->setFocus();
@@ -78,7 +76,6 @@ class SearchCommandsTest : public QObject {
     }
     void cleanup() {
         form_.reset();
-        QDir::setCurrent(previousDir_);
         scratch_.reset();
     }
 
@@ -444,7 +441,6 @@ class SearchCommandsTest : public QObject {
   private:
     std::unique_ptr<Scratch> scratch_;
     std::unique_ptr<TForm1> form_;
-    QString previousDir_;
 };
 
 QTEST_MAIN(SearchCommandsTest)

@@ -39,19 +39,14 @@ class StartupTest : public QObject {
   private slots:
     void init() {
         scratch_ = std::make_unique<Scratch>();
-        previousDir_ = QDir::currentPath();
-        // Arguments are taken as typed, so relative ones name files in the process's directory.
-        QVERIFY(QDir::setCurrent(scratch_->workDir()));
+        QVERIFY(scratch_->enter(QStringLiteral("work")));
         scratch_->write(QStringLiteral("work/data.txt"), "alpha\r\nbeta\r\ngamma\r\n");
         scratch_->write(QStringLiteral("bin/data.txt"), "beside the executable\n");
         QDir(scratch_->workDir()).mkpath(QStringLiteral("sub"));
         scratch_->write(QStringLiteral("work/sub/list.txt"), "one\ntwo");
         scratch_->write(QStringLiteral("other.txt"), "x1\nx2\nx3\nx4");
     }
-    void cleanup() {
-        QDir::setCurrent(previousDir_);
-        scratch_.reset();
-    }
+    void cleanup() { scratch_.reset(); }
 
     void settingsApplied_data() {
         QTest::addColumn<bool>("hasFile");
@@ -273,7 +268,6 @@ class StartupTest : public QObject {
 
   private:
     std::unique_ptr<Scratch> scratch_;
-    QString previousDir_;
 };
 
 QTEST_MAIN(StartupTest)

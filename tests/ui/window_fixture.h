@@ -71,6 +71,23 @@ class Scratch {
         QDir(root_.path()).mkpath(QStringLiteral("work"));
         QDir(root_.path()).mkpath(QStringLiteral("bin"));
     }
+    // Puts the process back in the directory it was in before enter().
+    ~Scratch() {
+        if (!previousDir_.isEmpty()) {
+            QDir::setCurrent(previousDir_);
+        }
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    // Makes `relative` the process's current directory until the scratch is gone, so that
+    // arguments, taken as typed, name files in it.
+    bool enter(const QString& relative) {
+        if (previousDir_.isEmpty()) {
+            previousDir_ = QDir::currentPath();
+        }
+        return QDir::setCurrent(path(relative));
+    }
 
     QString path(const QString& relative) const { return root_.filePath(relative); }
     // The fake executable; its settings file is bin/narrowby.INI.
@@ -96,6 +113,7 @@ class Scratch {
 
   private:
     QTemporaryDir root_;
+    QString previousDir_;
 };
 
 // Shows the window and waits until it takes keyboard input.
