@@ -117,9 +117,7 @@ FilterResult runFilter(const LineStore& store, std::string_view keywordText, Mat
         if (candidate == end)
             break;
         const auto offset = static_cast<std::uint64_t>(candidate - base);
-        line = static_cast<LineIndex>(std::upper_bound(starts + line, starts + lineCount, offset) -
-                                      starts) -
-               1;
+        line = store.lineAt(offset, line);
         if (matcher.qualifies(store.line(line))) {
             result.lines.push_back(line);
             if (result.lines.size() >= limit)

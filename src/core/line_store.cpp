@@ -109,9 +109,10 @@ std::string_view LineStore::content() const {
     return {bytes_.as<char>(), static_cast<std::size_t>(contentSize_)};
 }
 
-LineIndex LineStore::lineAt(std::uint64_t offset) const {
+LineIndex LineStore::lineAt(std::uint64_t offset, LineIndex from) const {
     const std::uint64_t* starts = starts_.as<std::uint64_t>();
-    return static_cast<LineIndex>(std::upper_bound(starts, starts + lineCount_, offset) - starts) -
+    return static_cast<LineIndex>(std::upper_bound(starts + from, starts + lineCount_, offset) -
+                                  starts) -
            1;
 }
 

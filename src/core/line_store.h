@@ -61,8 +61,9 @@ class LineStore {
     // The content, up to its first NUL, and the offsets of the lines within it.
     std::string_view content() const;
     const std::uint64_t* lineStarts() const { return starts_.as<std::uint64_t>(); }
-    // Index of the line holding content offset `offset` (which lies before the content's end).
-    LineIndex lineAt(std::uint64_t offset) const;
+    // Index of the line holding content offset `offset` (which lies before the content's end);
+    // `from` is a line known to start at or before it, where the search begins.
+    LineIndex lineAt(std::uint64_t offset, LineIndex from = 0) const;
 
   private:
     LoadResult adopt(PageBuffer bytes, std::uint64_t size, CodePageChoice choice,
