@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "keyword_filter.h"
-#include "line_store.h"
-#include "text_codec.h"
+#include "core/keyword_filter.h"
+#include "core/line_store.h"
+#include "core/text_codec.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "tform1.h"
+#include "ui/tform1.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

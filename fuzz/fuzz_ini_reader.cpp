@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "ini_file.h"
-#include "settings.h"
+#include "settings/ini_file.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "code_page.h"
-#include "keyword_filter.h"
-#include "line_store.h"
+#include "core/code_page.h"
+#include "core/keyword_filter.h"
+#include "core/line_store.h"
 #include "reference.h"
-#include "text_codec.h"
+#include "core/text_codec.h"
 
 namespace {
 

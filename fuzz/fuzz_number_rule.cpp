@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "settings.h"
+#include "settings/settings.h"
 
 namespace {
 

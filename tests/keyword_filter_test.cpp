@@ -1,7 +1,7 @@
 // The keyword filter: parsing keyword text into terms, and the scan that lists qualifying lines
 // in file order up to the limit. The fast scan is checked against a plain line-by-line filter
 // built from the lower-casing and the character-aligned search alone.
-#include "keyword_filter.h"
+#include "core/keyword_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "code_page.h"
+#include "core/code_page.h"
 #include "hex.h"
-#include "line_store.h"
+#include "core/line_store.h"
 #include "reference.h"
-#include "text_codec.h"
+#include "core/text_codec.h"
 
 namespace narrowby {
 namespace {

@@ -1,6 +1,6 @@
 // The line store: splitting a file's bytes into lines, loading from disk, refusing what is not a
 // regular file without losing the previous lines, and the file-time probe.
-#include "line_store.h"
+#include "core/line_store.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ini_file.h"
+#include "settings/ini_file.h"
 #include "scratch_dir.h"
 
 namespace narrowby::settings {

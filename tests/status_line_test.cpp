@@ -1,6 +1,6 @@
 // The status line, byte for byte: position and count or the no-hit marker, the line count, and
 // the limit marker whenever the result count has reached the limit.
-#include "status_line.h"
+#include "core/status_line.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "keyword_filter.h"
-#include "line_store.h"
+#include "core/keyword_filter.h"
+#include "core/line_store.h"
 
 namespace narrowby {
 namespace {

@@ -1,5 +1,5 @@
 // Conversion between a file's code page and UTF-8, and the keyword text typed as UTF-8.
-#include "text_codec.h"
+#include "core/text_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "keyword_filter.h"
+#include "core/keyword_filter.h"
 
 namespace narrowby {
 namespace {

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "keyword_filter.h"
-#include "line_store.h"
-#include "settings.h"
-#include "status_line.h"
-#include "text_codec.h"
+#include "core/keyword_filter.h"
+#include "core/line_store.h"
+#include "settings/settings.h"
+#include "core/status_line.h"
+#include "core/text_codec.h"
 
 namespace {
 

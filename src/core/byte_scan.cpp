@@ -1,4 +1,4 @@
-#include "byte_scan.h"
+#include "core/byte_scan.h"
 
 #include <immintrin.h>
 

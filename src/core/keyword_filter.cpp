@@ -1,8 +1,8 @@
-#include "keyword_filter.h"
+#include "core/keyword_filter.h"
 
 #include <algorithm>
 
-#include "byte_scan.h"
+#include "core/byte_scan.h"
 
 namespace narrowby {
 namespace {

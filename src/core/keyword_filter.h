@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "code_page.h"
-#include "line_store.h"
+#include "core/code_page.h"
+#include "core/line_store.h"
 
 namespace narrowby {
 

@@ -1,4 +1,4 @@
-#include "line_store.h"
+#include "core/line_store.h"
 
 #include <sys/stat.h>
 
@@ -8,8 +8,8 @@
 #include <limits>
 #include <utility>
 
-#include "byte_scan.h"
-#include "regular_file.h"
+#include "core/byte_scan.h"
+#include "core/regular_file.h"
 
 namespace narrowby {
 namespace {

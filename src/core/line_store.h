@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "code_page.h"
-#include "page_buffer.h"
+#include "core/code_page.h"
+#include "core/page_buffer.h"
 
 namespace narrowby {
 

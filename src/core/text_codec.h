@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "code_page.h"
+#include "core/code_page.h"
 
 namespace narrowby {
 

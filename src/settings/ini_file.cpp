@@ -1,9 +1,9 @@
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "regular_file.h"
+#include "core/regular_file.h"
 
 namespace narrowby::settings {
 

@@ -1,10 +1,10 @@
-#include "line_text.h"
+#include "ui/line_text.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "text_codec.h"
+#include "core/text_codec.h"
 
 namespace narrowby::ui {
 

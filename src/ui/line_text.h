@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "code_page.h"
+#include "core/code_page.h"
 
 namespace narrowby::ui {
 

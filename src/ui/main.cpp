@@ -10,8 +10,8 @@
 #include <exception>
 #include <utility>
 
-#include "message_box.h"
-#include "tform1.h"
+#include "ui/message_box.h"
+#include "ui/tform1.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "result_list_model.h"
+#include "ui/result_list_model.h"
 
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "line_text.h"
-#include "text_codec.h"
+#include "ui/line_text.h"
+#include "core/text_codec.h"
 
 ResultListModel::ResultListModel(const narrowby::LineStore* store, QObject* parent)
     : QAbstractListModel(parent), store_(store) {}

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "line_store.h"
+#include "core/line_store.h"
 
 class ResultListModel : public QAbstractListModel {
     Q_OBJECT

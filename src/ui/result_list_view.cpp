@@ -1,4 +1,4 @@
-#include "result_list_view.h"
+#include "ui/result_list_view.h"
 
 #include <QAbstractItemDelegate>
 #include <QFontMetrics>

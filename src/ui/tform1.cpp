@@ -4,7 +4,7 @@
 // result group follows the window's size. Key releases are seen by the window before the control
 // that has the focus (key preview) through an application-wide event filter restricted to this
 // window, because a key may go to any control, including ones that Qt creates inside others.
-#include "tform1.h"
+#include "ui/tform1.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -41,14 +41,14 @@
 #include <string_view>
 #include <utility>
 
-#include "form_colours.h"
-#include "keyword_filter.h"
-#include "message_box.h"
-#include "result_list_model.h"
-#include "result_list_view.h"
-#include "status_line.h"
-#include "text_codec.h"
-#include "tooltip_settings.h"
+#include "ui/form_colours.h"
+#include "core/keyword_filter.h"
+#include "ui/message_box.h"
+#include "ui/result_list_model.h"
+#include "ui/result_list_view.h"
+#include "core/status_line.h"
+#include "core/text_codec.h"
+#include "ui/tooltip_settings.h"
 
 TForm1* Form1 = nullptr;
 

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "line_store.h"
-#include "settings.h"
+#include "core/line_store.h"
+#include "settings/settings.h"
 
 class QAction;
 class QCheckBox;

@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
-#include "tform1.h"
+#include "ui/tform1.h"
 
 namespace {
 

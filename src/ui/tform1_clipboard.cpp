@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "message_box.h"
-#include "result_list_model.h"
-#include "tform1.h"
+#include "ui/message_box.h"
+#include "ui/result_list_model.h"
+#include "ui/tform1.h"
 
 namespace {
 

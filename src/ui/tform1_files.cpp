@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <exception>
 
-#include "message_box.h"
-#include "tform1.h"
+#include "ui/message_box.h"
+#include "ui/tform1.h"
 
 namespace {
 

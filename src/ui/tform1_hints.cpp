@@ -9,11 +9,11 @@
 #include <QListView>
 #include <cstddef>
 
-#include "form_colours.h"
-#include "line_text.h"
-#include "result_list_model.h"
-#include "tform1.h"
-#include "tooltip_settings.h"
+#include "ui/form_colours.h"
+#include "ui/line_text.h"
+#include "ui/result_list_model.h"
+#include "ui/tform1.h"
+#include "ui/tooltip_settings.h"
 
 namespace {
 

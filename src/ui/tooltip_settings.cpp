@@ -1,4 +1,4 @@
-#include "tooltip_settings.h"
+#include "ui/tooltip_settings.h"
 
 #include <QCoreApplication>
 #include <QEvent>

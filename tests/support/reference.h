@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "code_page.h"
-#include "keyword_filter.h"
-#include "line_store.h"
+#include "core/code_page.h"
+#include "core/keyword_filter.h"
+#include "core/line_store.h"
 
 namespace narrowby::test {
 

@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "settings.h"
+#include "settings/settings.h"
 #include "window_fixture.h"
 
 using namespace window_test;

@@ -13,7 +13,7 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "tooltip_settings.h"
+#include "ui/tooltip_settings.h"
 #include "window_fixture.h"
 
 using namespace window_test;

@@ -4,11 +4,11 @@
 #include <QtTest>
 #include <string>
 
-#include "code_page.h"
-#include "line_store.h"
-#include "line_text.h"
-#include "result_list_model.h"
-#include "result_list_view.h"
+#include "core/code_page.h"
+#include "core/line_store.h"
+#include "ui/line_text.h"
+#include "ui/result_list_model.h"
+#include "ui/result_list_view.h"
 
 using narrowby::CodePage;
 using narrowby::CodePageId;

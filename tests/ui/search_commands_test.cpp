@@ -15,7 +15,7 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "result_list_view.h"
+#include "ui/result_list_view.h"
 #include "window_fixture.h"
 
 using namespace window_test;

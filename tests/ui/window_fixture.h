@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "tform1.h"
+#include "ui/tform1.h"
 
 namespace window_test {
 
