@@ -40,10 +40,11 @@ void BM_Load(benchmark::State& state) {
 void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMode mode,
             std::int32_t maxView) {
     const auto& store = loadedStore();
-    const std::string keywords = narrowby::keywordTextFromUtf8(keywordsUtf8, store.codePage().id());
+    const std::vector<std::string> terms =
+        narrowby::termsFromTypedText(keywordsUtf8, store.codePage());
     std::size_t listed = 0;
     for (auto _ : state) {
-        const auto result = narrowby::runFilter(store, keywords, mode, maxView);
+        const auto result = narrowby::runFilter(store, terms, mode, maxView);
         listed = result.lines.size();
         benchmark::DoNotOptimize(listed);
     }

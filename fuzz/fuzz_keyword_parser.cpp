@@ -20,15 +20,14 @@
 #include "core/code_page.h"
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
-#include "reference.h"
 #include "core/text_codec.h"
+#include "reference.h"
 
 namespace {
 
 using narrowby::CodePage;
 using narrowby::CodePageId;
 using narrowby::MatchMode;
-using narrowby::test::choiceFor;
 using narrowby::test::referenceFilter;
 
 void require(bool condition, const char* what, const CodePage& codePage) {
@@ -106,13 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkTerms(terms, cp);
 
         // The same text taken as typed UTF-8 must give terms with the same properties.
-        const std::string converted = narrowby::keywordTextFromUtf8(keywordText, id);
-        checkTerms(narrowby::parseKeywords(converted, cp), cp);
+        checkTerms(narrowby::termsFromTypedText(keywordText, cp), cp);
 
         narrowby::LineStore store;
-        require(static_cast<bool>(store.assign(content, choiceFor(id))), "assign failed", cp);
-        const narrowby::FilterResult result =
-            narrowby::runFilter(store, keywordText, mode, maxView);
+        require(static_cast<bool>(store.assign(content, id)), "assign failed", cp);
+        const narrowby::FilterResult result = narrowby::runFilter(store, terms, mode, maxView);
         require(result.terms == terms, "filter reports other terms than the parse", cp);
         require(result.lines == referenceFilter(store, terms, mode, maxView),
                 "filter lists other lines than a plain scan", cp);

@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "automatic code page differs from the detection of the content");
 
     // The code page never changes how the bytes split.
-    for (const auto choice : {narrowby::CodePageChoice::Cp932, narrowby::CodePageChoice::Utf8,
-                              narrowby::CodePageChoice::None}) {
+    for (const narrowby::CodePageChoice choice :
+         {narrowby::CodePageId::Cp932, narrowby::CodePageId::Utf8, narrowby::CodePageId::None}) {
         narrowby::LineStore forced;
         require(static_cast<bool>(forced.assign(input, choice)), "assign with a code page failed");
         checkStore(forced, input, expected);

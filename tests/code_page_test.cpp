@@ -45,14 +45,10 @@ TEST(CodePage, NamesAndFullWidthSpaces) {
 
 TEST(CodePage, NamesParseBackAndOthersAreRefused) {
     for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
-        CodePageId parsed = id == CodePageId::None ? CodePageId::Cp932 : CodePageId::None;
-        EXPECT_TRUE(codePageFromName(CodePage::get(id).name(), parsed));
-        EXPECT_EQ(parsed, id);
+        EXPECT_EQ(codePageFromName(CodePage::get(id).name()), id);
     }
     for (const std::string_view bad : {"", "auto", "CP932", "utf8", "UTF-8", "sjis", "none "}) {
-        CodePageId parsed = CodePageId::Utf8;
-        EXPECT_FALSE(codePageFromName(bad, parsed)) << "'" << bad << "'";
-        EXPECT_EQ(parsed, CodePageId::Utf8) << "a refused name must leave the output alone";
+        EXPECT_EQ(codePageFromName(bad), std::nullopt) << "'" << bad << "'";
     }
 }
 

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "core/code_page.h"
-#include "hex.h"
 #include "core/line_store.h"
-#include "reference.h"
 #include "core/text_codec.h"
+#include "hex.h"
+#include "reference.h"
 
 namespace narrowby {
 namespace {
 
-using test::choiceFor;
+using test::filterText;
 using test::hex;
 using test::referenceFilter;
 
@@ -44,7 +44,7 @@ std::string joinLines(const Lines& lines) {
 
 LineStore storeOf(const Lines& lines, CodePageId codePage = CodePageId::Cp932) {
     LineStore store;
-    EXPECT_TRUE(store.assign(joinLines(lines), choiceFor(codePage)));
+    EXPECT_TRUE(store.assign(joinLines(lines), codePage));
     return store;
 }
 
@@ -61,7 +61,7 @@ Lines listedLines(const LineStore& store, const FilterResult& result) {
 Lines filter(const Lines& lines, std::string_view keywords, MatchMode mode,
              std::int32_t maxView = 500, CodePageId codePage = CodePageId::Cp932) {
     const LineStore store = storeOf(lines, codePage);
-    return listedLines(store, runFilter(store, keywords, mode, maxView));
+    return listedLines(store, filterText(store, keywords, mode, maxView));
 }
 
 struct ParseCase {
@@ -154,14 +154,14 @@ TEST(ParseKeywords, SplitsAtBothSpaceWidthsAndLowerCases) {
 
 TEST(ParseKeywords, FilterReportsTheParsedTerms) {
     const LineStore store = storeOf({"x"});
-    EXPECT_EQ(runFilter(store,
-                        " ABC\x81\x40"
-                        "abc ",
-                        MatchMode::All, 500)
+    EXPECT_EQ(filterText(store,
+                         " ABC\x81\x40"
+                         "abc ",
+                         MatchMode::All, 500)
                   .terms,
               (Terms{"abc", "abc"}));
     const LineStore empty;
-    EXPECT_EQ(runFilter(empty, "Q", MatchMode::Any, 500).terms, Terms{"q"});
+    EXPECT_EQ(filterText(empty, "Q", MatchMode::Any, 500).terms, Terms{"q"});
 }
 
 struct FilterCase {
@@ -299,8 +299,8 @@ TEST(RunFilter, ShiftJisTermTypedAsUtf8) {
     const LineStore store = storeOf({"\x83\x41\x83\x5C", "abc", "\x83\x5C\\"});
     ASSERT_EQ(store.codePage().id(), CodePageId::Cp932);
     auto run = [&](std::string_view utf8, MatchMode mode) {
-        return listedLines(
-            store, runFilter(store, keywordTextFromUtf8(utf8, store.codePage().id()), mode, 500));
+        return listedLines(store,
+                           runFilter(store, termsFromTypedText(utf8, store.codePage()), mode, 500));
     };
     EXPECT_EQ(hexLines(run("ソ", MatchMode::All)), hexLines({"\x83\x41\x83\x5C", "\x83\x5C\\"}));
     EXPECT_EQ(hexLines(run("アソ", MatchMode::All)), hexLines({"\x83\x41\x83\x5C"}));
@@ -310,25 +310,26 @@ TEST(RunFilter, ShiftJisTermTypedAsUtf8) {
 
 TEST(RunFilter, UnrepresentableTermMatchesNothing) {
     const LineStore store = storeOf({"abc", "\x83\x41", "?", ""});
-    const std::string keywords = keywordTextFromUtf8("😀 abc", store.codePage().id());
+    const auto keywords = termsFromTypedText("😀 abc", store.codePage());
     EXPECT_EQ(runFilter(store, keywords, MatchMode::All, 500).lines, std::vector<LineIndex>{});
     EXPECT_EQ(runFilter(store, keywords, MatchMode::Any, 500).lines, std::vector<LineIndex>{0});
-    const std::string alone = keywordTextFromUtf8("😀", store.codePage().id());
+    const auto alone = termsFromTypedText("😀", store.codePage());
     EXPECT_EQ(runFilter(store, alone, MatchMode::All, 500).lines, std::vector<LineIndex>{});
     EXPECT_EQ(runFilter(store, alone, MatchMode::Any, 500).lines, std::vector<LineIndex>{});
 
     const LineStore utf8 = storeOf({"abc é", "xyz"}, CodePageId::Utf8);
-    const std::string broken = keywordTextFromUtf8("\xFF xyz", CodePageId::Utf8);
+    const auto broken = termsFromTypedText("\xFF xyz", utf8.codePage());
     EXPECT_EQ(runFilter(utf8, broken, MatchMode::All, 500).lines, std::vector<LineIndex>{});
     EXPECT_EQ(runFilter(utf8, broken, MatchMode::Any, 500).lines, std::vector<LineIndex>{1});
 }
 
 TEST(RunFilter, TermsDoNotSpanLineBreaks) {
     const LineStore store = storeOf({"xxab", "cdxx"});
-    EXPECT_EQ(runFilter(store, "b\r\nc", MatchMode::Any, 500).lines, std::vector<LineIndex>{});
-    EXPECT_EQ(runFilter(store, "bc", MatchMode::Any, 500).lines, std::vector<LineIndex>{});
-    EXPECT_EQ(runFilter(store, "ab cd", MatchMode::All, 500).lines, std::vector<LineIndex>{});
-    EXPECT_EQ(runFilter(store, "ab cd", MatchMode::Any, 500).lines, (std::vector<LineIndex>{0, 1}));
+    EXPECT_EQ(filterText(store, "b\r\nc", MatchMode::Any, 500).lines, std::vector<LineIndex>{});
+    EXPECT_EQ(filterText(store, "bc", MatchMode::Any, 500).lines, std::vector<LineIndex>{});
+    EXPECT_EQ(filterText(store, "ab cd", MatchMode::All, 500).lines, std::vector<LineIndex>{});
+    EXPECT_EQ(filterText(store, "ab cd", MatchMode::Any, 500).lines,
+              (std::vector<LineIndex>{0, 1}));
 }
 
 TEST(RunFilter, LimitListsTheFirstQualifyingLines) {
@@ -338,18 +339,18 @@ TEST(RunFilter, LimitListsTheFirstQualifyingLines) {
         lines.push_back((i % 2 ? "hit " : "miss ") + std::to_string(i));
     const LineStore store = storeOf(lines);
     for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
-        const FilterResult result = runFilter(store, "HIT", mode, 500);
+        const FilterResult result = filterText(store, "HIT", mode, 500);
         ASSERT_EQ(result.lines.size(), 500u);
         for (std::size_t k = 0; k < result.lines.size(); ++k) {
             EXPECT_EQ(result.lines[k], 2 * k + 1);
         }
-        EXPECT_EQ(runFilter(store, "HIT", mode, 1000).lines.size(), 1000u);
-        EXPECT_EQ(runFilter(store, "HIT", mode, 1001).lines.size(), 1000u);
+        EXPECT_EQ(filterText(store, "HIT", mode, 1000).lines.size(), 1000u);
+        EXPECT_EQ(filterText(store, "HIT", mode, 1001).lines.size(), 1000u);
         EXPECT_EQ(
-            runFilter(store, "HIT", mode, std::numeric_limits<std::int32_t>::max()).lines.size(),
+            filterText(store, "HIT", mode, std::numeric_limits<std::int32_t>::max()).lines.size(),
             1000u);
-        EXPECT_EQ(runFilter(store, "HIT", mode, 1).lines, std::vector<LineIndex>{1});
-        EXPECT_EQ(runFilter(store, "", mode, 3).lines, (std::vector<LineIndex>{0, 1, 2}));
+        EXPECT_EQ(filterText(store, "HIT", mode, 1).lines, std::vector<LineIndex>{1});
+        EXPECT_EQ(filterText(store, "", mode, 3).lines, (std::vector<LineIndex>{0, 1, 2}));
     }
 }
 
@@ -377,20 +378,20 @@ TEST(RunFilter, ZeroOrNegativeLimitExaminesOnlyTheFirstLine) {
 TEST(RunFilter, EmptyStoreListsNothing) {
     const LineStore store;
     for (const std::int32_t maxView : {500, 1, 0, -1}) {
-        EXPECT_TRUE(runFilter(store, "", MatchMode::All, maxView).lines.empty());
-        EXPECT_TRUE(runFilter(store, "abc", MatchMode::Any, maxView).lines.empty());
+        EXPECT_TRUE(filterText(store, "", MatchMode::All, maxView).lines.empty());
+        EXPECT_TRUE(filterText(store, "abc", MatchMode::Any, maxView).lines.empty());
     }
     LineStore emptied;
     ASSERT_TRUE(emptied.assign(""));
-    EXPECT_TRUE(runFilter(emptied, "", MatchMode::All, 500).lines.empty());
+    EXPECT_TRUE(filterText(emptied, "", MatchMode::All, 500).lines.empty());
 }
 
 TEST(RunFilter, SameInputsGiveTheSameResult) {
     const LineStore store = storeOf({"abc", "ABD", "xab",
                                      "\x83\x41"
                                      "ab"});
-    const FilterResult first = runFilter(store, "ab", MatchMode::All, 3);
-    const FilterResult second = runFilter(store, "ab", MatchMode::All, 3);
+    const FilterResult first = filterText(store, "ab", MatchMode::All, 3);
+    const FilterResult second = filterText(store, "ab", MatchMode::All, 3);
     EXPECT_EQ(first.lines, second.lines);
     EXPECT_EQ(first.terms, second.terms);
     EXPECT_EQ(first.lines, (std::vector<LineIndex>{0, 1, 2}));
@@ -409,8 +410,8 @@ TEST(RunFilter, FindsATermAtEveryOffsetOfLongLines) {
                     std::string content = std::string(70, 'y') + "\n" + line;
                     if (!lastLine)
                         content += "\r\n" + std::string(100, 'y');
-                    ASSERT_TRUE(store.assign(content, choiceFor(id)));
-                    EXPECT_EQ(runFilter(store, "qZq", MatchMode::All, 500).lines,
+                    ASSERT_TRUE(store.assign(content, id));
+                    EXPECT_EQ(filterText(store, "qZq", MatchMode::All, 500).lines,
                               std::vector<LineIndex>{1})
                         << CodePage::get(id).name() << " length " << length << " at " << at;
                 }
@@ -430,12 +431,12 @@ TEST(RunFilter, FindsEachOfTwoOccurrencesInOneScanBlock) {
                                                 std::string(gap, 'z') + term + "\n" +
                                                 std::string(100, 'y');
                     LineStore store;
-                    ASSERT_TRUE(store.assign(content, choiceFor(id)));
+                    ASSERT_TRUE(store.assign(content, id));
                     const std::vector<LineIndex> both = {1, 2};
-                    ASSERT_EQ(runFilter(store, term, MatchMode::All, 500).lines, both)
+                    ASSERT_EQ(filterText(store, term, MatchMode::All, 500).lines, both)
                         << CodePage::get(id).name() << " term " << term << " lead " << lead
                         << " gap " << gap;
-                    ASSERT_EQ(runFilter(store, term, MatchMode::Any, 1).lines,
+                    ASSERT_EQ(filterText(store, term, MatchMode::Any, 1).lines,
                               std::vector<LineIndex>{1})
                         << CodePage::get(id).name() << " term " << term << " lead " << lead
                         << " gap " << gap;
@@ -494,7 +495,7 @@ TEST(RunFilter, AgreesWithAPlainScanOnGeneratedCases) {
                 content += p;
             }
             LineStore store;
-            ASSERT_TRUE(store.assign(content, choiceFor(id)));
+            ASSERT_TRUE(store.assign(content, id));
 
             // Terms: pieces of the content itself (from its start, its end, or anywhere, which
             // may cross a line break or start on a trail byte), or pieces of the alphabet.
@@ -523,7 +524,7 @@ TEST(RunFilter, AgreesWithAPlainScanOnGeneratedCases) {
             const MatchMode mode = random() % 2 ? MatchMode::All : MatchMode::Any;
             const std::int32_t maxView = limits[random() % std::size(limits)];
 
-            const FilterResult result = runFilter(store, keywords, mode, maxView);
+            const FilterResult result = filterText(store, keywords, mode, maxView);
             const std::vector<LineIndex> expected =
                 referenceFilter(store, parseKeywords(keywords, store.codePage()), mode, maxView);
             ASSERT_EQ(result.lines, expected)
@@ -564,7 +565,7 @@ TEST(RunFilter, AgreesWithAPlainScanOnAlmostMatchingLines) {
                                  "a",
                                  "\x41\x83", "a \\", "\x5C\x83"}) {
         for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
-            EXPECT_EQ(runFilter(store, keywords, mode, 500).lines,
+            EXPECT_EQ(filterText(store, keywords, mode, 500).lines,
                       referenceFilter(store, parseKeywords(keywords, store.codePage()), mode, 500))
                 << hex(keywords);
         }

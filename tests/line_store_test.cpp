@@ -99,8 +99,8 @@ TEST(LineStoreSplit, TableOfContents) {
     for (const SplitCase& c : splitCases()) {
         // The reference itself must agree with the table before it is trusted below.
         ASSERT_EQ(referenceSplit(c.content), c.lines) << c.name;
-        for (const CodePageChoice choice :
-             {CodePageChoice::Automatic, CodePageChoice::Cp932, CodePageChoice::None}) {
+        for (const CodePageChoice choice : std::initializer_list<CodePageChoice>{
+                 kAutomaticCodePage, CodePageId::Cp932, CodePageId::None}) {
             LineStore store;
             ASSERT_TRUE(store.assign(c.content, choice)) << c.name;
             EXPECT_EQ(store.lineCount(), c.lines.size()) << c.name;
@@ -154,16 +154,16 @@ TEST(LineStoreSplit, CodePageIsChosenFromTheContentBeforeItsNul) {
         CodePageId expected;
     };
     const std::vector<Case> cases = {
-        {"plain", CodePageChoice::Automatic, CodePageId::Cp932},
-        {"caf\xC3\xA9\n", CodePageChoice::Automatic, CodePageId::Utf8},
-        {"\x83\x41\n", CodePageChoice::Automatic, CodePageId::Cp932},
-        {"\xEF\xBB\xBF\x83\x41", CodePageChoice::Automatic, CodePageId::Utf8},
+        {"plain", kAutomaticCodePage, CodePageId::Cp932},
+        {"caf\xC3\xA9\n", kAutomaticCodePage, CodePageId::Utf8},
+        {"\x83\x41\n", kAutomaticCodePage, CodePageId::Cp932},
+        {"\xEF\xBB\xBF\x83\x41", kAutomaticCodePage, CodePageId::Utf8},
         // What lies after the NUL is not part of the content and cannot swing the choice.
-        {bytes({'a', 0xC3, 0xA9, 0, 0x83}), CodePageChoice::Automatic, CodePageId::Utf8},
-        {bytes({'a', 0, 0xC3, 0xA9}), CodePageChoice::Automatic, CodePageId::Cp932},
-        {"caf\xC3\xA9", CodePageChoice::Cp932, CodePageId::Cp932},
-        {"\x83\x41", CodePageChoice::Utf8, CodePageId::Utf8},
-        {"caf\xC3\xA9", CodePageChoice::None, CodePageId::None},
+        {bytes({'a', 0xC3, 0xA9, 0, 0x83}), kAutomaticCodePage, CodePageId::Utf8},
+        {bytes({'a', 0, 0xC3, 0xA9}), kAutomaticCodePage, CodePageId::Cp932},
+        {"caf\xC3\xA9", CodePageId::Cp932, CodePageId::Cp932},
+        {"\x83\x41", CodePageId::Utf8, CodePageId::Utf8},
+        {"caf\xC3\xA9", CodePageId::None, CodePageId::None},
     };
     for (const Case& c : cases) {
         LineStore store;
@@ -213,11 +213,11 @@ TEST(LineStoreLoad, ForcedCodePageApplies) {
     ScratchDir dir;
     const std::string file = dir.write("u.txt", "caf\xC3\xA9");
     LineStore store;
-    ASSERT_TRUE(store.load(file, CodePageChoice::Cp932));
+    ASSERT_TRUE(store.load(file, CodePageId::Cp932));
     EXPECT_EQ(store.codePage().id(), CodePageId::Cp932);
     ASSERT_TRUE(store.load(file));
     EXPECT_EQ(store.codePage().id(), CodePageId::Utf8);
-    ASSERT_TRUE(store.load(file, CodePageChoice::None));
+    ASSERT_TRUE(store.load(file, CodePageId::None));
     EXPECT_EQ(store.codePage().id(), CodePageId::None);
 }
 
@@ -270,9 +270,10 @@ TEST(LineStoreLoad, FailedLoadsLeaveThePreviousLinesExactly) {
         {"character device", "/dev/null", LoadFailure::NotRegular},
     };
     for (const FailureCase& c : cases) {
-        for (const CodePageChoice choice : {CodePageChoice::Automatic, CodePageChoice::Utf8}) {
+        for (const CodePageChoice choice :
+             std::initializer_list<CodePageChoice>{kAutomaticCodePage, CodePageId::Utf8}) {
             LineStore store;
-            ASSERT_TRUE(store.load(good, CodePageChoice::Cp932));
+            ASSERT_TRUE(store.load(good, CodePageId::Cp932));
             const std::vector<std::string> before = linesOf(store);
             ASSERT_EQ(before, (std::vector<std::string>{"\x83\x41"
                                                         "b",

@@ -12,9 +12,12 @@
 
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
+#include "reference.h"
 
 namespace narrowby {
 namespace {
+
+using test::filterText;
 
 struct StatusCase {
     const char* situation;
@@ -81,7 +84,7 @@ TEST(StatusLine, AfterAFilterRun) {
     LineStore store;
     ASSERT_TRUE(store.assign(content));
     auto statusFor = [&](const char* keywords, std::int32_t maxView) {
-        const FilterResult result = runFilter(store, keywords, MatchMode::All, maxView);
+        const FilterResult result = filterText(store, keywords, MatchMode::All, maxView);
         std::optional<std::uint64_t> current;
         if (!result.lines.empty())
             current = 0;

@@ -218,10 +218,11 @@ TEST(TextCodec, KeywordTextFromUtf8GivesTheTermsInTheFilesCodePage) {
         {CodePageId::Utf8, "\xFF x", {nul, "x"}},
     };
     for (const KeywordCase& c : cases) {
-        const std::string text = keywordTextFromUtf8(c.utf8, c.codePage);
-        EXPECT_EQ(parseKeywords(text, CodePage::get(c.codePage)), c.terms)
-            << CodePage::get(c.codePage).name() << " '" << c.utf8 << "'";
-        EXPECT_EQ(text.find('?'), std::string::npos) << "'" << c.utf8 << "'";
+        const std::vector<std::string> terms =
+            termsFromTypedText(c.utf8, CodePage::get(c.codePage));
+        EXPECT_EQ(terms, c.terms) << CodePage::get(c.codePage).name() << " '" << c.utf8 << "'";
+        for (const std::string& term : terms)
+            EXPECT_EQ(term.find('?'), std::string::npos) << "'" << c.utf8 << "'";
     }
 }
 

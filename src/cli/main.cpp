@@ -15,9 +15,8 @@
 
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
-#include "settings/settings.h"
 #include "core/status_line.h"
-#include "core/text_codec.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ constexpr const char* kUsage =
 struct Options {
     narrowby::MatchMode mode = narrowby::MatchMode::All;
     std::string maxText = "500";
-    narrowby::CodePageChoice codePage = narrowby::CodePageChoice::Automatic;
+    narrowby::CodePageChoice codePage = narrowby::kAutomaticCodePage;
     bool status = false;
     bool stats = false;
     bool version = false;
@@ -39,19 +38,10 @@ struct Options {
 
 std::optional<narrowby::CodePageChoice> codePageChoice(std::string_view name) {
     if (name == "auto")
-        return narrowby::CodePageChoice::Automatic;
-    narrowby::CodePageId id{};
-    if (!narrowby::codePageFromName(name, id))
-        return std::nullopt;
-    switch (id) {
-        case narrowby::CodePageId::Cp932:
-            return narrowby::CodePageChoice::Cp932;
-        case narrowby::CodePageId::Utf8:
-            return narrowby::CodePageChoice::Utf8;
-        case narrowby::CodePageId::None:
-            break;
-    }
-    return narrowby::CodePageChoice::None;
+        return narrowby::kAutomaticCodePage;
+    if (const auto id = narrowby::codePageFromName(name))
+        return narrowby::CodePageChoice(*id);
+    return std::nullopt;
 }
 
 std::optional<Options> parseArguments(int argc, char** argv) {
@@ -123,9 +113,8 @@ int main(int argc, char** argv) {
     }
 
     const auto filterStart = std::chrono::steady_clock::now();
-    const std::string keywordText = narrowby::keywordTextFromUtf8(keywords, store.codePage().id());
-    const narrowby::FilterResult result =
-        narrowby::runFilter(store, keywordText, options->mode, *maxView);
+    const narrowby::FilterResult result = narrowby::runFilter(
+        store, narrowby::termsFromTypedText(keywords, store.codePage()), options->mode, *maxView);
     const double filterMs = millisecondsSince(filterStart);
 
     static char outputBuffer[1 << 16];

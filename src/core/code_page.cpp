@@ -1,11 +1,13 @@
 #include "core/code_page.h"
 
-#include <iconv.h>
 #include <locale.h>
 #include <wctype.h>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "core/iconv_converter.h"
 
 namespace narrowby {
 namespace {
@@ -26,39 +28,6 @@ char32_t unicodeLower(char32_t c) {
     }
     return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8));
 }
-
-// One glibc converter, used to derive the folding of a code page's characters.
-class Converter {
-  public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (valid()) {
-            iconv_close(cd_);
-        }
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts all of `in`; empty when any of it fails to convert.
-    std::string convert(std::string_view in) {
-        std::string out(16, '\0');
-        char* inPtr = const_cast<char*>(in.data());
-        std::size_t inLeft = in.size();
-        char* outPtr = out.data();
-        std::size_t outLeft = out.size();
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-            iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-            return {};
-        }
-        out.resize(out.size() - outLeft);
-        return out;
-    }
-
-  private:
-    iconv_t cd_;
-};
 
 char32_t ucs4Value(const std::string& ucs4) {
     char32_t c = 0;
@@ -87,57 +56,79 @@ std::string utf8Encode(char32_t c) {
 
 }  // namespace
 
-const CodePage& CodePage::get(CodePageId id) {
-    static const CodePage cp932(CodePageId::Cp932);
-    static const CodePage utf8(CodePageId::Utf8);
-    static const CodePage none(CodePageId::None);
-    return id == CodePageId::Cp932 ? cp932 : id == CodePageId::Utf8 ? utf8 : none;
-}
-
-CodePage::CodePage(CodePageId id) : id_(id) {
-    for (int b = 0; b < 256; ++b) {
-        single_[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
-        foldSources_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint8_t>(b));
-    }
-    if (id_ == CodePageId::Cp932) {
-        for (int b = 0x81; b <= 0x9F; ++b)
-            lead_[static_cast<std::size_t>(b)] = true;
-        for (int b = 0xE0; b <= 0xFC; ++b)
-            lead_[static_cast<std::size_t>(b)] = true;
-    } else if (id_ == CodePageId::Utf8) {
-        for (int b = 0xC2; b <= 0xF4; ++b)
-            lead_[static_cast<std::size_t>(b)] = true;
-    }
-    buildFolding();
-}
+// The code pages, one row each. A code page of an existing layout is added here and nowhere
+// else.
+struct CodePage::Traits {
+    CodePageId id;
+    std::string_view name;  // as the command line and the tests spell it
+    const char* converter;  // as glibc's iconv knows it
+    CodePageLayout layout;
+    std::string_view fullWidthSpace;
+    // Lead bytes of the lead-byte layout, as inclusive ranges (empty pairs end the list).
+    std::array<std::pair<std::uint8_t, std::uint8_t>, 2> leadRanges;
+};
 
 namespace {
 
-struct CodePageNames {
-    std::string_view name;  // as the command line and the tests spell it
-    const char* converter;  // as glibc's iconv knows it
+constexpr std::array kCodePageTable{
+    CodePage::Traits{CodePageId::Cp932,
+                     "cp932",
+                     "CP932",
+                     CodePageLayout::LeadByte,
+                     "\x81\x40",
+                     {{{0x81, 0x9F}, {0xE0, 0xFC}}}},
+    CodePage::Traits{CodePageId::Utf8, "utf-8", "UTF-8", CodePageLayout::Utf8, "\xE3\x80\x80", {}},
+    CodePage::Traits{
+        CodePageId::None, "none", "ISO-8859-1", CodePageLayout::LeadByte, "\x81\x40", {}},
 };
 
-const CodePageNames& namesOf(CodePageId id) {
-    static constexpr CodePageNames kCp932{"cp932", "CP932"};
-    static constexpr CodePageNames kUtf8{"utf-8", "UTF-8"};
-    static constexpr CodePageNames kNone{"none", "ISO-8859-1"};
-    return id == CodePageId::Cp932 ? kCp932 : id == CodePageId::Utf8 ? kUtf8 : kNone;
+const CodePage::Traits& traitsOf(CodePageId id) {
+    for (const CodePage::Traits& traits : kCodePageTable) {
+        if (traits.id == id)
+            return traits;
+    }
+    return kCodePageTable.back();
 }
 
 }  // namespace
 
+const CodePage& CodePage::get(CodePageId id) {
+    static const std::array<CodePage, kCodePageTable.size()> pages = [] {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::array<CodePage, sizeof...(I)>{CodePage(kCodePageTable[I])...};
+        }
+        (std::make_index_sequence<kCodePageTable.size()>());
+    }();
+    return pages[static_cast<std::size_t>(&traitsOf(id) - kCodePageTable.data())];
+}
+
+CodePage::CodePage(const Traits& traits) : traits_(traits), id_(traits.id), layout_(traits.layout) {
+    for (int b = 0; b < 256; ++b) {
+        single_[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
+        foldSources_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint8_t>(b));
+    }
+    if (layout_ == CodePageLayout::Utf8) {
+        for (int b = 0xC2; b <= 0xF4; ++b)
+            lead_[static_cast<std::size_t>(b)] = true;
+    }
+    for (const auto& [first, last] : traits.leadRanges) {
+        for (int b = first; first != 0 && b <= last; ++b)
+            lead_[static_cast<std::size_t>(b)] = true;
+        hasLeadBytes_ = hasLeadBytes_ || first != 0;
+    }
+    buildFolding();
+}
+
 std::string_view CodePage::name() const {
-    return namesOf(id_).name;
+    return traits_.name;
 }
 
 const char* CodePage::converterName() const {
-    return namesOf(id_).converter;
+    return traits_.converter;
 }
 
 std::string_view CodePage::fullWidthSpace() const {
-    return id_ == CodePageId::Utf8 ? std::string_view("\xE3\x80\x80")
-                                   : std::string_view("\x81\x40");
+    return traits_.fullWidthSpace;
 }
 
 void CodePage::addFold(std::string_view from, std::string_view to) {
@@ -153,7 +144,7 @@ void CodePage::addFold(std::string_view from, std::string_view to) {
 // Derives the folding tables: every character whose Unicode lower case is a different character
 // of the same byte length in this code page folds to it.
 void CodePage::buildFolding() {
-    if (id_ == CodePageId::Utf8) {
+    if (layout_ == CodePageLayout::Utf8) {
         doubleFold_.assign(0x800, 0);
         tripleFold_.assign(0x10000, 0);
         for (char32_t c = 0; c < 0x10000; ++c) {
@@ -178,17 +169,17 @@ void CodePage::buildFolding() {
         return;
     }
 
-    Converter decode("UCS-4LE", converterName());
-    Converter encode(converterName(), "UCS-4LE");
+    IconvConverter decode("UCS-4LE", converterName());
+    IconvConverter encode(converterName(), "UCS-4LE");
     auto fold = [&](std::string_view from) -> std::string {
-        const std::string wide = decode.convert(from);
+        const std::string wide = decode.convertAll(from);
         if (wide.size() != sizeof(char32_t))
             return {};
         const char32_t c = ucs4Value(wide);
         const char32_t lower = unicodeLower(c);
         if (lower == c)
             return {};
-        std::string to = encode.convert(ucs4Bytes(lower));
+        std::string to = encode.convertAll(ucs4Bytes(lower));
         return to.size() == from.size() ? to : std::string();
     };
     if (!decode.valid() || !encode.valid()) {
@@ -208,10 +199,10 @@ void CodePage::buildFolding() {
         single_[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(to[0]);
         addFold(from, to);
     }
-    if (id_ != CodePageId::Cp932)
+    if (!hasLeadBytes_)
         return;
     doubleFold_.assign(0x10000, 0);
-    for (int leadByte = 0x81; leadByte <= 0xFC; ++leadByte) {
+    for (int leadByte = 0x81; leadByte <= 0xFF; ++leadByte) {
         if (!lead_[static_cast<std::size_t>(leadByte)])
             continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
@@ -230,31 +221,29 @@ void CodePage::buildFolding() {
 void CodePage::lowerInPlace(char* text, std::size_t size) const {
     auto* bytes = reinterpret_cast<std::uint8_t*>(text);
     std::size_t i = 0;
-    switch (id_) {
-        case CodePageId::None:
+    if (layout_ == CodePageLayout::LeadByte) {
+        if (!hasLeadBytes_) {
             for (; i < size; ++i)
                 bytes[i] = single_[bytes[i]];
             return;
-        case CodePageId::Cp932:
-            while (i < size) {
-                const std::uint8_t b = bytes[i];
-                if (!lead_[b]) {
-                    bytes[i++] = single_[b];
-                } else if (i + 1 < size) {
-                    const std::uint16_t to =
-                        doubleFold_[static_cast<std::size_t>(b << 8 | bytes[i + 1])];
-                    if (to != 0) {
-                        bytes[i] = static_cast<std::uint8_t>(to >> 8);
-                        bytes[i + 1] = static_cast<std::uint8_t>(to);
-                    }
-                    i += 2;
-                } else {
-                    ++i;
+        }
+        while (i < size) {
+            const std::uint8_t b = bytes[i];
+            if (!lead_[b]) {
+                bytes[i++] = single_[b];
+            } else if (i + 1 < size) {
+                const std::uint16_t to =
+                    doubleFold_[static_cast<std::size_t>(b << 8 | bytes[i + 1])];
+                if (to != 0) {
+                    bytes[i] = static_cast<std::uint8_t>(to >> 8);
+                    bytes[i + 1] = static_cast<std::uint8_t>(to);
                 }
+                i += 2;
+            } else {
+                ++i;
             }
-            return;
-        case CodePageId::Utf8:
-            break;
+        }
+        return;
     }
     while (i < size) {
         const std::uint8_t b = bytes[i];
@@ -291,11 +280,11 @@ std::string CodePage::lowered(std::string_view text) const {
 
 void CodePage::characterStarts(std::string_view text, std::vector<std::uint8_t>& starts) const {
     starts.assign(text.size(), 1);
-    if (id_ == CodePageId::Utf8) {
+    if (layout_ == CodePageLayout::Utf8) {
         for (std::size_t i = 0; i < text.size(); ++i) {
             starts[i] = !isContinuation(static_cast<std::uint8_t>(text[i]));
         }
-    } else if (id_ == CodePageId::Cp932) {
+    } else if (hasLeadBytes_) {
         for (std::size_t i = 0; i + 1 < text.size(); ++i) {
             if (lead_[static_cast<std::uint8_t>(text[i])])
                 starts[++i] = 0;
@@ -311,19 +300,16 @@ std::size_t CodePage::findAligned(std::string_view text, std::string_view patter
         const std::size_t pos = text.find(pattern, from);
         if (pos == std::string_view::npos)
             return pos;
-        switch (id_) {
-            case CodePageId::None:
+        if (layout_ == CodePageLayout::Utf8) {
+            if (!isContinuation(static_cast<std::uint8_t>(text[pos])))
                 return pos;
-            case CodePageId::Utf8:
-                if (!isContinuation(static_cast<std::uint8_t>(text[pos])))
-                    return pos;
-                break;
-            case CodePageId::Cp932:
-                while (boundary < pos)
-                    boundary += lead_[static_cast<std::uint8_t>(text[boundary])] ? 2 : 1;
-                if (boundary == pos)
-                    return pos;
-                break;
+        } else {
+            if (!hasLeadBytes_)
+                return pos;
+            while (boundary < pos)
+                boundary += lead_[static_cast<std::uint8_t>(text[boundary])] ? 2 : 1;
+            if (boundary == pos)
+                return pos;
         }
         from = pos;
     }
@@ -377,14 +363,12 @@ CodePageId detectCodePage(std::string_view content) {
     return high ? CodePageId::Utf8 : CodePageId::Cp932;
 }
 
-bool codePageFromName(std::string_view name, CodePageId& id) {
-    for (const CodePageId candidate : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
-        if (namesOf(candidate).name == name) {
-            id = candidate;
-            return true;
-        }
+std::optional<CodePageId> codePageFromName(std::string_view name) {
+    for (const CodePage::Traits& traits : kCodePageTable) {
+        if (traits.name == name)
+            return traits.id;
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace narrowby

@@ -1,10 +1,11 @@
 // Code pages: how the bytes of a loaded file divide into characters and fold to lower case.
 //
-// A loaded file is searched as raw bytes in one of three code pages, chosen per file:
-//   cp932  lead bytes 0x81-0x9F and 0xE0-0xFC start a two-byte character; the byte after a lead
-//          byte is its trail byte, whatever its value (ア = 83 41, ソ = 83 5C).
-//   utf-8  a byte 0x80-0xBF never starts a character; every other byte does.
-//   none   no lead bytes: every byte is a one-byte character.
+// A loaded file is searched as raw bytes in one of the code pages of the table in code_page.cpp,
+// chosen per file. Each has one of these layouts:
+//   lead-byte  a lead byte starts a character of two bytes; the byte after it is its trail byte,
+//              whatever its value (cp932: leads 0x81-0x9F, 0xE0-0xFC; ア = 83 41, ソ = 83 5C).
+//              With no lead bytes (none) every byte is a one-byte character.
+//   utf-8      a byte 0x80-0xBF never starts a character; every other byte does.
 //
 // Invariants every code page keeps:
 //   - lower-casing never changes the byte length of a text nor the boundaries of its characters,
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,12 @@
 namespace narrowby {
 
 enum class CodePageId { Cp932, Utf8, None };
+
+// Which code page a load gives its lines: a fixed one, or (nullopt) the one the content shows.
+using CodePageChoice = std::optional<CodePageId>;
+inline constexpr CodePageChoice kAutomaticCodePage = std::nullopt;
+
+enum class CodePageLayout { LeadByte, Utf8 };
 
 class CodePage {
   public:
@@ -56,17 +64,23 @@ class CodePage {
         return foldSources_[byte];
     }
 
+    // One row of the code-page table in code_page.cpp.
+    struct Traits;
+
   private:
-    explicit CodePage(CodePageId id);
+    explicit CodePage(const Traits& traits);
     void buildFolding();
     void addFold(std::string_view from, std::string_view to);
 
+    const Traits& traits_;
     CodePageId id_;
+    CodePageLayout layout_;
     std::array<bool, 256> lead_{};
+    bool hasLeadBytes_ = false;  // of the lead-byte layout
     // One-byte characters: their lower-case byte.
     std::array<std::uint8_t, 256> single_{};
-    // Two-byte cp932 characters (index lead << 8 | trail) or two-byte UTF-8 sequences (index the
-    // code point): the lower-case character, or 0 when it folds to itself.
+    // Two-byte lead-byte characters (index lead << 8 | trail) or two-byte UTF-8 sequences (index
+    // the code point): the lower-case character, or 0 when it folds to itself.
     std::vector<std::uint16_t> doubleFold_;
     // Three-byte UTF-8 sequences, indexed by code point: the lower-case code point or 0.
     std::vector<std::uint16_t> tripleFold_;
@@ -78,7 +92,7 @@ class CodePage {
 // cp932 otherwise.
 CodePageId detectCodePage(std::string_view content);
 
-// Parses "auto"-less names: "cp932", "utf-8", "none". Returns false for anything else.
-bool codePageFromName(std::string_view name, CodePageId& id);
+// The code page a name of the table gives: "cp932", "utf-8", "none"; nullopt for anything else.
+std::optional<CodePageId> codePageFromName(std::string_view name);
 
 }  // namespace narrowby

@@ -1,8 +1,10 @@
 #include "core/keyword_filter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/byte_scan.h"
+#include "core/text_codec.h"
 
 namespace narrowby {
 namespace {
@@ -61,11 +63,38 @@ std::vector<std::string> parseKeywords(std::string_view keywordText, const CodeP
     return terms;
 }
 
-FilterResult runFilter(const LineStore& store, std::string_view keywordText, MatchMode mode,
+std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage) {
+    if (codePage.id() == CodePageId::None)
+        return parseKeywords(utf8, codePage);
+    constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
+    std::vector<std::string> terms;
+    while (!utf8.empty()) {
+        std::size_t end = 0;
+        std::size_t separator = 0;
+        for (; end < utf8.size(); ++end) {
+            if (utf8[end] == ' ') {
+                separator = 1;
+                break;
+            }
+            if (utf8.substr(end, kFullWidthSpace.size()) == kFullWidthSpace) {
+                separator = kFullWidthSpace.size();
+                break;
+            }
+        }
+        if (end > 0) {
+            const auto encoded = encodeFromUtf8(utf8.substr(0, end), codePage.id());
+            terms.push_back(encoded ? codePage.lowered(*encoded) : std::string(1, '\0'));
+        }
+        utf8.remove_prefix(end + separator);
+    }
+    return terms;
+}
+
+FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
                        std::int32_t maxView) {
     FilterResult result;
     const CodePage& codePage = store.codePage();
-    result.terms = parseKeywords(keywordText, codePage);
+    result.terms = std::move(terms);
     const LineIndex lineCount = store.lineCount();
     if (lineCount == 0)
         return result;

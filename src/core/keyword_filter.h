@@ -1,6 +1,6 @@
 // The keyword filter: the program's one search.
 //
-// Keyword text (in the file's code page) is parsed into lower-cased terms, then the lines are
+// Keyword text is parsed into lower-cased terms in the file's code page, then the lines are
 // taken in file order and a line is listed when it holds every term (MatchMode::All) or at least
 // one (MatchMode::Any), compared after lower-casing both sides, each occurrence counting only
 // where it starts on a character boundary of the line. The scan ends as soon as `maxView` lines
@@ -23,16 +23,25 @@ namespace narrowby {
 
 enum class MatchMode { All, Any };
 
-// Splits keyword text at half-width and full-width spaces and lower-cases each piece; empty
-// pieces give no term. Terms keep their order, and a term typed twice is held twice.
+// The terms of the keyword box's text as typed (UTF-8), for a file in `codePage`: the text is
+// split at half-width and full-width spaces, each piece is encoded into the code page and
+// lower-cased; empty pieces give no term. Terms keep their order, and a term typed twice is held
+// twice. A piece the code page cannot represent becomes the term "\0": no stored line holds NUL
+// (it ends a file's content), so such a term counts as a term yet matches no line. With `none`
+// the typed bytes are taken as they stand, as parseKeywords takes them.
+std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage);
+
+// The same split for keyword text already in the code page's bytes: at half-width spaces and at
+// the code page's full-width space, each on a character boundary.
 std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage);
 
 struct FilterResult {
-    std::vector<std::string> terms;  // the parsed terms (the window's `Keywords`)
+    std::vector<std::string> terms;  // the terms searched for (the window's `Keywords`)
     std::vector<LineIndex> lines;    // listed lines, in file order
 };
 
-FilterResult runFilter(const LineStore& store, std::string_view keywordText, MatchMode mode,
+// `terms` are lower-cased terms in the store's code page, as the two functions above give them.
+FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
                        std::int32_t maxView);
 
 }  // namespace narrowby

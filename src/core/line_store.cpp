@@ -19,17 +19,7 @@ LoadResult failure(LoadFailure kind, const std::string& path, const char* what) 
 }
 
 const CodePage& chooseCodePage(CodePageChoice choice, std::string_view content) {
-    switch (choice) {
-        case CodePageChoice::Cp932:
-            return CodePage::get(CodePageId::Cp932);
-        case CodePageChoice::Utf8:
-            return CodePage::get(CodePageId::Utf8);
-        case CodePageChoice::None:
-            return CodePage::get(CodePageId::None);
-        case CodePageChoice::Automatic:
-            break;
-    }
-    return CodePage::get(detectCodePage(content));
+    return CodePage::get(choice ? *choice : detectCodePage(content));
 }
 
 }  // namespace

@@ -42,16 +42,13 @@ struct LoadResult {
     explicit operator bool() const { return failure == LoadFailure::None; }
 };
 
-// Which code page a load gives its lines: chosen from the content, or fixed by the caller.
-enum class CodePageChoice { Automatic, Cp932, Utf8, None };
-
 class LineStore {
   public:
     LineStore();
 
-    LoadResult load(const std::string& path, CodePageChoice choice = CodePageChoice::Automatic);
+    LoadResult load(const std::string& path, CodePageChoice choice = kAutomaticCodePage);
     // Splits `content` as a file's bytes would be split (used by load and by tests).
-    LoadResult assign(std::string_view content, CodePageChoice choice = CodePageChoice::Automatic);
+    LoadResult assign(std::string_view content, CodePageChoice choice = kAutomaticCodePage);
     void clear();
 
     LineIndex lineCount() const { return lineCount_; }

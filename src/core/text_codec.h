@@ -21,10 +21,4 @@ std::string decodeToUtf8(std::string_view bytes, CodePageId codePage);
 // character the code page cannot represent. Never substitutes a character.
 std::optional<std::string> encodeFromUtf8(std::string_view utf8, CodePageId codePage);
 
-// The keyword box text, typed as UTF-8, in the code page of the file it will search. The text is
-// split at half- and full-width spaces first; a piece the code page cannot represent becomes
-// a single NUL byte. No stored line holds NUL (it ends a file's content), so such a term counts
-// as a term yet matches no line. With `none`, the bytes are taken as they stand.
-std::string keywordTextFromUtf8(std::string_view utf8, CodePageId codePage);
-
 }  // namespace narrowby

@@ -604,12 +604,12 @@ void TForm1::emptyResultList() {
 void TForm1::Button1Click() {
     emptyResultList();
     const QByteArray typed = Edit1->text().toUtf8();
-    const std::string keywordText = narrowby::keywordTextFromUtf8(
+    std::vector<std::string> terms = narrowby::termsFromTypedText(
         std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())),
-        AllLines.codePage().id());
+        AllLines.codePage());
     const narrowby::MatchMode mode =
         RadioButton1->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
-    narrowby::FilterResult result = narrowby::runFilter(AllLines, keywordText, mode, MaxView);
+    narrowby::FilterResult result = narrowby::runFilter(AllLines, std::move(terms), mode, MaxView);
     Keywords = std::move(result.terms);
     {
         ProgramSelection programMade(programSelecting_);

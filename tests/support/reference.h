@@ -62,17 +62,10 @@ inline std::vector<LineIndex> referenceFilter(const LineStore& store,
     return listed;
 }
 
-// The choice that forces code page `id` on a store, whatever its content.
-inline CodePageChoice choiceFor(CodePageId id) {
-    switch (id) {
-        case CodePageId::Cp932:
-            return CodePageChoice::Cp932;
-        case CodePageId::Utf8:
-            return CodePageChoice::Utf8;
-        case CodePageId::None:
-            break;
-    }
-    return CodePageChoice::None;
+// Keyword text in the code page's bytes, filtered as the window filters typed text.
+inline FilterResult filterText(const LineStore& store, std::string_view keywordText, MatchMode mode,
+                               std::int32_t maxView) {
+    return runFilter(store, parseKeywords(keywordText, store.codePage()), mode, maxView);
 }
 
 }  // namespace narrowby::test
