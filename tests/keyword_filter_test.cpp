@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -555,6 +557,12 @@ TEST(RunFilter, AgreesWithAPlainScanOnAlmostMatchingLines) {
         "\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41"
         "\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41\x83\x41"
         "A",
+        // Long runs of bytes that are all lead bytes (亜 = 88 9F): whether the byte after them
+        // starts a character depends on the parity of the whole run.
+        std::string(40, '\x88') + "a",
+        "\x9F" + std::string(40, '\x88') + "a",
+        std::string(41, '\x88') + "A",
+        "x" + std::string(20, '\x88') + "\x83\x41" + std::string(20, '\x88') + "\x41",
     };
     const LineStore store = storeOf(lines);
     for (const char* keywords : {"a", "A", "aa", "\\",
@@ -563,13 +571,59 @@ TEST(RunFilter, AgreesWithAPlainScanOnAlmostMatchingLines) {
                                  "\x82\x81",
                                  "\x82\x81"
                                  "a",
-                                 "\x41\x83", "a \\", "\x5C\x83"}) {
+                                 "\x41\x83", "a \\", "\x5C\x83", "\x88\x88", "\x88\x41",
+                                 "\x88"
+                                 "a"}) {
         for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
             EXPECT_EQ(filterText(store, keywords, mode, 500).lines,
                       referenceFilter(store, parseKeywords(keywords, store.codePage()), mode, 500))
                 << hex(keywords);
         }
     }
+}
+
+// A store big enough to be scanned by two threads lists what one scan lists, whatever the limit,
+// and a raised stop ends a run as incomplete.
+TEST(RunFilter, TwoSharesListWhatOneScanLists) {
+    std::string content;
+    std::vector<LineIndex> hits;
+    const std::string filler(120, 'x');
+    for (LineIndex i = 0; content.size() < (40u << 20); ++i) {
+        const bool hit = i % 1000 == 7 || (i > 200000 && i % 97 == 0);
+        if (hit)
+            hits.push_back(i);
+        content += filler + (hit ? "\x83\x41Hit\x83\x5C" : "\x83\x41hi t") + "\n";
+    }
+    LineStore store;
+    ASSERT_TRUE(store.assign(content, CodePageId::Cp932));
+    const auto terms = parseKeywords("hit \x83\x5C", store.codePage());
+    const auto firstHalf = static_cast<std::size_t>(std::count_if(
+        hits.begin(), hits.end(), [&](LineIndex i) { return i < store.lineCount() / 2; }));
+    for (const std::size_t limit :
+         {std::size_t{1}, firstHalf - 1, firstHalf, firstHalf + 1, hits.size(), hits.size() + 5}) {
+        for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
+            const FilterResult result =
+                runFilter(store, terms, mode, static_cast<std::int32_t>(limit));
+            const std::size_t want = std::min(limit, hits.size());
+            if (mode == MatchMode::All) {
+                EXPECT_EQ(result.lines,
+                          std::vector<LineIndex>(hits.begin(),
+                                                 hits.begin() + static_cast<std::ptrdiff_t>(want)))
+                    << "limit " << limit;
+            } else {
+                EXPECT_EQ(result.lines,
+                          referenceFilter(store, terms, mode, static_cast<std::int32_t>(limit)))
+                    << "limit " << limit;
+            }
+            EXPECT_TRUE(result.complete);
+        }
+    }
+    std::atomic<bool> stop{true};
+    const FilterResult stopped =
+        runFilter(store, terms, MatchMode::All, std::numeric_limits<std::int32_t>::max(), &stop);
+    EXPECT_FALSE(stopped.complete);
+    const LineStore small = storeOf({"hit", "hit"});
+    EXPECT_FALSE(runFilter(small, terms, MatchMode::All, 500, &stop).complete);
 }
 
 }  // namespace

@@ -292,6 +292,30 @@ void CodePage::characterStarts(std::string_view text, std::vector<std::uint8_t>&
     }
 }
 
+std::size_t CodePage::nextCharacterStart(std::string_view text, std::size_t from,
+                                         std::size_t pos) const {
+    if (pos >= text.size())
+        return text.size();
+    if (layout_ == CodePageLayout::Utf8) {
+        while (pos < text.size() && isContinuation(static_cast<std::uint8_t>(text[pos])))
+            ++pos;
+        return pos;
+    }
+    if (!hasLeadBytes_)
+        return pos;
+    // Lead bytes are all 0x80 and above: a run of smaller bytes is passed eight at a time.
+    while (from < pos) {
+        std::uint64_t word = 0;
+        if (from + sizeof word <= pos && (std::memcpy(&word, text.data() + from, sizeof word),
+                                          (word & 0x8080808080808080) == 0)) {
+            from += sizeof word;
+            continue;
+        }
+        from += lead_[static_cast<std::uint8_t>(text[from])] ? 2 : 1;
+    }
+    return std::min(from, text.size());
+}
+
 std::size_t CodePage::findAligned(std::string_view text, std::string_view pattern) const {
     if (pattern.empty() || text.empty())
         return std::string_view::npos;

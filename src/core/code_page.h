@@ -4,7 +4,8 @@
 // chosen per file. Each has one of these layouts:
 //   lead-byte  a lead byte starts a character of two bytes; the byte after it is its trail byte,
 //              whatever its value (cp932: leads 0x81-0x9F, 0xE0-0xFC; ア = 83 41, ソ = 83 5C).
-//              With no lead bytes (none) every byte is a one-byte character.
+//              With no lead bytes (none) every byte is a one-byte character. Lead bytes are
+//              0x80 and above, so a byte below 0x80 is always a whole character or a trail byte.
 //   utf-8      a byte 0x80-0xBF never starts a character; every other byte does.
 //
 // Invariants every code page keeps:
@@ -38,6 +39,7 @@ class CodePage {
     static const CodePage& get(CodePageId id);
 
     CodePageId id() const { return id_; }
+    CodePageLayout layout() const { return layout_; }
     std::string_view name() const;  // "cp932", "utf-8", "none"
     // The name glibc's iconv knows the code page by ("CP932", "UTF-8", "ISO-8859-1").
     const char* converterName() const;
@@ -53,6 +55,10 @@ class CodePage {
     // Marks, for each byte of `text`, whether a character starts there (classes from text[0]).
     // `starts` is resized to text.size().
     void characterStarts(std::string_view text, std::vector<std::uint8_t>& starts) const;
+
+    // The first character start at or after `pos` in `text`, walking from `from`, a character
+    // start at or before `pos` (text.size() when none is left).
+    std::size_t nextCharacterStart(std::string_view text, std::size_t from, std::size_t pos) const;
 
     // Byte position (from 0) of the first occurrence of `pattern` in `text` that begins on a
     // character boundary, or npos. An empty pattern or text is found nowhere.

@@ -1,6 +1,9 @@
 #include "core/keyword_filter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
 #include <utility>
 
 #include "core/byte_scan.h"
@@ -9,20 +12,25 @@
 namespace narrowby {
 namespace {
 
-// Decides by the exact rule whether one line is listed: the line is lower-cased, and each term
-// is looked for in it on character boundaries.
+// Decides by the exact rule whether one line holds the terms: the line is lower-cased, and each
+// term is looked for in it on character boundaries.
 class LineMatcher {
   public:
     LineMatcher(const std::vector<std::string>& terms, MatchMode mode, const CodePage& codePage)
         : terms_(terms), mode_(mode), codePage_(codePage) {}
 
-    bool qualifies(std::string_view line) {
-        if (terms_.empty())
+    // `known` is a term already found in the line (or terms.size() for none).
+    bool qualifies(std::string_view line, std::size_t known) {
+        if (terms_.empty() || (known < terms_.size() && mode_ == MatchMode::Any))
+            return true;
+        if (known < terms_.size() && terms_.size() == 1)
             return true;
         lowered_.assign(line);
         codePage_.lowerInPlace(lowered_.data(), lowered_.size());
-        for (const std::string& term : terms_) {
-            const bool found = codePage_.findAligned(lowered_, term) != std::string_view::npos;
+        for (std::size_t i = 0; i < terms_.size(); ++i) {
+            if (i == known)
+                continue;
+            const bool found = codePage_.findAligned(lowered_, terms_[i]) != std::string_view::npos;
             if (found && mode_ == MatchMode::Any)
                 return true;
             if (!found && mode_ == MatchMode::All)
@@ -37,6 +45,145 @@ class LineMatcher {
     const CodePage& codePage_;
     std::string lowered_;
 };
+
+// Whether the lower-cased line holds `term` at byte `pos`, where `pos` has been checked to start
+// a character. Only the characters the term covers are lowered.
+bool termAt(const CodePage& codePage, std::string_view line, std::size_t pos,
+            std::string_view term) {
+    if (pos + term.size() > line.size())
+        return false;
+    // The longest character is four bytes: three more keep the last covered one whole.
+    char buffer[128];
+    const std::size_t take = std::min(line.size() - pos, term.size() + 3);
+    if (take > sizeof buffer) {
+        std::string copy(line.substr(pos, take));
+        codePage.lowerInPlace(copy.data(), copy.size());
+        return std::string_view(copy).substr(0, term.size()) == term;
+    }
+    std::memcpy(buffer, line.data() + pos, take);
+    codePage.lowerInPlace(buffer, take);
+    return std::string_view(buffer, term.size()) == term;
+}
+
+// Tells whether positions of one line start characters. With lead bytes, the bytes just before a
+// position settle it: after a byte that is no lead byte a character starts, so an even run of
+// lead bytes before the position means it starts one. A longer run falls back to a walk from the
+// line start that goes on from where it last stopped (positions come in rising order), so no line
+// is walked more than once.
+class BoundaryWalk {
+  public:
+    explicit BoundaryWalk(const CodePage& codePage) : codePage_(codePage) {}
+    void reset(std::string_view line) {
+        line_ = line;
+        at_ = 0;
+    }
+    bool startsCharacter(std::size_t pos) {
+        if (codePage_.layout() == CodePageLayout::LeadByte) {
+            constexpr std::size_t kLookBack = 32;
+            std::size_t run = 0;
+            while (run < kLookBack && run < pos &&
+                   codePage_.isLeadByte(static_cast<std::uint8_t>(line_[pos - 1 - run])))
+                ++run;
+            if (run < kLookBack)
+                return run % 2 == 0;
+        }
+        if (pos < at_)
+            at_ = 0;
+        at_ = codePage_.nextCharacterStart(line_, at_, pos);
+        return at_ == pos;
+    }
+
+  private:
+    const CodePage& codePage_;
+    std::string_view line_;
+    std::size_t at_ = 0;
+};
+
+// One scan over the lines [first, last) of a store, in file order.
+struct Scan {
+    const LineStore& store;
+    const std::vector<std::string>& terms;
+    const std::vector<CandidateFinder>& finders;  // AND: the rarest term's; OR: one per term
+    const std::vector<std::size_t>& finderTerm;   // the term each finder looks for
+    MatchMode mode;
+    std::uint64_t limit;
+    const std::atomic<bool>* stop;    // the caller's: give up as soon as possible
+    const std::atomic<bool>* enough;  // the earlier share's: its lines fill the limit
+
+    // Listed lines, at most `limit`; false when stopped before the end.
+    bool run(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
+        const CodePage& codePage = store.codePage();
+        LineMatcher matcher(terms, mode, codePage);
+        BoundaryWalk walk(codePage);
+        const std::uint64_t* starts = store.lineStarts();
+        const char* base = store.content().data();
+        const char* end = base + starts[last];
+        std::vector<const char*> next(finders.size(), nullptr);
+        const char* from = base + starts[first];
+        LineIndex line = first;
+        LineIndex walked = last;  // the line `walk` was reset for
+        for (std::uint32_t round = 0;; ++round) {
+            if ((round & 1023) == 0 && (raised(stop) || raised(enough)))
+                return false;
+            std::size_t which = 0;
+            const char* candidate = end;
+            for (std::size_t i = 0; i < finders.size(); ++i) {
+                if (next[i] == nullptr || next[i] < from)
+                    next[i] = finders[i].find(from, end);
+                if (next[i] < candidate) {
+                    candidate = next[i];
+                    which = i;
+                }
+            }
+            if (candidate == end)
+                return true;
+            line = lineOf(static_cast<std::uint64_t>(candidate - base), line);
+            const std::string_view text = store.line(line);
+            if (walked != line) {
+                walk.reset(text);
+                walked = line;
+            }
+            const std::size_t term = finderTerm[which];
+            const auto pos = static_cast<std::size_t>(candidate - (base + starts[line]));
+            if (!(walk.startsCharacter(pos) && termAt(codePage, text, pos, terms[term]))) {
+                // Not an occurrence: look on after it, in the same line.
+                next[which] = finders[which].find(candidate + 1, end);
+                continue;
+            }
+            if (matcher.qualifies(text, term)) {
+                listed.push_back(line);
+                if (listed.size() >= limit)
+                    return true;
+            }
+            if (line + 1 >= last)
+                return true;
+            from = base + starts[line + 1];
+        }
+    }
+
+    static bool raised(const std::atomic<bool>* flag) {
+        return flag != nullptr && flag->load(std::memory_order_relaxed);
+    }
+
+    // The line holding content offset `offset`, at or after line `from`: most candidates lie in
+    // the line looked at last or a few after it, so the search gallops forward from there.
+    LineIndex lineOf(std::uint64_t offset, LineIndex from) const {
+        const std::uint64_t* starts = store.lineStarts();
+        const LineIndex count = store.lineCount();
+        LineIndex step = 1;
+        while (from + step < count && starts[from + step] <= offset) {
+            from += step;
+            step *= 2;
+        }
+        const LineIndex bound = std::min(count, from + step);
+        return static_cast<LineIndex>(std::upper_bound(starts + from, starts + bound, offset) -
+                                      starts) -
+               1;
+    }
+};
+
+// Lines are split between threads only where each share is worth a thread's start.
+constexpr std::uint64_t kBytesPerShare = 8u << 20;
 
 }  // namespace
 
@@ -91,7 +238,7 @@ std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePag
 }
 
 FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
-                       std::int32_t maxView) {
+                       std::int32_t maxView, const std::atomic<bool>* stop) {
     FilterResult result;
     const CodePage& codePage = store.codePage();
     result.terms = std::move(terms);
@@ -102,7 +249,7 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
 
     // A limit of 0 or less ends the scan after the first line.
     if (maxView <= 0) {
-        if (matcher.qualifies(store.line(0)))
+        if (matcher.qualifies(store.line(0), result.terms.size()))
             result.lines.push_back(0);
         return result;
     }
@@ -118,44 +265,53 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     // Lines without a candidate of the needed terms cannot qualify and are passed over; the
     // scan visits the others in file order. In AND mode one term must occur in every listed
     // line, so only the rarest is looked for; in OR mode any of them.
-    const std::string_view content = store.content();
-    const auto counts = sampleByteCounts(content);
+    const auto counts = sampleByteCounts(store.content());
     std::vector<CandidateFinder> finders;
-    for (const std::string& term : result.terms)
-        finders.emplace_back(term, codePage, counts);
+    std::vector<std::size_t> finderTerm;
+    for (std::size_t i = 0; i < result.terms.size(); ++i) {
+        finders.emplace_back(result.terms[i], codePage, counts);
+        finderTerm.push_back(i);
+    }
     if (mode == MatchMode::All) {
-        const auto rarest = std::min_element(
-            finders.begin(), finders.end(),
-            [](const auto& a, const auto& b) { return a.frequency() < b.frequency(); });
-        finders = {*rarest};
+        const auto rarest =
+            static_cast<std::size_t>(std::min_element(finders.begin(), finders.end(),
+                                                      [](const auto& a, const auto& b) {
+                                                          return a.frequency() < b.frequency();
+                                                      }) -
+                                     finders.begin());
+        finders = {finders[rarest]};
+        finderTerm = {rarest};
     }
+    const Scan scan{store, result.terms, finders, finderTerm, mode, limit, stop, nullptr};
 
-    const char* base = content.data();
-    const char* end = base + content.size();
-    const std::uint64_t* starts = store.lineStarts();
-    std::vector<const char*> next(finders.size(), nullptr);
-    const char* from = base;
-    LineIndex line = 0;
-    for (;;) {
-        const char* candidate = end;
-        for (std::size_t i = 0; i < finders.size(); ++i) {
-            if (next[i] == nullptr || next[i] < from)
-                next[i] = finders[i].find(from, end);
-            candidate = std::min(candidate, next[i]);
-        }
-        if (candidate == end)
-            break;
-        const auto offset = static_cast<std::uint64_t>(candidate - base);
-        line = store.lineAt(offset, line);
-        if (matcher.qualifies(store.line(line))) {
-            result.lines.push_back(line);
-            if (result.lines.size() >= limit)
-                break;
-        }
-        if (line + 1 >= lineCount)
-            break;
-        from = base + starts[line + 1];
+    // Two shares of the lines, the later one on a second thread; the later share's lines are
+    // wanted only while the earlier one has not reached the limit.
+    const std::uint64_t contentSize = store.content().size();
+    const unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 2u));
+    if (threads < 2 || contentSize < 2 * kBytesPerShare) {
+        result.complete = scan.run(0, lineCount, result.lines);
+        return result;
     }
+    const LineIndex middle = std::max<LineIndex>(1, store.lineAt(contentSize / 2));
+    std::atomic<bool> earlierFull{false};
+    std::vector<LineIndex> later;
+    bool laterComplete = true;
+    std::thread worker([&] {
+        const Scan laterScan{store, result.terms, finders, finderTerm,
+                             mode,  limit,        stop,    &earlierFull};
+        laterComplete = laterScan.run(middle, lineCount, later);
+    });
+    result.complete = scan.run(0, middle, result.lines);
+    const bool full = result.lines.size() >= limit;
+    if (full)
+        earlierFull.store(true, std::memory_order_relaxed);
+    worker.join();
+    if (full || !result.complete)
+        return result;
+    result.complete = laterComplete;
+    const std::size_t room = static_cast<std::size_t>(limit) - result.lines.size();
+    result.lines.insert(result.lines.end(), later.begin(),
+                        later.begin() + static_cast<std::ptrdiff_t>(std::min(room, later.size())));
     return result;
 }
 

@@ -11,6 +11,7 @@
 // that could match a term and checks each line it lands on by the exact rule above.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,10 +39,13 @@ std::vector<std::string> parseKeywords(std::string_view keywordText, const CodeP
 struct FilterResult {
     std::vector<std::string> terms;  // the terms searched for (the window's `Keywords`)
     std::vector<LineIndex> lines;    // listed lines, in file order
+    bool complete = true;            // false: stopped on request; `lines` is then a part
 };
 
 // `terms` are lower-cased terms in the store's code page, as the two functions above give them.
+// A big store is scanned by two threads, each over one half of its lines; the result is the same
+// as one thread's. Raising `stop` (from any thread) ends the run soon with `complete` false.
 FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
-                       std::int32_t maxView);
+                       std::int32_t maxView, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace narrowby
