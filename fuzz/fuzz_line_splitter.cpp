@@ -33,18 +33,18 @@ void checkStore(const narrowby::LineStore& store, std::string_view input,
     require(store.content() == content, "content is not the input up to its first NUL");
     const std::uint64_t* starts = store.lineStarts();
     require(starts[0] == 0, "first line does not start at 0");
-    require(starts[store.lineCount()] == content.size() || store.lineCount() == 0,
+    require(store.lineOffset(store.lineCount()) == content.size() || store.lineCount() == 0,
             "offsets do not end at the end of the content");
     for (narrowby::LineIndex i = 0; i < store.lineCount(); ++i) {
-        require(starts[i] < starts[i + 1], "line offsets do not increase");
+        const std::uint64_t next = store.lineOffset(i + 1);
+        require(starts[i] < next, "line offsets do not increase");
         require(store.lineAt(starts[i]) == i, "lineAt of a line start is not that line");
-        require(store.lineAt(starts[i + 1] - 1) == i, "lineAt of a line end is not that line");
+        require(store.lineAt(next - 1) == i, "lineAt of a line end is not that line");
         // A line lies at its start offset and is followed by nothing but its break.
         const std::string_view line = store.line(i);
         require(line.data() == store.content().data() + starts[i],
                 "line does not lie at its offset");
-        const std::size_t breakSize =
-            static_cast<std::size_t>(starts[i + 1] - starts[i]) - line.size();
+        const std::size_t breakSize = static_cast<std::size_t>(next - starts[i]) - line.size();
         require(breakSize <= 2, "more than one line break between two lines");
     }
 }

@@ -388,5 +388,170 @@ TEST(FileTimeProbe, WorksOnAFileHeldOpenForWriting) {
     EXPECT_EQ(probeFileTime(file), 1600000000);
 }
 
+// Contents big enough to be read and indexed by two threads split as one thread splits them,
+// whatever lies near the middle: a CR LF, lone CRs, a NUL before or after it.
+TEST(LineStoreLoad, BigContentsSplitAsTheRuleSays) {
+    ScratchDir dir;
+    std::string base;
+    for (int i = 0; base.size() < (36u << 20); ++i)
+        base += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+    const std::size_t middle = base.size() / 2;
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    std::vector<Case> cases = {{"plain", base}};
+    cases.push_back({"CR LF at the middle", base});
+    cases.back().content.replace(middle - 1, 2, "\r\n");
+    cases.push_back({"lone CRs after the middle", base});
+    cases.back().content.replace(middle, 200, std::string(200, '\r'));
+    cases.push_back({"NUL before the middle", base});
+    cases.back().content[middle - 1000] = '\0';
+    cases.push_back({"NUL after the middle", base});
+    cases.back().content[middle + 1000] = '\0';
+    cases.push_back({"one long line", std::string(34u << 20, 'x') + "\n"});
+    for (const Case& c : cases) {
+        const std::string path = dir.write("big.txt", c.content);
+        LineStore store;
+        ASSERT_TRUE(store.load(path)) << c.name;
+        const auto expected = referenceSplit(c.content);
+        ASSERT_EQ(store.lineCount(), expected.size()) << c.name;
+        EXPECT_TRUE(linesOf(store) == expected) << c.name;
+        EXPECT_EQ(store.content(), std::string_view(c.content).substr(0, c.content.find('\0')))
+            << c.name;
+    }
+}
+
+TEST(LineStoreLoad, ProgressCountsTheBytesAndAStopKeepsThePreviousLines) {
+    ScratchDir dir;
+    const std::string content(40u << 20, 'a');
+    const std::string path = dir.write("big.txt", content + "\nend\n");
+    LineStore store;
+    ASSERT_TRUE(store.assign("previous\n"));
+    LoadProgress progress;
+    progress.stop = true;
+    EXPECT_EQ(store.load(path, kAutomaticCodePage, &progress).failure, LoadFailure::Stopped);
+    EXPECT_EQ(linesOf(store), std::vector<std::string>{"previous"});
+
+    LoadProgress counted;
+    ASSERT_TRUE(store.load(path, kAutomaticCodePage, &counted));
+    EXPECT_EQ(counted.total.load(), content.size() + 5);
+    EXPECT_EQ(counted.done.load(), content.size() + 5);
+    EXPECT_EQ(store.lineCount(), 2u);
+}
+
+// A store of a file that grew at its end reads only the new bytes and splits as a whole load.
+TEST(LineStoreAppend, GrownFileGivesTheLinesOfAWholeLoad) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string added;
+    };
+    const Case cases[] = {
+        {"ends with a break", "one\ntwo\r\n", "three\nfour"},
+        {"last line without a break", "one\ntwo", "more\nthree\n"},
+        {"CR whose LF comes later", "one\r", "\ntwo\r\n"},
+        {"lone CR stays a break", "one\r", "two\n"},
+        {"NUL in the new bytes", "one\n", "two\0three\n"},
+        {"one byte more", "\x83\x41\x83", "\x5C"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.write("log.txt", c.before);
+        LineStore store;
+        ASSERT_TRUE(store.load(path, CodePageId::Cp932)) << c.name;
+        const auto before = linesOf(store);
+        std::ofstream(path, std::ios::binary | std::ios::app) << c.added;
+        LineStore grown;
+        LoadProgress progress;
+        ASSERT_TRUE(store.loadAppended(path, grown, &progress)) << c.name;
+        EXPECT_EQ(progress.done.load(), c.added.size()) << c.name;
+        EXPECT_EQ(linesOf(grown), referenceSplit(c.before + c.added)) << c.name;
+        EXPECT_EQ(grown.content(),
+                  referenceSplit(c.before + c.added).empty() ? std::string_view() : grown.content())
+            << c.name;
+        EXPECT_EQ(linesOf(store), before) << c.name << ": the old store changed";
+        // Grown again, from the grown store.
+        std::ofstream(path, std::ios::binary | std::ios::app) << "again\n";
+        LineStore again;
+        ASSERT_TRUE(grown.loadAppended(path, again)) << c.name;
+        EXPECT_EQ(linesOf(again), referenceSplit(c.before + c.added + "again\n")) << c.name;
+        EXPECT_EQ(linesOf(store), before) << c.name;
+    }
+}
+
+TEST(LineStoreAppend, AnythingButGrowthAtTheEndIsNoAppend) {
+    ScratchDir dir;
+    const std::string original = "alpha\nbeta\ngamma\n";
+    struct Case {
+        const char* name;
+        std::string now;
+    };
+    const Case cases[] = {
+        {"same size", "alpha\nbeta\ngamma\n"},
+        {"shrunk (copy and truncate)", "alpha\n"},
+        {"emptied", ""},
+        {"rewritten and longer", "ALPHA\nbeta\ngamma\nmore\n"},
+        {"tail rewritten", "alpha\nbeta\nGamma\nmore\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write("log.txt", original);
+        LineStore store;
+        ASSERT_TRUE(store.load(path));
+        dir.write("log.txt", c.now);
+        LineStore grown;
+        EXPECT_EQ(store.loadAppended(path, grown).failure, LoadFailure::NotAppended) << c.name;
+        EXPECT_EQ(grown.lineCount(), 0u) << c.name;
+    }
+    // A NUL in the old content hides whatever follows: load it whole.
+    const std::string path = dir.write("nul.txt", std::string("a\n\0b", 5));
+    LineStore store;
+    ASSERT_TRUE(store.load(path));
+    std::ofstream(path, std::ios::binary | std::ios::app) << "c\n";
+    LineStore grown;
+    EXPECT_EQ(store.loadAppended(path, grown).failure, LoadFailure::NotAppended);
+    EXPECT_EQ(store.loadAppended(dir.file("missing"), grown).failure, LoadFailure::NotAppended);
+}
+
+// Once a store has grown, a stale copy of it cannot grow the same memory a second way.
+TEST(LineStoreAppend, OnlyTheLongestStoreGrows) {
+    ScratchDir dir;
+    const std::string path = dir.write("log.txt", "one\n");
+    LineStore store;
+    ASSERT_TRUE(store.load(path));
+    std::ofstream(path, std::ios::binary | std::ios::app) << "two\n";
+    LineStore grown;
+    ASSERT_TRUE(store.loadAppended(path, grown));
+    std::ofstream(path, std::ios::binary | std::ios::app) << "three\n";
+    LineStore stale;
+    EXPECT_EQ(store.loadAppended(path, stale).failure, LoadFailure::NotAppended);
+    EXPECT_EQ(linesOf(grown), (std::vector<std::string>{"one", "two"}));
+}
+
+// The memory of a retired store serves the next load, never while another copy still reads it.
+TEST(LineStoreLoad, ReusedMemoryGivesTheSameLines) {
+    ScratchDir dir;
+    const std::string first = dir.write("a.txt", "first\nfile\n");
+    const std::string second = dir.write("b.txt", "second\r\nfile\r\nlonger\r\n");
+    LineStore retired;
+    ASSERT_TRUE(retired.load(first));
+    const char* memory = retired.content().data();
+    LineStore store;
+    store.reuseMemoryOf(std::move(retired));
+    EXPECT_EQ(retired.lineCount(), 0u);
+    ASSERT_TRUE(store.load(second));
+    EXPECT_EQ(store.content().data(), memory);
+    EXPECT_EQ(linesOf(store), (std::vector<std::string>{"second", "file", "longer"}));
+
+    LineStore shared;
+    ASSERT_TRUE(shared.load(first));
+    const LineStore reader = shared;  // still reads the memory
+    LineStore next;
+    next.reuseMemoryOf(std::move(shared));
+    ASSERT_TRUE(next.load(second));
+    EXPECT_NE(next.content().data(), reader.content().data());
+    EXPECT_EQ(linesOf(reader), (std::vector<std::string>{"first", "file"}));
+}
+
 }  // namespace
 }  // namespace narrowby

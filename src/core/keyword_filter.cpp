@@ -117,7 +117,7 @@ struct Scan {
         BoundaryWalk walk(codePage);
         const std::uint64_t* starts = store.lineStarts();
         const char* base = store.content().data();
-        const char* end = base + starts[last];
+        const char* end = base + store.lineOffset(last);
         std::vector<const char*> next(finders.size(), nullptr);
         const char* from = base + starts[first];
         LineIndex line = first;

@@ -6,12 +6,28 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/byte_scan.h"
 #include "core/regular_file.h"
 
 namespace narrowby {
+
+struct LineStore::Memory {
+    PageBuffer bytes;   // the file's bytes, then room to grow
+    PageBuffer starts;  // line start offsets, then room to grow
+    // Held by the one load that extends the block; it guards the two extents below, which tell
+    // how far the longest store on the block reaches.
+    std::atomic<bool> extending{false};
+    std::uint64_t usedBytes = 0;
+    LineIndex usedLines = 0;
+
+    std::uint64_t startsCapacity() const { return starts.capacity() / sizeof(std::uint64_t); }
+};
+
 namespace {
 
 LoadResult failure(LoadFailure kind, const std::string& path, const char* what) {
@@ -22,11 +38,117 @@ const CodePage& chooseCodePage(CodePageChoice choice, std::string_view content) 
     return CodePage::get(choice ? *choice : detectCodePage(content));
 }
 
+// A load is split between two threads only where each part is worth a thread's start.
+constexpr std::uint64_t kParallelBytes = 32u << 20;
+// Reads go in slices, so that progress shows and a stop is noticed.
+constexpr std::uint64_t kReadSlice = 8u << 20;
+// What is read back of a grown file to tell that its old part is unchanged.
+constexpr std::uint64_t kAppendCheck = 64u << 10;
+
+// Room to grow left behind the bytes of a file, and behind its line index.
+std::uint64_t roomFor(std::uint64_t bytes) {
+    return std::max<std::uint64_t>(bytes / 4, 1u << 20);
+}
+std::uint64_t lineRoomFor(std::uint64_t bytes) {
+    return roomFor(bytes) / 32 + 16;
+}
+
+bool stopped(const LoadProgress* progress) {
+    return progress != nullptr && progress->stop.load(std::memory_order_relaxed);
+}
+
+// Reads `size` bytes from `offset` in slices; returns the count read (short when the file shrank
+// meanwhile), minus errno on a read error, or nullopt when stopped.
+std::optional<std::int64_t> readSlices(RegularFile& file, std::uint64_t offset, char* into,
+                                       std::uint64_t size, LoadProgress* progress) {
+    std::uint64_t got = 0;
+    while (got < size) {
+        if (stopped(progress))
+            return std::nullopt;
+        const std::uint64_t want = std::min(kReadSlice, size - got);
+        const std::int64_t n = file.readAt(offset + got, into + got, want);
+        if (n < 0)
+            return n;
+        got += static_cast<std::uint64_t>(n);
+        if (progress != nullptr)
+            progress->done.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+        if (static_cast<std::uint64_t>(n) < want)
+            break;
+    }
+    return static_cast<std::int64_t>(got);
+}
+
+// Runs `first` on a second thread and `second` on this one when `parallel`, else one after the
+// other.
+template <typename First, typename Second>
+void inTwo(bool parallel, First&& first, Second&& second) {
+    if (!parallel) {
+        first();
+        second();
+        return;
+    }
+    std::thread helper(std::forward<First>(first));
+    second();
+    helper.join();
+}
+
+// Where big contents are cut in two for indexing: after the first LF from the middle on, so that
+// no CR LF straddles the cut; `size` (no cut) when there is none nearby.
+std::uint64_t indexSplit(const char* data, std::uint64_t size) {
+    if (size < kParallelBytes)
+        return size;
+    const std::uint64_t from = size / 2;
+    const auto* lf = static_cast<const char*>(
+        std::memchr(data + from, '\n', std::min<std::uint64_t>(size - from, 1u << 20)));
+    return lf == nullptr ? size : static_cast<std::uint64_t>(lf - data) + 1;
+}
+
+// The line starts of `size` bytes written to `starts` (room for countLineEnds() + 2 entries);
+// returns how many were written, the last being `size`. Cut at `split` (from indexSplit), after
+// which `firstEnds` breaks lie, the two parts are indexed by two threads.
+std::uint64_t indexLines(const char* data, std::uint64_t size, std::uint64_t* starts,
+                         std::uint64_t split, std::uint64_t firstEnds) {
+    if (split >= size)
+        return indexLineStarts(data, size, starts);
+    // The first part ends with its LF, so its entries are 0 and one after each break, the last
+    // being `split`. The second part's go one further on and are moved down onto that one.
+    std::uint64_t* second = starts + firstEnds + 1;
+    std::uint64_t secondCount = 0;
+    inTwo(
+        true, [&] { secondCount = indexLineStarts(data + split, size - split, second); },
+        [&] { indexLineStarts(data, split, starts); });
+    for (std::uint64_t i = 0; i < secondCount; ++i)
+        starts[firstEnds + i] = second[i] + split;
+    return firstEnds + secondCount;
+}
+
 }  // namespace
 
-LineStore::LineStore() : codePage_(&CodePage::get(CodePageId::Cp932)) {}
+LineStore::LineStore()
+    : memory_(std::make_shared<Memory>()), codePage_(&CodePage::get(CodePageId::Cp932)) {}
 
-LoadResult LineStore::load(const std::string& path, CodePageChoice choice) {
+std::shared_ptr<LineStore::Memory> LineStore::memoryFor(std::uint64_t bytes) {
+    std::shared_ptr<Memory> memory = std::move(spare_);
+    if (memory == nullptr || memory.use_count() != 1 || memory->bytes.capacity() < bytes) {
+        memory = std::make_shared<Memory>();
+        memory->bytes = PageBuffer(bytes + roomFor(bytes));
+        if (!memory->bytes)
+            return nullptr;
+    }
+    memory->usedBytes = 0;
+    memory->usedLines = 0;
+    return memory;
+}
+
+void LineStore::reuseMemoryOf(LineStore&& retired) {
+    std::shared_ptr<Memory> memory = std::move(retired.memory_);
+    retired.memory_ = std::make_shared<Memory>();
+    retired.clear();
+    if (memory.use_count() == 1 && memory->bytes)
+        spare_ = std::move(memory);
+}
+
+LoadResult LineStore::load(const std::string& path, CodePageChoice choice, LoadProgress* progress) {
     RegularFile file(path);
     switch (file.state()) {
         case RegularFile::State::CannotOpen:
@@ -36,58 +158,166 @@ LoadResult LineStore::load(const std::string& path, CodePageChoice choice) {
         case RegularFile::State::Open:
             break;
     }
-    PageBuffer bytes(file.size());
-    if (!bytes)
+    const std::uint64_t size = file.size();
+    if (progress != nullptr)
+        progress->total.store(size, std::memory_order_relaxed);
+    std::shared_ptr<Memory> memory = memoryFor(size);
+    if (!memory)
         return failure(LoadFailure::OutOfMemory, path, "out of memory");
-    // A file that shrank meanwhile gives what was read.
-    const std::int64_t got = file.read(bytes.as<char>(), file.size());
-    if (got < 0)
-        return failure(LoadFailure::ReadError, path, std::strerror(file.error()));
-    return adopt(std::move(bytes), static_cast<std::uint64_t>(got), choice, path);
+
+    // Two halves read at once. A file that shrank meanwhile gives what was read up to the first
+    // short read.
+    char* into = memory->bytes.as<char>();
+    const std::uint64_t half = size >= kParallelBytes ? size / 2 : size;
+    std::optional<std::int64_t> first, second = 0;
+    inTwo(
+        half < size, [&] { second = readSlices(file, half, into + half, size - half, progress); },
+        [&] { first = readSlices(file, 0, into, half, progress); });
+    if (!first || !second)
+        return failure(LoadFailure::Stopped, path, "stopped");
+    if (*first < 0 || *second < 0)
+        return failure(LoadFailure::ReadError, path,
+                       std::strerror(static_cast<int>(-std::min(*first, *second))));
+    const auto got = static_cast<std::uint64_t>(*first) < half
+                         ? static_cast<std::uint64_t>(*first)
+                         : half + static_cast<std::uint64_t>(*second);
+    if (stopped(progress))
+        return failure(LoadFailure::Stopped, path, "stopped");
+    return adopt(std::move(memory), got, choice, path);
 }
 
 LoadResult LineStore::assign(std::string_view content, CodePageChoice choice) {
-    PageBuffer bytes(content.size());
-    if (!bytes)
+    std::shared_ptr<Memory> memory = memoryFor(content.size());
+    if (!memory)
         return {LoadFailure::OutOfMemory, "out of memory"};
-    std::memcpy(bytes.as<char>(), content.data(), content.size());
-    return adopt(std::move(bytes), content.size(), choice, "text");
+    std::memcpy(memory->bytes.as<char>(), content.data(), content.size());
+    return adopt(std::move(memory), content.size(), choice, "text");
 }
 
-LoadResult LineStore::adopt(PageBuffer bytes, std::uint64_t size, CodePageChoice choice,
-                            const std::string& name) {
-    const char* nul = static_cast<const char*>(std::memchr(bytes.as<char>(), 0, size));
-    const std::uint64_t contentSize =
-        nul ? static_cast<std::uint64_t>(nul - bytes.as<char>()) : size;
-    PageBuffer starts((countLineEnds(bytes.as<char>(), contentSize) + 2) * sizeof(std::uint64_t));
-    if (!starts)
-        return failure(LoadFailure::OutOfMemory, name, "out of memory");
+LoadResult LineStore::adopt(std::shared_ptr<Memory> memory, std::uint64_t size,
+                            CodePageChoice choice, const std::string& name) {
+    const char* bytes = memory->bytes.as<char>();
+    // The first NUL and the count of breaks before it, in each part on its own thread.
+    const std::uint64_t split = indexSplit(bytes, size);
+    const char* nuls[2] = {nullptr, nullptr};
+    std::uint64_t ends[2] = {0, 0};
+    auto scan = [&](std::size_t part, std::uint64_t from, std::uint64_t to) {
+        nuls[part] = static_cast<const char*>(std::memchr(bytes + from, 0, to - from));
+        const std::uint64_t end = nuls[part] ? static_cast<std::uint64_t>(nuls[part] - bytes) : to;
+        ends[part] = countLineEnds(bytes + from, end - from);
+    };
+    inTwo(
+        split < size, [&] { scan(1, split, size); }, [&] { scan(0, 0, split); });
+    const char* nul = nuls[0] ? nuls[0] : nuls[1];
+    const std::uint64_t contentSize = nul ? static_cast<std::uint64_t>(nul - bytes) : size;
+    const std::uint64_t lineEnds = ends[0] + (nuls[0] ? 0 : ends[1]);
+
+    const std::uint64_t entries = lineEnds + 2;
+    if (memory->startsCapacity() < entries) {
+        memory->starts = PageBuffer((entries + lineRoomFor(size)) * sizeof(std::uint64_t));
+        if (!memory->starts)
+            return failure(LoadFailure::OutOfMemory, name, "out of memory");
+    }
     const std::uint64_t startCount =
-        indexLineStarts(bytes.as<char>(), contentSize, starts.as<std::uint64_t>());
-    const CodePage& codePage =
-        chooseCodePage(choice, std::string_view(bytes.as<char>(), contentSize));
+        indexLines(bytes, contentSize, memory->starts.as<std::uint64_t>(),
+                   nuls[0] ? contentSize : split, ends[0]);
+    const CodePage& codePage = chooseCodePage(choice, std::string_view(bytes, contentSize));
+    memory->usedBytes = size;
+    memory->usedLines = startCount - 1;
 
     // Only now, with everything read and indexed, are the previous lines replaced.
-    bytes_ = std::move(bytes);
+    memory_ = std::move(memory);
+    fileSize_ = size;
     contentSize_ = contentSize;
-    starts_ = std::move(starts);
     lineCount_ = startCount - 1;
     codePage_ = &codePage;
     return {};
 }
 
+LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
+                                   LoadProgress* progress) const {
+    const LoadResult notAppended = failure(LoadFailure::NotAppended, path, "not an append");
+    if (lineCount_ == 0 || contentSize_ != fileSize_)
+        return notAppended;
+    RegularFile file(path);
+    if (file.state() != RegularFile::State::Open || file.size() <= fileSize_ ||
+        file.size() > memory_->bytes.capacity())
+        return notAppended;
+    // One load at a time extends a block, and only from its end.
+    bool idle = false;
+    if (!memory_->extending.compare_exchange_strong(idle, true, std::memory_order_acquire))
+        return notAppended;
+    struct Release {
+        Memory& memory;
+        ~Release() { memory.extending.store(false, std::memory_order_release); }
+    } release{*memory_};
+    if (memory_->usedBytes != fileSize_ || memory_->usedLines != lineCount_)
+        return notAppended;
+
+    char* bytes = memory_->bytes.as<char>();
+    const std::uint64_t check = std::min(kAppendCheck, fileSize_);
+    std::string old(check, '\0');
+    if (file.readAt(fileSize_ - check, old.data(), check) != static_cast<std::int64_t>(check) ||
+        std::memcmp(old.data(), bytes + fileSize_ - check, check) != 0)
+        return notAppended;
+
+    const std::uint64_t added = file.size() - fileSize_;
+    if (progress != nullptr)
+        progress->total.store(added, std::memory_order_relaxed);
+    const auto got = readSlices(file, fileSize_, bytes + fileSize_, added, progress);
+    if (!got)
+        return failure(LoadFailure::Stopped, path, "stopped");
+    if (*got < 0)
+        return failure(LoadFailure::ReadError, path, std::strerror(static_cast<int>(-*got)));
+    const std::uint64_t size = fileSize_ + static_cast<std::uint64_t>(*got);
+    const char* nul =
+        static_cast<const char*>(std::memchr(bytes + fileSize_, 0, static_cast<std::size_t>(*got)));
+    const std::uint64_t contentSize = nul ? static_cast<std::uint64_t>(nul - bytes) : size;
+
+    // The last line is split again with the new bytes: it may have had no break, or a CR whose
+    // LF only now arrived. Entries up to it stay as they are; earlier copies never read the ones
+    // after their last line.
+    const std::uint64_t* starts = memory_->starts.as<std::uint64_t>();
+    const std::uint64_t lastStart = starts[lineCount_ - 1];
+    const std::uint64_t tail = contentSize - lastStart;
+    std::vector<std::uint64_t> tailStarts(countLineEnds(bytes + lastStart, tail) + 2);
+    const std::uint64_t tailCount = indexLineStarts(bytes + lastStart, tail, tailStarts.data());
+    const LineIndex lines = lineCount_ - 1 + (tailCount - 1);
+    if (lines + 1 > memory_->startsCapacity())
+        return notAppended;
+    std::uint64_t* out = memory_->starts.as<std::uint64_t>() + lineCount_;
+    for (std::uint64_t i = 1; i < tailCount; ++i)
+        out[i - 1] = lastStart + tailStarts[i];
+
+    grown = *this;
+    grown.spare_.reset();
+    grown.fileSize_ = size;
+    grown.contentSize_ = contentSize;
+    grown.lineCount_ = lines;
+    memory_->usedBytes = size;
+    memory_->usedLines = lines;
+    return {};
+}
+
 void LineStore::clear() {
-    bytes_ = PageBuffer();
+    memory_ = std::make_shared<Memory>();
+    fileSize_ = 0;
     contentSize_ = 0;
-    starts_ = PageBuffer();
     lineCount_ = 0;
 }
 
+const std::uint64_t* LineStore::lineStarts() const {
+    return memory_->starts.as<std::uint64_t>();
+}
+
+std::uint64_t LineStore::lineOffset(LineIndex index) const {
+    return index < lineCount_ ? lineStarts()[index] : contentSize_;
+}
+
 std::string_view LineStore::line(LineIndex index) const {
-    const std::uint64_t* starts = starts_.as<std::uint64_t>();
-    const std::uint64_t begin = starts[index];
-    std::uint64_t end = starts[index + 1];
-    const char* bytes = bytes_.as<char>();
+    const std::uint64_t begin = lineStarts()[index];
+    std::uint64_t end = lineOffset(index + 1);
+    const char* bytes = memory_->bytes.as<char>();
     if (end > begin && bytes[end - 1] == '\n')
         --end;
     if (end > begin && bytes[end - 1] == '\r')
@@ -96,11 +326,11 @@ std::string_view LineStore::line(LineIndex index) const {
 }
 
 std::string_view LineStore::content() const {
-    return {bytes_.as<char>(), static_cast<std::size_t>(contentSize_)};
+    return {memory_->bytes.as<char>(), static_cast<std::size_t>(contentSize_)};
 }
 
 LineIndex LineStore::lineAt(std::uint64_t offset, LineIndex from) const {
-    const std::uint64_t* starts = starts_.as<std::uint64_t>();
+    const std::uint64_t* starts = lineStarts();
     return static_cast<LineIndex>(std::upper_bound(starts + from, starts + lineCount_, offset) -
                                   starts) -
            1;

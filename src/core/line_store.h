@@ -4,20 +4,30 @@
 //
 //   buffer   a b c CR LF CR LF d e NUL x y z
 //            0 1 2 3  4  5  6  7 8 9   ...
-//   starts   0, 5, 7, 9            (line count + 1 entries; the last is the end of the content)
+//   starts   0, 5, 7            (one entry per line)
 //   lines    "abc", "", "de"
 //
-// Line i spans [starts[i], starts[i + 1]) less its line break (CR LF, lone CR or lone LF); a line
-// never holds CR, LF or NUL, so the break is found by looking at the last one or two bytes.
-// The content ends at the first NUL or at the end of the file; what follows is ignored.
-// Sizes and offsets are 64-bit, so files of 2 GiB and more load.
+// Line i spans [starts[i], starts[i + 1]) less its line break (CR LF, lone CR or lone LF); the
+// last line ends at the end of the content. A line never holds CR, LF or NUL, so the break is
+// found by looking at the last one or two bytes. The content ends at the first NUL or at the end
+// of the file; what follows is ignored. Sizes and offsets are 64-bit, so files of 2 GiB and more
+// load.
 //
-// load() replaces everything at once, and only on success: a failed load leaves the previous
-// lines, their code page and their count exactly as they were.
+// Memory: the buffer and the index live in one block of memory that copies of a store share
+// (copies are cheap, read-only views). The block is reserved larger than the file, so that a
+// store for the same file grown at its end (loadAppended) writes only past what every earlier
+// copy reads: the bytes after their content and the index entries after their last line. A
+// block is extended by one load at a time. The memory of a store no one reads any more can be
+// handed to the next load (reuseMemoryOf), which then touches no fresh pages.
+//
+// load() replaces everything at once, and only on success: a failed or stopped load leaves the
+// previous lines, their code page and their count exactly as they were.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +44,8 @@ enum class LoadFailure {
     NotRegular,   // a directory, FIFO, socket or device
     ReadError,    // the read itself failed
     OutOfMemory,  // the buffer or the line index could not be made
+    Stopped,      // the caller asked the load to stop
+    NotAppended,  // loadAppended: the file did not only grow; load it whole
 };
 
 struct LoadResult {
@@ -42,14 +54,31 @@ struct LoadResult {
     explicit operator bool() const { return failure == LoadFailure::None; }
 };
 
+// Shared between a load and whoever watches it from another thread.
+struct LoadProgress {
+    std::atomic<std::uint64_t> done{0};   // bytes read so far
+    std::atomic<std::uint64_t> total{0};  // bytes to read (0 until the file is open)
+    std::atomic<bool> stop{false};        // raised: the load ends soon as Stopped
+};
+
 class LineStore {
   public:
     LineStore();
 
-    LoadResult load(const std::string& path, CodePageChoice choice = kAutomaticCodePage);
+    LoadResult load(const std::string& path, CodePageChoice choice = kAutomaticCodePage,
+                    LoadProgress* progress = nullptr);
+    // When the file at `path` is this store's file grown at its end (larger, and the last 64 KiB
+    // before this store's end read back unchanged), makes `grown` this store plus the lines of
+    // the new bytes, reading only those; a last line without a break is split again. Fails with
+    // NotAppended in every other case (shrunk, rewritten, same size, a NUL in the old content, or
+    // no reserved room), and then the caller loads the file whole. This store is not changed.
+    LoadResult loadAppended(const std::string& path, LineStore& grown,
+                            LoadProgress* progress = nullptr) const;
     // Splits `content` as a file's bytes would be split (used by load and by tests).
     LoadResult assign(std::string_view content, CodePageChoice choice = kAutomaticCodePage);
     void clear();
+    // Keeps the memory of `retired` for this store's next load, when no other copy uses it.
+    void reuseMemoryOf(LineStore&& retired);
 
     LineIndex lineCount() const { return lineCount_; }
     std::string_view line(LineIndex index) const;
@@ -57,20 +86,28 @@ class LineStore {
 
     // The content, up to its first NUL, and the offsets of the lines within it.
     std::string_view content() const;
-    const std::uint64_t* lineStarts() const { return starts_.as<std::uint64_t>(); }
+    // starts[i] for i < lineCount(); read lineOffset() for the end of the last line.
+    const std::uint64_t* lineStarts() const;
+    // Start of line `index`; for index == lineCount(), the end of the content.
+    std::uint64_t lineOffset(LineIndex index) const;
     // Index of the line holding content offset `offset` (which lies before the content's end);
     // `from` is a line known to start at or before it, where the search begins.
     LineIndex lineAt(std::uint64_t offset, LineIndex from = 0) const;
 
-  private:
-    LoadResult adopt(PageBuffer bytes, std::uint64_t size, CodePageChoice choice,
-                     const std::string& name);
+    struct Memory;
 
-    PageBuffer bytes_;               // the file as read
-    std::uint64_t contentSize_ = 0;  // bytes before the first NUL
-    PageBuffer starts_;              // lineCount_ + 1 offsets into bytes_
+  private:
+    LoadResult adopt(std::shared_ptr<Memory> memory, std::uint64_t size, CodePageChoice choice,
+                     const std::string& name);
+    // Memory for `bytes` bytes of file with room to grow: the spare block when it is big enough.
+    std::shared_ptr<Memory> memoryFor(std::uint64_t bytes);
+
+    std::shared_ptr<Memory> memory_;  // shared with copies; never null
+    std::uint64_t fileSize_ = 0;      // bytes read from the file
+    std::uint64_t contentSize_ = 0;   // bytes before the first NUL
     LineIndex lineCount_ = 0;
     const CodePage* codePage_;
+    std::shared_ptr<Memory> spare_;  // memory for the next load
 };
 
 // Modification time of `path` in whole seconds since 1970-01-01 UTC: 0 when the path cannot be

@@ -24,6 +24,8 @@ class PageBuffer {
     PageBuffer& operator=(const PageBuffer&) = delete;
 
     explicit operator bool() const { return data_ != nullptr; }
+    // Bytes that may be used (at least what was asked for).
+    std::uint64_t capacity() const { return mapped_ > 0 ? mapped_ - 1 : 0; }
     template <typename T>
     T* as() const {
         return static_cast<T*>(data_);

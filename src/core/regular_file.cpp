@@ -48,4 +48,23 @@ std::int64_t RegularFile::read(char* into, std::uint64_t capacity) {
     return static_cast<std::int64_t>(got);
 }
 
+std::int64_t RegularFile::readAt(std::uint64_t offset, char* into, std::uint64_t capacity) {
+    std::uint64_t got = 0;
+    while (got < capacity) {
+        const ssize_t n =
+            ::pread(fd_, into + got,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(capacity - got, 1u << 30)),
+                    static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -static_cast<std::int64_t>(errno);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::uint64_t>(n);
+    }
+    return static_cast<std::int64_t>(got);
+}
+
 }  // namespace narrowby

@@ -26,6 +26,9 @@ class RegularFile {
     // Reads until `capacity` bytes are read or the file ends (it may have shrunk meanwhile);
     // returns the count read, or -1 on a read error.
     std::int64_t read(char* into, std::uint64_t capacity);
+    // The same from byte `offset` of the file, leaving the file position and error() alone, so
+    // that several threads may read parts of one file at once; a read error gives minus errno.
+    std::int64_t readAt(std::uint64_t offset, char* into, std::uint64_t capacity);
 
   private:
     int fd_ = -1;
