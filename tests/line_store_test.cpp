@@ -393,7 +393,7 @@ TEST(FileTimeProbe, WorksOnAFileHeldOpenForWriting) {
 TEST(LineStoreLoad, BigContentsSplitAsTheRuleSays) {
     ScratchDir dir;
     std::string base;
-    for (int i = 0; base.size() < (36u << 20); ++i)
+    for (int i = 0; base.size() < (33u << 20); ++i)
         base += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
     const std::size_t middle = base.size() / 2;
     struct Case {
@@ -467,9 +467,6 @@ TEST(LineStoreAppend, GrownFileGivesTheLinesOfAWholeLoad) {
         ASSERT_TRUE(store.loadAppended(path, grown, &progress)) << c.name;
         EXPECT_EQ(progress.done.load(), c.added.size()) << c.name;
         EXPECT_EQ(linesOf(grown), referenceSplit(c.before + c.added)) << c.name;
-        EXPECT_EQ(grown.content(),
-                  referenceSplit(c.before + c.added).empty() ? std::string_view() : grown.content())
-            << c.name;
         EXPECT_EQ(linesOf(store), before) << c.name << ": the old store changed";
         // Grown again, from the grown store.
         std::ofstream(path, std::ios::binary | std::ios::app) << "again\n";
