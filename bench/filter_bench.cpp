@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
@@ -28,12 +29,28 @@ const narrowby::LineStore& loadedStore() {
     return store;
 }
 
-void BM_Load(benchmark::State& state) {
+// Cold: every load takes fresh memory, whose first touches dominate. Warm: every load reuses the
+// memory of the store it replaces, as the window's reloads do.
+void BM_LoadCold(benchmark::State& state) {
     for (auto _ : state) {
         narrowby::LineStore store;
         if (!store.load(benchFile()))
             state.SkipWithError("cannot load");
         benchmark::DoNotOptimize(store.lineCount());
+    }
+}
+
+void BM_LoadWarm(benchmark::State& state) {
+    narrowby::LineStore current;
+    if (!current.load(benchFile()))
+        state.SkipWithError("cannot load");
+    for (auto _ : state) {
+        narrowby::LineStore next;
+        next.reuseMemoryOf(std::move(current));
+        if (!next.load(benchFile()))
+            state.SkipWithError("cannot load");
+        current = std::move(next);
+        benchmark::DoNotOptimize(current.lineCount());
     }
 }
 
@@ -55,7 +72,8 @@ void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMo
 
 }  // namespace
 
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(filter, rare_and_full_scan, "zebrafish quokka", narrowby::MatchMode::All, 500)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -69,6 +87,13 @@ BENCHMARK_CAPTURE(filter, japanese_max500, "ソフト 東京", narrowby::MatchMo
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(filter, common_unlimited, "error", narrowby::MatchMode::All, 2147483647)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filter, dense_unlimited, "request", narrowby::MatchMode::All, 2147483647)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filter, five_letters_or_unlimited, "a e i o u", narrowby::MatchMode::Any,
+                  2147483647)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,0 +1,153 @@
+// JobRunner: the window's way of running work off its own thread, one job at a time.
+//
+// A job is a function that takes a stop flag and returns a finished value; it touches no widget
+// and no member of the window, only what it was given. start() stops the job before it (its
+// value is dropped: a newer request supersedes it, never queues behind it) and runs the new one
+// on a thread of its own. The window then waits for it for a short budget: a job done by then
+// hands over its value before start() returns, so a quick job has exactly the effects, in the
+// same order, that running it in place would have. A longer one hands its value over later, in
+// one step, on the owner's thread, through the owner's event queue, unless another start() or a
+// cancel() came first.
+//
+// Threads: `current_` and `tasks_` are the owner's thread's alone. A task's `value` and `finished`
+// are shared with its worker under the task's mutex; its `stop` flag is atomic. Destroying the
+// runner raises every stop flag and waits for every worker, so no worker outlives it.
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace narrowby::ui {
+
+template <typename Value>
+class JobRunner {
+  public:
+    using Work = std::function<Value(const std::atomic<bool>& stop)>;
+    using Done = std::function<void(Value)>;
+
+    explicit JobRunner(QObject* owner) : owner_(owner) {}
+    ~JobRunner() {
+        for (const auto& task : tasks_) {
+            task->stop.store(true, std::memory_order_relaxed);
+            task->done = nullptr;  // a hand-over still queued to the owner finds nothing to do
+        }
+        for (const auto& task : tasks_)
+            task->thread.join();
+    }
+    JobRunner(const JobRunner&) = delete;
+    JobRunner& operator=(const JobRunner&) = delete;
+
+    // Supersedes the running job and starts `work`; `done` receives its value on the owner's
+    // thread: before start() returns when the job ends within `budget`, else later. True when
+    // the value was handed over before returning.
+    bool start(Work work, Done done, std::chrono::milliseconds budget) {
+        cancel();
+        reap();
+        auto task = std::make_shared<Task>();
+        task->done = std::move(done);
+        current_ = task;
+        tasks_.push_back(task);
+        // The owner outlives every worker (see the destructor), so a worker may post to it.
+        task->thread = std::thread([task, work = std::move(work), owner = owner_] {
+            std::optional<Value> value;
+            std::exception_ptr failure;
+            try {
+                value = work(task->stop);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> lock(task->mutex);
+                task->value = std::move(value);
+                task->failure = failure;
+                task->finished = true;
+            }
+            task->ended.notify_all();
+            QMetaObject::invokeMethod(
+                owner, [task] { task->deliver(); }, Qt::QueuedConnection);
+        });
+        {
+            std::unique_lock<std::mutex> lock(task->mutex);
+            if (!task->ended.wait_for(lock, budget, [&] { return task->finished; }))
+                return false;
+        }
+        task->deliver();
+        return true;
+    }
+
+    // Stops the running job, if any; its value is dropped.
+    void cancel() {
+        if (const auto task = current_.lock()) {
+            task->stop.store(true, std::memory_order_relaxed);
+            task->done = nullptr;
+        }
+        current_.reset();
+    }
+
+    // True from start() until the job's value is handed over or dropped.
+    bool running() const {
+        const auto task = current_.lock();
+        return task != nullptr && task->done != nullptr;
+    }
+
+  private:
+    struct Task {
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::optional<Value> value;    // guarded by `mutex`
+        std::exception_ptr failure;    // guarded by `mutex`: what the work threw
+        bool finished = false;         // guarded by `mutex`
+        Done done;                   // owner's thread only; empty once handed over or dropped
+        std::thread thread;
+
+        // On the owner's thread: hands the value over once, unless it was dropped; what the
+        // work threw is thrown here, where the window's guarded runner reports it.
+        void deliver() {
+            if (!done)
+                return;
+            Done take = std::exchange(done, nullptr);
+            std::optional<Value> out;
+            std::exception_ptr thrown;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                out = std::move(value);
+                thrown = failure;
+            }
+            if (thrown)
+                std::rethrow_exception(thrown);
+            take(std::move(*out));
+        }
+    };
+
+    // Joins the workers that have ended; a superseded one still running is left to end.
+    void reap() {
+        std::erase_if(tasks_, [](const std::shared_ptr<Task>& task) {
+            bool finished = false;
+            {
+                const std::lock_guard<std::mutex> lock(task->mutex);
+                finished = task->finished;
+            }
+            if (finished)
+                task->thread.join();
+            return finished;
+        });
+    }
+
+    QObject* owner_;
+    std::weak_ptr<Task> current_;
+    std::vector<std::shared_ptr<Task>> tasks_;
+};
+
+}  // namespace narrowby::ui

@@ -1,0 +1,161 @@
+// The window's job runner: quick jobs hand over in place, slow ones later on the owner's thread,
+// a newer job or a cancel drops an older one's value however the two finish, and the runner
+// waits for its workers when it goes.
+#include "ui/job_runner.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using narrowby::ui::JobRunner;
+
+namespace {
+
+// Work that waits until released or stopped, then says which.
+struct Gate {
+    std::atomic<bool> open{false};
+    std::string waitThenSay(const std::atomic<bool>& stop, const std::string& said) {
+        while (!open.load() && !stop.load())
+            std::this_thread::sleep_for(1ms);
+        return stop.load() ? said + " stopped" : said;
+    }
+};
+
+}  // namespace
+
+class JobRunnerTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void quickJobHandsOverBeforeStartReturns() {
+        QObject owner;
+        JobRunner<int> runner(&owner);
+        std::vector<int> got;
+        QVERIFY(runner.start([](const std::atomic<bool>&) { return 7; },
+                             [&](int v) { got.push_back(v); }, 1000ms));
+        QCOMPARE(got, std::vector<int>{7});
+        QVERIFY(!runner.running());
+        QCoreApplication::processEvents();  // the queued hand-over finds nothing left to do
+        QCOMPARE(got, std::vector<int>{7});
+    }
+
+    void slowJobHandsOverLaterOnTheOwnersThread() {
+        QObject owner;
+        JobRunner<std::string> runner(&owner);
+        Gate gate;
+        std::vector<std::string> got;
+        std::thread::id deliveredOn;
+        QVERIFY(!runner.start(
+            [&](const std::atomic<bool>& stop) { return gate.waitThenSay(stop, "slow"); },
+            [&](std::string v) {
+                got.push_back(v);
+                deliveredOn = std::this_thread::get_id();
+            },
+            0ms));
+        QVERIFY(runner.running());
+        QVERIFY(got.empty());
+        gate.open = true;
+        QTRY_COMPARE(got, std::vector<std::string>{"slow"});
+        QCOMPARE(deliveredOn, std::this_thread::get_id());
+        QVERIFY(!runner.running());
+    }
+
+    // A superseded job is stopped and its value dropped, whether it ends before or after the
+    // newer one.
+    void newerJobSupersedesWhateverOrderTheyEndIn() {
+        for (const bool olderEndsFirst : {false, true}) {
+            QObject owner;
+            JobRunner<std::string> runner(&owner);
+            Gate older;
+            Gate newer;
+            std::atomic<bool> olderSawStop{false};
+            std::vector<std::string> got;
+            runner.start(
+                [&](const std::atomic<bool>& stop) {
+                    // Ignores its stop flag until released, as a job deep in a step would.
+                    while (!older.open.load())
+                        std::this_thread::sleep_for(1ms);
+                    olderSawStop = stop.load();
+                    return std::string("older");
+                },
+                [&](std::string v) { got.push_back(v); }, 0ms);
+            runner.start(
+                [&](const std::atomic<bool>& stop) { return newer.waitThenSay(stop, "newer"); },
+                [&](std::string v) { got.push_back(v); }, 0ms);
+            if (olderEndsFirst) {
+                older.open = true;
+                QTest::qWait(50);
+                newer.open = true;
+            } else {
+                newer.open = true;
+                QTRY_COMPARE(got, std::vector<std::string>{"newer"});
+                older.open = true;
+            }
+            QTRY_VERIFY(olderSawStop.load());
+            QTRY_COMPARE(got, std::vector<std::string>{"newer"});
+            QTest::qWait(20);
+            QCOMPARE(got, std::vector<std::string>{"newer"});
+        }
+    }
+
+    void cancelStopsTheJobAndDropsItsValue() {
+        QObject owner;
+        JobRunner<std::string> runner(&owner);
+        Gate gate;
+        std::vector<std::string> got;
+        runner.start([&](const std::atomic<bool>& stop) { return gate.waitThenSay(stop, "job"); },
+                     [&](std::string v) { got.push_back(v); }, 0ms);
+        runner.cancel();
+        QVERIFY(!runner.running());
+        QTest::qWait(50);
+        QVERIFY(got.empty());
+    }
+
+    void whatTheWorkThrowsIsThrownOnTheOwnersThread() {
+        QObject owner;
+        JobRunner<int> runner(&owner);
+        bool done = false;
+        bool thrown = false;
+        try {
+            runner.start(
+                [](const std::atomic<bool>&) -> int { throw std::runtime_error("no memory"); },
+                [&](int) { done = true; }, 1000ms);
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QVERIFY(!done);
+    }
+
+    // Going away stops every worker, superseded ones too, and waits for them.
+    void destroyingTheRunnerStopsAndWaitsForItsWorkers() {
+        QObject owner;
+        std::atomic<int> ended{0};
+        {
+            JobRunner<int> runner(&owner);
+            for (int i = 0; i < 3; ++i) {
+                runner.start(
+                    [&](const std::atomic<bool>& stop) {
+                        while (!stop.load())
+                            std::this_thread::sleep_for(1ms);
+                        ++ended;
+                        return 0;
+                    },
+                    [](int) {}, 0ms);
+            }
+        }
+        QCOMPARE(ended.load(), 3);
+        QCoreApplication::processEvents();  // hand-overs queued to the owner find no runner
+    }
+};
+
+QTEST_MAIN(JobRunnerTest)
+#include "job_runner_test.moc"
