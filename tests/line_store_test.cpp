@@ -428,8 +428,9 @@ TEST(LineStoreLoad, ProgressCountsTheBytesAndAStopKeepsThePreviousLines) {
     const std::string path = dir.write("big.txt", content + "\nend\n");
     LineStore store;
     ASSERT_TRUE(store.assign("previous\n"));
+    const std::atomic<bool> stop{true};
     LoadProgress progress;
-    progress.stop = true;
+    progress.stop = &stop;
     EXPECT_EQ(store.load(path, kAutomaticCodePage, &progress).failure, LoadFailure::Stopped);
     EXPECT_EQ(linesOf(store), std::vector<std::string>{"previous"});
 

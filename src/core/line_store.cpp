@@ -54,7 +54,8 @@ std::uint64_t lineRoomFor(std::uint64_t bytes) {
 }
 
 bool stopped(const LoadProgress* progress) {
-    return progress != nullptr && progress->stop.load(std::memory_order_relaxed);
+    return progress != nullptr && progress->stop != nullptr &&
+           progress->stop->load(std::memory_order_relaxed);
 }
 
 // Reads `size` bytes from `offset` in slices; returns the count read (short when the file shrank

@@ -56,9 +56,9 @@ struct LoadResult {
 
 // Shared between a load and whoever watches it from another thread.
 struct LoadProgress {
-    std::atomic<std::uint64_t> done{0};   // bytes read so far
-    std::atomic<std::uint64_t> total{0};  // bytes to read (0 until the file is open)
-    std::atomic<bool> stop{false};        // raised: the load ends soon as Stopped
+    std::atomic<std::uint64_t> done{0};       // bytes read so far
+    std::atomic<std::uint64_t> total{0};      // bytes to read (0 until the file is open)
+    const std::atomic<bool>* stop = nullptr;  // when raised, the load ends soon as Stopped
 };
 
 class LineStore {
