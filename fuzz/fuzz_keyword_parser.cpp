@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view content(reinterpret_cast<const char*>(data + 2 + keywordSize),
                                    size - 2 - keywordSize);
 
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
         const CodePage& cp = CodePage::get(id);
         const std::vector<std::string> terms = narrowby::parseKeywords(keywordText, cp);
         require(terms == referenceParse(keywordText, cp), "parse differs from the rule", cp);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/code_page.h"
+#include "core/code_page_detect.h"
 #include "core/line_store.h"
 #include "reference.h"
 

@@ -1,6 +1,6 @@
-// Character classes, the character-aligned search, lower-casing and the automatic choice of a
-// code page. Shift-JIS fixtures deliberately use trail bytes that look like ASCII: ア = 83 41,
-// ソ = 83 5C, and Ａ = 82 60 whose trail byte is a backquote.
+// Character classes, the character-aligned search and lower-casing of the code pages. Shift-JIS
+// fixtures deliberately use trail bytes that look like ASCII: ア = 83 41, ソ = 83 5C, and
+// Ａ = 82 60 whose trail byte is a backquote.
 #include "core/code_page.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,8 @@ TEST(CodePage, NamesAndFullWidthSpaces) {
 }
 
 TEST(CodePage, NamesParseBackAndOthersAreRefused) {
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+    for (const CodePageId id : {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8,
+                                CodePageId::Utf16, CodePageId::None}) {
         EXPECT_EQ(codePageFromName(CodePage::get(id).name()), id);
     }
     for (const std::string_view bad : {"", "auto", "CP932", "utf8", "UTF-8", "sjis", "none "}) {
@@ -240,46 +241,6 @@ TEST(CodePage, LowerInPlaceTouchesOnlyTheGivenBytes) {
     std::string pair = "\x82\x60";
     cp.lowerInPlace(pair.data(), 1);
     EXPECT_EQ(pair, "\x82\x60");
-}
-
-struct DetectCase {
-    std::string content;
-    CodePageId expected;
-    const char* why;
-};
-
-TEST(CodePage, DetectCodePage) {
-    const std::string ascii40(40, 'x');
-    const std::vector<DetectCase> cases = {
-        {"", CodePageId::Cp932, "empty"},
-        {"plain ascii\r\n", CodePageId::Cp932, "no byte of 0x80 or more"},
-        {"\xEF\xBB\xBF", CodePageId::Utf8, "byte-order mark alone"},
-        {"\xEF\xBB\xBF"
-         "abc",
-         CodePageId::Utf8, "byte-order mark and ascii"},
-        {"\xEF\xBB\xBF\x83\x41", CodePageId::Utf8, "byte-order mark wins over invalid bytes"},
-        {"caf\xC3\xA9", CodePageId::Utf8, "two-byte sequence"},
-        {"\xE3\x82\xA2\xE3\x82\xBD", CodePageId::Utf8, "katakana in UTF-8"},
-        {"\xF0\x9F\x98\x80", CodePageId::Utf8, "four-byte sequence"},
-        {"\x83\x41\x83\x5C", CodePageId::Cp932, "Shift-JIS katakana"},
-        {"\x82\xA0\x82\xA2", CodePageId::Cp932, "Shift-JIS hiragana"},
-        {"\xB1\xB2", CodePageId::Cp932, "half-width katakana"},
-        {"\xE3\x82", CodePageId::Cp932, "sequence cut by the end"},
-        {"\xC0\x80", CodePageId::Cp932, "over-long NUL"},
-        {"\xE0\x80\xAF", CodePageId::Cp932, "over-long slash"},
-        {"\xED\xA0\x80", CodePageId::Cp932, "surrogate"},
-        {"\xF4\x90\x80\x80", CodePageId::Cp932, "beyond U+10FFFF"},
-        {"\xF8\x88\x80\x80\x80", CodePageId::Cp932, "five-byte form"},
-        {"\xC3\xA9\x83", CodePageId::Cp932, "valid start, invalid end"},
-        {ascii40 + "\xC3\xA9" + ascii40, CodePageId::Utf8, "sequence after a long ascii run"},
-        {ascii40 + "x\x83\x41" + ascii40, CodePageId::Cp932, "Shift-JIS after a long ascii run"},
-        {ascii40 + "\xE3\x81", CodePageId::Cp932, "cut sequence after a long ascii run"},
-    };
-    for (const DetectCase& c : cases) {
-        const CodePageId detected = detectCodePage(c.content);
-        EXPECT_EQ(detected, c.expected) << c.why << ": " << CodePage::get(detected).name()
-                                        << " instead of " << CodePage::get(c.expected).name();
-    }
 }
 
 }  // namespace

@@ -400,7 +400,8 @@ TEST(RunFilter, SameInputsGiveTheSameResult) {
 // A term placed at every offset of long lines, so that the wide scan sees it in every lane, at
 // block edges and at the very end of the content.
 TEST(RunFilter, FindsATermAtEveryOffsetOfLongLines) {
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
         for (std::size_t length : {63u, 64u, 65u, 130u}) {
             for (std::size_t at = 0; at + 3 <= length; ++at) {
                 std::string line(length, 'x');
@@ -423,7 +424,8 @@ TEST(RunFilter, FindsATermAtEveryOffsetOfLongLines) {
 // Two lines holding the term close together, so both occurrences fall into one wide block; the
 // first one decides the first listed line. Terms without case variants take the narrowest scan.
 TEST(RunFilter, FindsEachOfTwoOccurrencesInOneScanBlock) {
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
         for (const std::string term : {"#%", "qZq", "7"}) {
             for (std::size_t lead = 0; lead < 70; ++lead) {
                 for (const std::size_t gap : {0u, 5u, 11u, 30u, 40u}) {
@@ -458,6 +460,35 @@ const std::vector<std::string>& piecesFor(CodePageId id) {
         "a", "b", "A", "B", "k",  "K",  " ",  "x",  "\r\n",         "\n", "\r",   "é",    "É",
         "Α", "α", "Ж", "ж", "Ａ", "ａ", "ア", "　", "\xE2\x84\xAA", "İ",  "\xC3", "\x80", "\xA9",
     };
+    // Ａ ａ, full-width space, ア, Α α, А а, ｱ, the three-byte Á á, and lone lead bytes.
+    static const std::vector<std::string> eucJp = {
+        "a",
+        "b",
+        "A",
+        "B",
+        " ",
+        "x",
+        "\r\n",
+        "\n",
+        "\r",
+        "\xA3\xC1",
+        "\xA3\xE1",
+        "\xA1\xA1",
+        "\xA5\xA2",
+        "\xA6\xA1",
+        "\xA6\xC1",
+        "\xA7\xA1",
+        "\xA7\xD1",
+        "\x8E\xB1",
+        "\x8F\xAA\xA1",
+        "\x8F\xAB\xA1",
+        "\xA3",
+        "\x8F",
+        "\xC1",
+        "\xE1",
+        "\xA1",
+        "\xA5",
+    };
     static const std::vector<std::string> none = {
         "a",    "b",    "A",    "B",    " ",    "x",    "\r\n",     "\n",   "\r",   "\x83",
         "\x41", "\x5C", "\xC0", "\xE0", "\xC9", "\xE9", "\x81\x40", "\xD7", "\xF7", "\xFF",
@@ -465,7 +496,10 @@ const std::vector<std::string>& piecesFor(CodePageId id) {
     switch (id) {
         case CodePageId::Cp932:
             return cp932;
+        case CodePageId::EucJp:
+            return eucJp;
         case CodePageId::Utf8:
+        case CodePageId::Utf16:
             return utf8;
         case CodePageId::None:
             break;
@@ -477,7 +511,8 @@ TEST(RunFilter, AgreesWithAPlainScanOnGeneratedCases) {
     std::mt19937 random(777);
     const std::int32_t limits[] = {500, 1, 2, 3, 7, 0, -1};
     int compared = 0;
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
         const std::vector<std::string>& pieces = piecesFor(id);
         auto piece = [&] { return pieces[random() % pieces.size()]; };
         for (int round = 0; round < 1500; ++round) {
@@ -535,7 +570,7 @@ TEST(RunFilter, AgreesWithAPlainScanOnGeneratedCases) {
             ++compared;
         }
     }
-    EXPECT_EQ(compared, 4500);
+    EXPECT_EQ(compared, 6000);
 }
 
 // Many lines that look alike to a byte scan but differ after lower-casing and alignment.

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/ini_file.h"
 #include "scratch_dir.h"
+#include "settings/ini_file.h"
 
 namespace narrowby::settings {
 namespace {

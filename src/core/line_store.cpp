@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "core/byte_scan.h"
+#include "core/code_page_detect.h"
 #include "core/regular_file.h"
+#include "core/text_codec.h"
 
 namespace narrowby {
 namespace {
@@ -18,8 +20,9 @@ LoadResult failure(LoadFailure kind, const std::string& path, const char* what) 
     return {kind, path + ": " + what};
 }
 
-const CodePage& chooseCodePage(CodePageChoice choice, std::string_view content) {
-    return CodePage::get(choice ? *choice : detectCodePage(content));
+std::uint64_t contentSizeOf(const PageBuffer& bytes, std::uint64_t size) {
+    const char* nul = static_cast<const char*>(std::memchr(bytes.as<char>(), 0, size));
+    return nul ? static_cast<std::uint64_t>(nul - bytes.as<char>()) : size;
 }
 
 }  // namespace
@@ -56,16 +59,26 @@ LoadResult LineStore::assign(std::string_view content, CodePageChoice choice) {
 
 LoadResult LineStore::adopt(PageBuffer bytes, std::uint64_t size, CodePageChoice choice,
                             const std::string& name) {
-    const char* nul = static_cast<const char*>(std::memchr(bytes.as<char>(), 0, size));
-    const std::uint64_t contentSize =
-        nul ? static_cast<std::uint64_t>(nul - bytes.as<char>()) : size;
+    std::uint64_t contentSize = contentSizeOf(bytes, size);
+    const CodePageId chosen =
+        choice ? *choice : detectCodePage(std::string_view(bytes.as<char>(), contentSize));
+    if (chosen == CodePageId::Utf16) {
+        // UTF-16 holds zero bytes everywhere: the whole file is converted, and its content ends
+        // at the first NUL of the UTF-8 text.
+        PageBuffer converted(utf8SizeBoundForUtf16(size));
+        if (!converted)
+            return failure(LoadFailure::OutOfMemory, name, "out of memory");
+        size = convertUtf16ToUtf8(std::string_view(bytes.as<char>(), size), converted.as<char>());
+        bytes = std::move(converted);
+        contentSize = contentSizeOf(bytes, size);
+    }
+    const CodePage& codePage =
+        CodePage::get(chosen == CodePageId::Utf16 ? CodePageId::Utf8 : chosen);
     PageBuffer starts((countLineEnds(bytes.as<char>(), contentSize) + 2) * sizeof(std::uint64_t));
     if (!starts)
         return failure(LoadFailure::OutOfMemory, name, "out of memory");
     const std::uint64_t startCount =
         indexLineStarts(bytes.as<char>(), contentSize, starts.as<std::uint64_t>());
-    const CodePage& codePage =
-        chooseCodePage(choice, std::string_view(bytes.as<char>(), contentSize));
 
     // Only now, with everything read and indexed, are the previous lines replaced.
     bytes_ = std::move(bytes);

@@ -10,6 +10,8 @@
 // Line i spans [starts[i], starts[i + 1]) less its line break (CR LF, lone CR or lone LF); a line
 // never holds CR, LF or NUL, so the break is found by looking at the last one or two bytes.
 // The content ends at the first NUL or at the end of the file; what follows is ignored.
+// A UTF-16 file (by its byte-order mark, or chosen) is first converted to UTF-8 as a whole, and
+// the rules above apply to the converted text; its lines are then utf-8.
 // Sizes and offsets are 64-bit, so files of 2 GiB and more load.
 //
 // load() replaces everything at once, and only on success: a failed load leaves the previous
