@@ -27,6 +27,18 @@ TEST(CodePage, Cp932LeadBytesAreExactlyTheTwoRanges) {
     }
 }
 
+// A1-FE and 8E start two-byte characters, 8F three-byte ones.
+TEST(CodePage, EucJpCharacterLengths) {
+    const CodePage& cp = CodePage::get(CodePageId::EucJp);
+    for (int b = 0; b < 256; ++b) {
+        const std::size_t expected = b == 0x8F                                 ? 3
+                                     : (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) ? 2
+                                                                               : 1;
+        EXPECT_EQ(cp.characterLength(static_cast<std::uint8_t>(b)), expected) << "byte " << b;
+        EXPECT_EQ(cp.isLeadByte(static_cast<std::uint8_t>(b)), expected > 1) << "byte " << b;
+    }
+}
+
 TEST(CodePage, NoneHasNoLeadBytes) {
     const CodePage& cp = CodePage::get(CodePageId::None);
     for (int b = 0; b < 256; ++b) {
@@ -41,6 +53,9 @@ TEST(CodePage, NamesAndFullWidthSpaces) {
     EXPECT_EQ(CodePage::get(CodePageId::Cp932).fullWidthSpace(), "\x81\x40");
     EXPECT_EQ(CodePage::get(CodePageId::Utf8).fullWidthSpace(), "\xE3\x80\x80");
     EXPECT_EQ(CodePage::get(CodePageId::None).fullWidthSpace(), "\x81\x40");
+    EXPECT_EQ(CodePage::get(CodePageId::EucJp).name(), "euc-jp");
+    EXPECT_EQ(CodePage::get(CodePageId::EucJp).fullWidthSpace(), "\xA1\xA1");
+    EXPECT_EQ(CodePage::get(CodePageId::Utf16).name(), "utf-16");
 }
 
 TEST(CodePage, NamesParseBackAndOthersAreRefused) {
@@ -72,6 +87,20 @@ TEST(CodePage, CharacterStartsAreClassedFromTheFirstByte) {
         {CodePageId::Cp932, "ab\x83", {1, 1, 1}},
         {CodePageId::Utf8, "a\xC3\xA9\xE3\x80\x80\x80", {1, 1, 0, 1, 0, 0, 0}},
         {CodePageId::None, "\x83\x41\x81\x40", {1, 1, 1, 1}},
+        {CodePageId::EucJp,
+         "a\xA4\xA2\x8E\xB1\x8F\xAA\xA1"
+         "b",
+         {1, 1, 0, 1, 0, 1, 0, 0, 1}},
+        // The byte after a lead byte is its trail byte whatever its value.
+        {CodePageId::EucJp, "\xA4 a", {1, 0, 1}},
+        {CodePageId::EucJp,
+         "\x8F"
+         "ab"
+         "c",
+         {1, 0, 0, 1}},
+        // A character cut by the end runs to the end.
+        {CodePageId::EucJp, "a\x8F\xAA", {1, 1, 0}},
+        {CodePageId::EucJp, "\xA4", {1}},
     };
     for (const StartsCase& c : cases) {
         std::vector<std::uint8_t> starts{9, 9};
@@ -118,6 +147,32 @@ TEST(CodePage, FindAlignedSkipsOccurrencesThatStartOnATrailByte) {
         {CodePageId::Utf8, "x\xC3\xA9", "\xC3\xA9", 1},
         {CodePageId::Utf8, "\xE3\x80\x80\x80\x80", "\x80\x80", npos},
         {CodePageId::None, "\x83\x5C", "\\", 1},
+        // あい = A4 A2 A4 A4: A2 A4 spans the tail of あ and the head of い.
+        {CodePageId::EucJp, "\xA4\xA2\xA4\xA4", "\xA2\xA4", npos},
+        {CodePageId::EucJp, "\xA4\xA2\xA4\xA4", "\xA4\xA4", 2},
+        {CodePageId::EucJp, "x\xA4\xA2\xA4\xA4", "\xA4\xA4", 3},
+        // 8F A1 A2 is one character: the A1 A2 inside it is none, the one after it is.
+        {CodePageId::EucJp, "\x8F\xA1\xA2\xA1\xA2", "\xA1\xA2", 3},
+        {CodePageId::EucJp, "\x8F\xA1\xA2\xA1\xA2", "\xA2\xA1", npos},
+        {CodePageId::EucJp, "\x8F\xA1\xA2", "\xA1\xA2", npos},
+        // 8E B1 (ｱ): B1 is its trail byte, and ASCII after a lead byte is a trail byte too.
+        {CodePageId::EucJp, "\x8E\xB1\xB1\xA2", "\xB1\xA2", 2},
+        {CodePageId::EucJp, "\x8E\xB1\xB1\xA2", "\xB1", 2},
+        {CodePageId::EucJp,
+         "\xA4"
+         "ab",
+         "a", npos},
+        {CodePageId::EucJp,
+         "\xA4"
+         "ab",
+         "b", 2},
+        {CodePageId::EucJp,
+         "\x8F"
+         "abc",
+         "c", 3},
+        // The full-width space A1 A1, not inside ぁ A4 A1 followed by A1 A4.
+        {CodePageId::EucJp, "\xA4\xA1\xA1\xA4", "\xA1\xA1", npos},
+        {CodePageId::EucJp, "\xA4\xA1\xA1\xA1", "\xA1\xA1", 2},
         {CodePageId::None, "\x81\x81\x40", "\x81\x40", 1},
     };
     for (const FindCase& c : cases) {
@@ -183,6 +238,31 @@ TEST(CodePage, LoweredFoldsWholeCharactersOnly) {
          "\x83"
          "a"},
         {CodePageId::None, "ABC\x81\x40", "abc\x81\x40"},
+        // euc-jp: ＡＢＣ -> ａｂｃ, Greek Α Ω, Cyrillic А Я Ё, the three-byte Á Å of the 8F set.
+        {CodePageId::EucJp, "ABC", "abc"},
+        {CodePageId::EucJp, "\xA3\xC1\xA3\xC2\xA3\xC3", "\xA3\xE1\xA3\xE2\xA3\xE3"},
+        {CodePageId::EucJp, "\xA6\xA1\xA6\xB8", "\xA6\xC1\xA6\xD8"},
+        {CodePageId::EucJp, "\xA7\xA1\xA7\xC1\xA7\xA7", "\xA7\xD1\xA7\xF1\xA7\xD7"},
+        {CodePageId::EucJp, "\x8F\xAA\xA1\x8F\xAA\xA9", "\x8F\xAB\xA1\x8F\xAB\xA9"},
+        // Bytes that would be Ａ (A3 C1) inside a three-byte character stay.
+        {CodePageId::EucJp, "\x8F\xA3\xC1", "\x8F\xA3\xC1"},
+        // An ASCII capital as a trail byte stays; after a character it folds.
+        {CodePageId::EucJp,
+         "\xA4"
+         "A",
+         "\xA4"
+         "A"},
+        {CodePageId::EucJp,
+         "\x8F"
+         "AB"
+         "C",
+         "\x8F"
+         "AB"
+         "c"},
+        {CodePageId::EucJp, "\xA5\xA2\x8E\xB1", "\xA5\xA2\x8E\xB1"},
+        // A character cut by the end stays, even where the whole one would fold.
+        {CodePageId::EucJp, "A\x8F\xAA", "a\x8F\xAA"},
+        {CodePageId::EucJp, "A\xA3", "a\xA3"},
     };
     for (const LowerCase& c : cases) {
         const CodePage& cp = CodePage::get(c.codePage);
@@ -215,6 +295,32 @@ TEST(CodePage, Cp932PairsNeverFoldTheirTrailByteAlone) {
             EXPECT_EQ(cp.lowered(pair + "Q").substr(2), "q") << hex(pair);
         }
     }
+}
+
+// Every EUC-JP character of two and three bytes: the length and the lead byte stay, and lowering
+// twice changes nothing more.
+TEST(CodePage, EucJpCharactersKeepTheirLengthAndFoldOnce) {
+    const CodePage& cp = CodePage::get(CodePageId::EucJp);
+    std::size_t folded = 0;
+    for (int lead = 0x8E; lead <= 0xFE; ++lead) {
+        const std::size_t length = cp.characterLength(static_cast<std::uint8_t>(lead));
+        if (length < 2)
+            continue;
+        for (int t1 = 0xA1; t1 <= 0xFE; ++t1) {
+            for (int t2 = 0xA1; t2 <= (length == 3 ? 0xFE : 0xA1); ++t2) {
+                std::string text{static_cast<char>(lead), static_cast<char>(t1)};
+                if (length == 3)
+                    text += static_cast<char>(t2);
+                const std::string once = cp.lowered(text);
+                ASSERT_EQ(once.size(), length) << hex(text);
+                EXPECT_EQ(once[0], text[0]) << hex(text);
+                EXPECT_EQ(cp.lowered(once), once) << hex(text);
+                folded += once != text;
+            }
+        }
+    }
+    // Full-width Latin (26), Greek (24), Cyrillic (33) and the Latin and Greek of the 8F set.
+    EXPECT_GT(folded, 26u + 24u + 33u);
 }
 
 TEST(CodePage, Utf8ThreeByteCharactersKeepTheirLengthAndFoldOnce) {

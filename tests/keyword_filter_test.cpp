@@ -132,6 +132,20 @@ TEST(ParseKeywords, SplitsAtBothSpaceWidthsAndLowerCases) {
          "\x83\x41",
          {"\x83"
           "a"}},
+        // euc-jp: A1 A1 is the full-width space; ぁ A4 A1 and the A1 after it make none.
+        {CodePageId::EucJp,
+         "ABC\xA1\xA1"
+         "DEF",
+         {"abc", "def"}},
+        {CodePageId::EucJp, "\xA1\xA1 \xA1\xA1", {}},
+        {CodePageId::EucJp, "\xA4\xA1\xA1\xA4", {"\xA4\xA1\xA1\xA4"}},
+        {CodePageId::EucJp,
+         "\xA4\xA1\xA1\xA1"
+         "X",
+         {"\xA4\xA1", "x"}},
+        {CodePageId::EucJp, "\xA4 A", {"\xA4 a"}},
+        {CodePageId::EucJp, "\x8F \xA1\xA1\xA1", {"\x8F \xA1"}},
+        {CodePageId::EucJp, "\xA3\xC1\x8F\xAA\xA1", {"\xA3\xE1\x8F\xAB\xA1"}},
         {CodePageId::Utf8,
          "abc\xE3\x80\x80"
          "DEF",
@@ -293,6 +307,37 @@ TEST(RunFilter, Utf8FileFoldsGreekCyrillicAndFullWidth) {
     for (const FilterCase& c : cases) {
         EXPECT_EQ(filter(c.lines, c.keywords, c.mode, 500, CodePageId::Utf8), c.listed) << c.name;
     }
+}
+
+TEST(RunFilter, EucJpFileFoldsAndKeepsToCharacters) {
+    // ＡＢＣ, Ωμέγα-less Greek ΑΩ, Cyrillic АЯ, あい, a three-byte Á, half-width ｱ.
+    const Lines lines = {"\xA3\xC1\xA3\xC2\xA3\xC3 full",
+                         "\xA6\xA1\xA6\xB8",
+                         "\xA7\xA1\xA7\xC1",
+                         "\xA4\xA2\xA4\xA4",
+                         "\x8F\xAA\xA1x",
+                         "\x8E\xB1\xB1\xA2"};
+    const std::vector<FilterCase> cases = {
+        {"full-width typed small", lines, "ａｂｃ", MatchMode::All, {lines[0]}},
+        {"Greek", lines, "αω", MatchMode::All, {lines[1]}},
+        {"Cyrillic", lines, "аЯ", MatchMode::All, {lines[2]}},
+        {"hiragana", lines, "い", MatchMode::All, {lines[3]}},
+        {"three-byte letter typed small", lines, "áX", MatchMode::All, {lines[4]}},
+        {"full-width space separates", lines, "ａｂｃ　FULL", MatchMode::All, {lines[0]}},
+        {"OR", lines, "Ω ｱ", MatchMode::Any, {lines[1], lines[5]}},
+    };
+    for (const FilterCase& c : cases) {
+        const LineStore store = storeOf(c.lines, CodePageId::EucJp);
+        const FilterResult result =
+            runFilter(store, termsFromTypedText(c.keywords, store.codePage()), c.mode, 500);
+        EXPECT_EQ(hexLines(listedLines(store, result)), hexLines(c.listed)) << c.name;
+    }
+    // Raw bytes spanning two characters or lying inside one are no match.
+    const LineStore store = storeOf(lines, CodePageId::EucJp);
+    for (const std::string inside : {"\xA2\xA4", "\xAA\xA1", "\xB1\xB1", "\xC1\xA3"}) {
+        EXPECT_TRUE(runFilter(store, {inside}, MatchMode::All, 500).lines.empty()) << hex(inside);
+    }
+    EXPECT_EQ(runFilter(store, {"\xB1\xA2"}, MatchMode::All, 500).lines, std::vector<LineIndex>{5});
 }
 
 TEST(RunFilter, ShiftJisTermTypedAsUtf8) {
