@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hex.h"
+#include "reference.h"
 
 namespace narrowby {
 namespace {
@@ -179,6 +181,33 @@ TEST(CodePage, FindAlignedSkipsOccurrencesThatStartOnATrailByte) {
         EXPECT_EQ(CodePage::get(c.codePage).findAligned(c.text, c.pattern), c.position)
             << CodePage::get(c.codePage).name() << " text " << hex(c.text) << " pattern "
             << hex(c.pattern);
+    }
+}
+
+// Random texts of the bytes that matter: characterStarts and findAligned against the code pages'
+// rules read literally.
+TEST(CodePage, BoundariesAgreeWithTheRuleOnGeneratedTexts) {
+    const char alphabet[] = {'a',    'A',    ' ',    '\x8E', '\x8F', '\xA1', '\xA4', '\xB1',
+                             '\x81', '\x83', '\x40', '\x5C', '\xC3', '\xA9', '\xE3', '\x80'};
+    std::mt19937 random(4242);
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
+        const CodePage& cp = CodePage::get(id);
+        std::vector<std::uint8_t> starts;
+        for (int round = 0; round < 3000; ++round) {
+            std::string text(random() % 12, 'x');
+            for (char& c : text)
+                c = alphabet[random() % sizeof alphabet];
+            std::string pattern(1 + random() % 3, 'x');
+            for (char& c : pattern)
+                c = alphabet[random() % sizeof alphabet];
+            cp.characterStarts(text, starts);
+            const std::vector<bool> expected = test::referenceCharacterStarts(text, id);
+            ASSERT_EQ(std::vector<bool>(starts.begin(), starts.end()), expected)
+                << cp.name() << " " << hex(text);
+            ASSERT_EQ(cp.findAligned(text, pattern), test::referenceFindAligned(text, pattern, id))
+                << cp.name() << " " << hex(text) << " / " << hex(pattern);
+        }
     }
 }
 

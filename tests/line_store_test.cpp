@@ -18,12 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "hex.h"
 #include "reference.h"
 #include "scratch_dir.h"
 
 namespace narrowby {
 namespace {
 
+using test::hex;
 using test::referenceSplit;
 using ScratchDir = test::ScratchDir;
 
@@ -253,6 +255,25 @@ TEST(LineStoreUtf16, LongTextKeepsCharactersAcrossSlices) {
         ASSERT_TRUE(store.assign(content));
         EXPECT_TRUE(store.content() == expected) << units;
         EXPECT_EQ(linesOf(store), referenceSplit(expected)) << units;
+    }
+}
+
+TEST(LineStoreUtf16, AgreesWithAPlainConversionOnGeneratedContents) {
+    std::mt19937 random(1616);
+    // Bytes that make ASCII, CR, LF, NUL, kana, and high and low surrogates in either order.
+    const char alphabet[] = {'a', '\r', '\n', '\0', '\x30', '\xD8', '\xDC', '\xDE', '\xFF', '\xFE'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string content(random() % 40, 'x');
+        for (char& c : content)
+            c = alphabet[random() % sizeof alphabet];
+        const std::string marks[] = {"", "\xFF\xFE", "\xFE\xFF"};
+        content = marks[random() % 3] + content;
+        LineStore store;
+        ASSERT_TRUE(store.assign(content, CodePageId::Utf16));
+        const std::string converted = test::referenceUtf16ToUtf8(content);
+        ASSERT_EQ(hex(std::string(store.content())), hex(converted.substr(0, converted.find('\0'))))
+            << hex(content);
+        ASSERT_EQ(linesOf(store), referenceSplit(converted)) << hex(content);
     }
 }
 
