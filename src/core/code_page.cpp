@@ -291,8 +291,9 @@ void CodePage::lowerInPlace(char* text, std::size_t size) const {
                     bytes[i + 1] = static_cast<std::uint8_t>(to);
                 }
             } else if (!tripleLeadFold_.empty()) {
-                const std::uint32_t from =
-                    static_cast<std::uint32_t>(b) << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+                const std::uint32_t from = static_cast<std::uint32_t>(b) << 16 |
+                                           static_cast<std::uint32_t>(bytes[i + 1]) << 8 |
+                                           bytes[i + 2];
                 const auto it = std::lower_bound(tripleLeadFold_.begin(), tripleLeadFold_.end(),
                                                  std::pair<std::uint32_t, std::uint32_t>(from, 0));
                 if (it != tripleLeadFold_.end() && it->first == from) {
