@@ -57,7 +57,7 @@ void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMo
 
 // 1 GiB of lines in the given code page: Shift-JIS and ASCII log lines alike, as make_corpus
 // writes them; half-width katakana records, whose Shift-JIS and EUC-JP readings are both clean
-// and so reach uchardet; UTF-8.
+// and so reach uchardet; EUC-JP, whose bytes mostly read as Shift-JIS too; UTF-8.
 std::string detectionContent(int kind) {
     std::string line;
     switch (kind) {
@@ -70,6 +70,11 @@ std::string detectionContent(int kind) {
         case 1:
             line = narrowby::encodeFromUtf8("ｶﾌﾞｼｷｶﾞｲｼｬ ﾔﾏﾀﾞ,0001234,ﾌﾘｺﾐ\r\n",
                                             narrowby::CodePageId::Cp932)
+                       .value();
+            break;
+        case 2:
+            line = narrowby::encodeFromUtf8("A-1001,ソフトウェア開発キット,東京,表示確認済み\n",
+                                            narrowby::CodePageId::EucJp)
                        .value();
             break;
         default:
@@ -95,7 +100,7 @@ void BM_DetectCodePage(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DetectCodePage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetectCodePage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(filter, rare_and_full_scan, "zebrafish quokka", narrowby::MatchMode::All, 500)
     ->Unit(benchmark::kMillisecond)
