@@ -132,12 +132,16 @@ TEST(CodePageDetect, BigContentsAreSampled) {
         return content;
     };
     const std::string noBreaks(1 << 20, 'a');
+    // A megabyte line whose only character past ASCII stands just before its break, in the last
+    // 64 KiB: the last piece keeps the part of the line it falls in.
+    const std::string longLineEnd = noBreaks + "\xE4\xBA\xAC\nshort\n";
     expectDetections({
         {withAt(500000, kEucSentence), CodePageId::EucJp, "EUC-JP in the middle only"},
         {withAt(990000, "caf\xC3\xA9"), CodePageId::Utf8, "UTF-8 in the tail only"},
         {withAt(10000, kEucSentence), CodePageId::EucJp, "EUC-JP in the head only"},
         {withAt(300000, "caf\xC3\xA9"), CodePageId::Cp932, "UTF-8 outside the sample"},
         {noBreaks + "\xC3\xA9" + noBreaks, CodePageId::Utf8, "one line without any break"},
+        {longLineEnd, CodePageId::Utf8, "end of a long line in the last piece"},
     });
 }
 

@@ -15,26 +15,33 @@ namespace {
 
 constexpr std::size_t kPiece = 64 * 1024;
 
+// How far back the middle and last pieces look for the start of the line they begin in.
+constexpr std::size_t kLineStartReach = 4096;
+
 // The content itself when small, else the three pieces joined; `storage` holds the joined copy.
+// The middle and last pieces begin at the start of the line they fall in (when it lies within
+// reach), and the first and middle ones end after their last line break (when they hold one), so
+// that no piece cuts a character in two; a line too long for that is cut where the piece falls.
 std::string_view sampleOf(std::string_view content, std::string& storage) {
     if (content.size() <= 3 * kPiece)
         return content;
-    auto piece = [&](std::size_t from, bool cutStart) {
+    auto piece = [&](std::size_t from, bool lineStart) {
         std::size_t begin = from;
         std::size_t end = std::min(content.size(), from + kPiece);
-        if (cutStart) {
-            const std::size_t lf = content.substr(0, end).find('\n', begin);
+        if (lineStart) {
+            const std::size_t reach = std::min(begin, kLineStartReach);
+            const std::size_t lf = content.substr(begin - reach, reach).rfind('\n');
             if (lf != std::string_view::npos)
-                begin = lf + 1;
+                begin = begin - reach + lf + 1;
         }
         if (end < content.size()) {
-            const std::size_t lf = content.substr(0, end).rfind('\n');
-            if (lf != std::string_view::npos && lf >= begin)
-                end = lf + 1;
+            const std::size_t lf = content.substr(begin, end - begin).rfind('\n');
+            if (lf != std::string_view::npos)
+                end = begin + lf + 1;
         }
         storage.append(content.substr(begin, end - begin));
     };
-    storage.reserve(3 * kPiece);
+    storage.reserve(3 * kPiece + 2 * kLineStartReach);
     piece(0, false);
     piece(content.size() / 2 - kPiece / 2, true);
     piece(content.size() - kPiece, true);

@@ -1,9 +1,9 @@
 // The automatic choice of a loaded file's code page.
 //
-// The choice is made on a sample: the whole content when it is at most 192 KiB, otherwise its
-// first, middle and last 64 KiB, the middle and last pieces cut to begin after a line break and
-// all pieces to end at one (a piece without any line break is taken as it stands). Its cost thus
-// does not grow with the file. In order, the first rule that decides:
+// The choice is made on a sample: the whole content when it is at most 192 KiB, otherwise about
+// its first, middle and last 64 KiB, moved to line starts and ends so that no character is cut
+// (a line too long for that is cut where the piece falls). Its cost thus does not grow with the
+// file. In order, the first rule that decides:
 //   1. a byte-order mark: EF BB BF utf-8; FF FE or FE FF utf-16;
 //   2. no byte of 0x80 or more: cp932;
 //   3. well-formed UTF-8 sequences, with at most one broken sequence or stray byte for every four
