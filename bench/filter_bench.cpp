@@ -1,4 +1,5 @@
-// Load and filter timings on a generated file (see make_corpus), named by NARROWBY_BENCH_FILE.
+// Load and filter timings on a generated file (see make_corpus), named by NARROWBY_BENCH_FILE,
+// and the automatic choice of a code page on 1 GiB contents made in memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "core/code_page_detect.h"
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
 #include "core/text_codec.h"
@@ -70,8 +72,52 @@ void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMo
                             static_cast<std::int64_t>(store.content().size()));
 }
 
+// 1 GiB of lines in the given code page: Shift-JIS and ASCII log lines alike, as make_corpus
+// writes them; half-width katakana records, whose Shift-JIS and EUC-JP readings are both clean
+// and so reach uchardet; EUC-JP, whose bytes mostly read as Shift-JIS too; UTF-8.
+std::string detectionContent(int kind) {
+    std::string line;
+    switch (kind) {
+        case 0:
+            line = narrowby::encodeFromUtf8("A-1001,ソフトウェア開発キット,東京,表示確認済み\r\n",
+                                            narrowby::CodePageId::Cp932)
+                       .value() +
+                   "2026-01-01 12:00:00 INFO request served in 12 ms\r\n";
+            break;
+        case 1:
+            line = narrowby::encodeFromUtf8("ｶﾌﾞｼｷｶﾞｲｼｬ ﾔﾏﾀﾞ,0001234,ﾌﾘｺﾐ\r\n",
+                                            narrowby::CodePageId::Cp932)
+                       .value();
+            break;
+        case 2:
+            line = narrowby::encodeFromUtf8("A-1001,ソフトウェア開発キット,東京,表示確認済み\n",
+                                            narrowby::CodePageId::EucJp)
+                       .value();
+            break;
+        default:
+            line = "A-1001,ソフトウェア開発キット,東京,表示確認済み\n";
+            break;
+    }
+    std::string content;
+    content.reserve((1u << 30) + line.size());
+    while (content.size() < (1u << 30))
+        content += line;
+    return content;
+}
+
+void BM_DetectCodePage(benchmark::State& state) {
+    const std::string content = detectionContent(static_cast<int>(state.range(0)));
+    narrowby::CodePageId id{};
+    for (auto _ : state) {
+        id = narrowby::detectCodePage(content);
+        benchmark::DoNotOptimize(id);
+    }
+    state.SetLabel(std::string(narrowby::CodePage::get(id).name()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_DetectCodePage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(filter, rare_and_full_scan, "zebrafish quokka", narrowby::MatchMode::All, 500)

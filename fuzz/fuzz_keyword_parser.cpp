@@ -3,10 +3,11 @@
 // Input layout: byte 0 picks the mode (bit 0) and the limit (bits 1-3), byte 1 is the length of
 // the keyword text that follows, and the remaining bytes are the file's content.
 //
-// Checks: the parse equals a literal, step-by-step reading of the parsing rule; every term is
-// non-empty, holds no space on a character boundary and is already lower-cased; and the filter
-// lists exactly the lines that a plain scan lists (lower-case each line, look for each term on
-// character boundaries, stop at the limit).
+// Checks: character boundaries and the aligned search equal a literal reading of each code page's
+// rule (cp932, euc-jp, utf-8, none); the parse equals a literal reading of the parsing rule; every
+// term is non-empty, holds no space on a character boundary and is already lower-cased; and the
+// filter lists exactly the lines that a plain scan lists (lower-case each line, look for each
+// term on character boundaries, stop at the limit).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -98,8 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view content(reinterpret_cast<const char*>(data + 2 + keywordSize),
                                    size - 2 - keywordSize);
 
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
         const CodePage& cp = CodePage::get(id);
+        std::vector<std::uint8_t> starts;
+        cp.characterStarts(content, starts);
+        require(std::vector<bool>(starts.begin(), starts.end()) ==
+                    narrowby::test::referenceCharacterStarts(content, id),
+                "character starts differ from the rule", cp);
+        require(cp.findAligned(content, keywordText) ==
+                    narrowby::test::referenceFindAligned(content, keywordText, id),
+                "aligned search differs from the rule", cp);
         const std::vector<std::string> terms = narrowby::parseKeywords(keywordText, cp);
         require(terms == referenceParse(keywordText, cp), "parse differs from the rule", cp);
         checkTerms(terms, cp);

@@ -1,6 +1,8 @@
 // Splits arbitrary bytes as a loaded file and checks the store against a plain reading of the
 // rule: one forward scan, CR LF / CR / LF each end a line, a break at the end adds no line, and
 // everything from the first NUL on is ignored. Also checks the offsets the fast scans rely on.
+// A UTF-16 load (by a byte-order mark, or chosen) is held against a plain conversion to UTF-8
+// followed by the same rule.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "core/code_page.h"
+#include "core/code_page_detect.h"
 #include "core/line_store.h"
 #include "reference.h"
 
@@ -22,6 +25,7 @@ void require(bool condition, const char* what) {
     }
 }
 
+// `input` is the text the store splits: the bytes as given, or their conversion from UTF-16.
 void checkStore(const narrowby::LineStore& store, std::string_view input,
                 const std::vector<std::string>& expected) {
     require(store.lineCount() == expected.size(), "line count differs from the rule");
@@ -54,17 +58,33 @@ void checkStore(const narrowby::LineStore& store, std::string_view input,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> expected = narrowby::test::referenceSplit(input);
+    const std::string converted = narrowby::test::referenceUtf16ToUtf8(input);
+    const std::vector<std::string> expectedConverted = narrowby::test::referenceSplit(converted);
 
     narrowby::LineStore store;
     require(static_cast<bool>(store.assign("previous\r\nlines")), "assign of a fixture failed");
     require(static_cast<bool>(store.assign(input)), "assign failed");
-    checkStore(store, input, expected);
-    require(store.codePage().id() == narrowby::detectCodePage(store.content()),
-            "automatic code page differs from the detection of the content");
+    const narrowby::CodePageId detected =
+        narrowby::detectCodePage(input.substr(0, input.find('\0')));
+    if (detected == narrowby::CodePageId::Utf16) {
+        checkStore(store, converted, expectedConverted);
+        require(store.codePage().id() == narrowby::CodePageId::Utf8,
+                "a converted UTF-16 load is not utf-8");
+    } else {
+        checkStore(store, input, expected);
+        require(store.codePage().id() == detected,
+                "automatic code page differs from the detection of the content");
+    }
+
+    narrowby::LineStore utf16;
+    require(static_cast<bool>(utf16.assign(input, narrowby::CodePageId::Utf16)),
+            "assign as UTF-16 failed");
+    checkStore(utf16, converted, expectedConverted);
 
     // The code page never changes how the bytes split.
     for (const narrowby::CodePageChoice choice :
-         {narrowby::CodePageId::Cp932, narrowby::CodePageId::Utf8, narrowby::CodePageId::None}) {
+         {narrowby::CodePageId::Cp932, narrowby::CodePageId::EucJp, narrowby::CodePageId::Utf8,
+          narrowby::CodePageId::None}) {
         narrowby::LineStore forced;
         require(static_cast<bool>(forced.assign(input, choice)), "assign with a code page failed");
         checkStore(forced, input, expected);

@@ -12,4 +12,5 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/src/ui/narrowby "$file"
 fi
 echo "No display: the lines of $file that hold \"ソフト\", with narrowby-filter:"
-build/src/cli/narrowby-filter --status "ソフト" "$file" | iconv -f CP932 -t UTF-8 -c || true
+# The lines are converted from the file's code page; the status line is UTF-8 already.
+build/src/cli/narrowby-filter --decode --status "ソフト" "$file" || true

@@ -310,6 +310,41 @@ TEST_F(CliTest, CodePages) {
     EXPECT_EQ(run.out, "Привет\n");
 }
 
+TEST_F(CliTest, EucJpAndUtf16Files) {
+    // テスト and ＡＢＣ in EUC-JP.
+    const std::string euc =
+        write("euc.txt", "\xA5\xC6\xA5\xB9\xA5\xC8\n\xA3\xC1\xA3\xC2\xA3\xC3\n");
+    Outcome run = runFilter({"--codepage", "euc-jp", "スト", euc});
+    EXPECT_EQ(run.out, "\xA5\xC6\xA5\xB9\xA5\xC8\n");
+    run = runFilter({"--codepage", "euc-jp", "--decode", "ａｂｃ", euc});
+    EXPECT_EQ(run.out, "ＡＢＣ\n");
+    run = runFilter({"--decode", "テスト", euc});
+    EXPECT_EQ(run.out, "テスト\n");
+
+    // "ab" CR LF "テスト" in UTF-16LE without a final break: printed as UTF-8.
+    const std::string le("a\0b\0\r\0\n\0\xC6\x30\xB9\x30\xC8\x30", 14);
+    const std::string marked = write("le.txt", std::string("\xFF\xFE", 2) + le);
+    const std::string plain = write("plain.txt", le);
+    run = runFilter({"--or", "テスト AB", marked});
+    EXPECT_EQ(run.out, "ab\nテスト\n");
+    run = runFilter({"--codepage", "utf-16", "スト", plain});
+    EXPECT_EQ(run.out, "テスト\n");
+    run = runFilter({"--codepage", "utf-16", "--decode", "--status", "スト", plain});
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), "テスト\n");
+    run = runFilter({"--codepage", "utf-16le", "x", plain});
+    EXPECT_EQ(run.exitCode, 2);
+}
+
+// A UTF-8 log with one character cut off is still UTF-8: the rest of it is found.
+TEST_F(CliTest, Utf8WithACutOffCharacter) {
+    const std::string file = write("u.log", "テスト行 1\nログ 2 \xE3\x81\n");
+    Outcome run = runFilter({"テスト", file});
+    EXPECT_EQ(run.out, "テスト行 1\n");
+    run = runFilter({"--decode", "ログ", file});
+    // Each byte of the cut-off character shows as U+FFFD.
+    EXPECT_EQ(run.out, "ログ 2 \xEF\xBF\xBD\xEF\xBF\xBD\n");
+}
+
 TEST_F(CliTest, FilesThatCannotBeLoaded) {
     const std::string subdir = dir() + "/subdir";
     ASSERT_EQ(::mkdir(subdir.c_str(), 0700), 0);

@@ -1,16 +1,18 @@
-// Character classes, the character-aligned search, lower-casing and the automatic choice of a
-// code page. Shift-JIS fixtures deliberately use trail bytes that look like ASCII: ア = 83 41,
-// ソ = 83 5C, and Ａ = 82 60 whose trail byte is a backquote.
+// Character classes, the character-aligned search and lower-casing of the code pages. Shift-JIS
+// fixtures deliberately use trail bytes that look like ASCII: ア = 83 41, ソ = 83 5C, and
+// Ａ = 82 60 whose trail byte is a backquote.
 #include "core/code_page.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hex.h"
+#include "reference.h"
 
 namespace narrowby {
 namespace {
@@ -24,6 +26,18 @@ TEST(CodePage, Cp932LeadBytesAreExactlyTheTwoRanges) {
     for (int b = 0; b < 256; ++b) {
         const bool expected = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         EXPECT_EQ(cp.isLeadByte(static_cast<std::uint8_t>(b)), expected) << "byte " << b;
+    }
+}
+
+// A1-FE and 8E start two-byte characters, 8F three-byte ones.
+TEST(CodePage, EucJpCharacterLengths) {
+    const CodePage& cp = CodePage::get(CodePageId::EucJp);
+    for (int b = 0; b < 256; ++b) {
+        const std::size_t expected = b == 0x8F                                 ? 3
+                                     : (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) ? 2
+                                                                               : 1;
+        EXPECT_EQ(cp.characterLength(static_cast<std::uint8_t>(b)), expected) << "byte " << b;
+        EXPECT_EQ(cp.isLeadByte(static_cast<std::uint8_t>(b)), expected > 1) << "byte " << b;
     }
 }
 
@@ -41,10 +55,14 @@ TEST(CodePage, NamesAndFullWidthSpaces) {
     EXPECT_EQ(CodePage::get(CodePageId::Cp932).fullWidthSpace(), "\x81\x40");
     EXPECT_EQ(CodePage::get(CodePageId::Utf8).fullWidthSpace(), "\xE3\x80\x80");
     EXPECT_EQ(CodePage::get(CodePageId::None).fullWidthSpace(), "\x81\x40");
+    EXPECT_EQ(CodePage::get(CodePageId::EucJp).name(), "euc-jp");
+    EXPECT_EQ(CodePage::get(CodePageId::EucJp).fullWidthSpace(), "\xA1\xA1");
+    EXPECT_EQ(CodePage::get(CodePageId::Utf16).name(), "utf-16");
 }
 
 TEST(CodePage, NamesParseBackAndOthersAreRefused) {
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+    for (const CodePageId id : {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8,
+                                CodePageId::Utf16, CodePageId::None}) {
         EXPECT_EQ(codePageFromName(CodePage::get(id).name()), id);
     }
     for (const std::string_view bad : {"", "auto", "CP932", "utf8", "UTF-8", "sjis", "none "}) {
@@ -71,6 +89,20 @@ TEST(CodePage, CharacterStartsAreClassedFromTheFirstByte) {
         {CodePageId::Cp932, "ab\x83", {1, 1, 1}},
         {CodePageId::Utf8, "a\xC3\xA9\xE3\x80\x80\x80", {1, 1, 0, 1, 0, 0, 0}},
         {CodePageId::None, "\x83\x41\x81\x40", {1, 1, 1, 1}},
+        {CodePageId::EucJp,
+         "a\xA4\xA2\x8E\xB1\x8F\xAA\xA1"
+         "b",
+         {1, 1, 0, 1, 0, 1, 0, 0, 1}},
+        // The byte after a lead byte is its trail byte whatever its value.
+        {CodePageId::EucJp, "\xA4 a", {1, 0, 1}},
+        {CodePageId::EucJp,
+         "\x8F"
+         "ab"
+         "c",
+         {1, 0, 0, 1}},
+        // A character cut by the end runs to the end.
+        {CodePageId::EucJp, "a\x8F\xAA", {1, 1, 0}},
+        {CodePageId::EucJp, "\xA4", {1}},
     };
     for (const StartsCase& c : cases) {
         std::vector<std::uint8_t> starts{9, 9};
@@ -117,12 +149,65 @@ TEST(CodePage, FindAlignedSkipsOccurrencesThatStartOnATrailByte) {
         {CodePageId::Utf8, "x\xC3\xA9", "\xC3\xA9", 1},
         {CodePageId::Utf8, "\xE3\x80\x80\x80\x80", "\x80\x80", npos},
         {CodePageId::None, "\x83\x5C", "\\", 1},
+        // あい = A4 A2 A4 A4: A2 A4 spans the tail of あ and the head of い.
+        {CodePageId::EucJp, "\xA4\xA2\xA4\xA4", "\xA2\xA4", npos},
+        {CodePageId::EucJp, "\xA4\xA2\xA4\xA4", "\xA4\xA4", 2},
+        {CodePageId::EucJp, "x\xA4\xA2\xA4\xA4", "\xA4\xA4", 3},
+        // 8F A1 A2 is one character: the A1 A2 inside it is none, the one after it is.
+        {CodePageId::EucJp, "\x8F\xA1\xA2\xA1\xA2", "\xA1\xA2", 3},
+        {CodePageId::EucJp, "\x8F\xA1\xA2\xA1\xA2", "\xA2\xA1", npos},
+        {CodePageId::EucJp, "\x8F\xA1\xA2", "\xA1\xA2", npos},
+        // 8E B1 (ｱ): B1 is its trail byte, and ASCII after a lead byte is a trail byte too.
+        {CodePageId::EucJp, "\x8E\xB1\xB1\xA2", "\xB1\xA2", 2},
+        {CodePageId::EucJp, "\x8E\xB1\xB1\xA2", "\xB1", 2},
+        {CodePageId::EucJp,
+         "\xA4"
+         "ab",
+         "a", npos},
+        {CodePageId::EucJp,
+         "\xA4"
+         "ab",
+         "b", 2},
+        {CodePageId::EucJp,
+         "\x8F"
+         "abc",
+         "c", 3},
+        // The full-width space A1 A1, not inside ぁ A4 A1 followed by A1 A4.
+        {CodePageId::EucJp, "\xA4\xA1\xA1\xA4", "\xA1\xA1", npos},
+        {CodePageId::EucJp, "\xA4\xA1\xA1\xA1", "\xA1\xA1", 2},
         {CodePageId::None, "\x81\x81\x40", "\x81\x40", 1},
     };
     for (const FindCase& c : cases) {
         EXPECT_EQ(CodePage::get(c.codePage).findAligned(c.text, c.pattern), c.position)
             << CodePage::get(c.codePage).name() << " text " << hex(c.text) << " pattern "
             << hex(c.pattern);
+    }
+}
+
+// Random texts of the bytes that matter: characterStarts and findAligned against the code pages'
+// rules read literally.
+TEST(CodePage, BoundariesAgreeWithTheRuleOnGeneratedTexts) {
+    const char alphabet[] = {'a',    'A',    ' ',    '\x8E', '\x8F', '\xA1', '\xA4', '\xB1',
+                             '\x81', '\x83', '\x40', '\x5C', '\xC3', '\xA9', '\xE3', '\x80'};
+    std::mt19937 random(4242);
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
+        const CodePage& cp = CodePage::get(id);
+        std::vector<std::uint8_t> starts;
+        for (int round = 0; round < 3000; ++round) {
+            std::string text(random() % 12, 'x');
+            for (char& c : text)
+                c = alphabet[random() % sizeof alphabet];
+            std::string pattern(1 + random() % 3, 'x');
+            for (char& c : pattern)
+                c = alphabet[random() % sizeof alphabet];
+            cp.characterStarts(text, starts);
+            const std::vector<bool> expected = test::referenceCharacterStarts(text, id);
+            ASSERT_EQ(std::vector<bool>(starts.begin(), starts.end()), expected)
+                << cp.name() << " " << hex(text);
+            ASSERT_EQ(cp.findAligned(text, pattern), test::referenceFindAligned(text, pattern, id))
+                << cp.name() << " " << hex(text) << " / " << hex(pattern);
+        }
     }
 }
 
@@ -182,6 +267,31 @@ TEST(CodePage, LoweredFoldsWholeCharactersOnly) {
          "\x83"
          "a"},
         {CodePageId::None, "ABC\x81\x40", "abc\x81\x40"},
+        // euc-jp: ＡＢＣ -> ａｂｃ, Greek Α Ω, Cyrillic А Я Ё, the three-byte Á Å of the 8F set.
+        {CodePageId::EucJp, "ABC", "abc"},
+        {CodePageId::EucJp, "\xA3\xC1\xA3\xC2\xA3\xC3", "\xA3\xE1\xA3\xE2\xA3\xE3"},
+        {CodePageId::EucJp, "\xA6\xA1\xA6\xB8", "\xA6\xC1\xA6\xD8"},
+        {CodePageId::EucJp, "\xA7\xA1\xA7\xC1\xA7\xA7", "\xA7\xD1\xA7\xF1\xA7\xD7"},
+        {CodePageId::EucJp, "\x8F\xAA\xA1\x8F\xAA\xA9", "\x8F\xAB\xA1\x8F\xAB\xA9"},
+        // Bytes that would be Ａ (A3 C1) inside a three-byte character stay.
+        {CodePageId::EucJp, "\x8F\xA3\xC1", "\x8F\xA3\xC1"},
+        // An ASCII capital as a trail byte stays; after a character it folds.
+        {CodePageId::EucJp,
+         "\xA4"
+         "A",
+         "\xA4"
+         "A"},
+        {CodePageId::EucJp,
+         "\x8F"
+         "AB"
+         "C",
+         "\x8F"
+         "AB"
+         "c"},
+        {CodePageId::EucJp, "\xA5\xA2\x8E\xB1", "\xA5\xA2\x8E\xB1"},
+        // A character cut by the end stays, even where the whole one would fold.
+        {CodePageId::EucJp, "A\x8F\xAA", "a\x8F\xAA"},
+        {CodePageId::EucJp, "A\xA3", "a\xA3"},
     };
     for (const LowerCase& c : cases) {
         const CodePage& cp = CodePage::get(c.codePage);
@@ -216,6 +326,32 @@ TEST(CodePage, Cp932PairsNeverFoldTheirTrailByteAlone) {
     }
 }
 
+// Every EUC-JP character of two and three bytes: the length and the lead byte stay, and lowering
+// twice changes nothing more.
+TEST(CodePage, EucJpCharactersKeepTheirLengthAndFoldOnce) {
+    const CodePage& cp = CodePage::get(CodePageId::EucJp);
+    std::size_t folded = 0;
+    for (int lead = 0x8E; lead <= 0xFE; ++lead) {
+        const std::size_t length = cp.characterLength(static_cast<std::uint8_t>(lead));
+        if (length < 2)
+            continue;
+        for (int t1 = 0xA1; t1 <= 0xFE; ++t1) {
+            for (int t2 = 0xA1; t2 <= (length == 3 ? 0xFE : 0xA1); ++t2) {
+                std::string text{static_cast<char>(lead), static_cast<char>(t1)};
+                if (length == 3)
+                    text += static_cast<char>(t2);
+                const std::string once = cp.lowered(text);
+                ASSERT_EQ(once.size(), length) << hex(text);
+                EXPECT_EQ(once[0], text[0]) << hex(text);
+                EXPECT_EQ(cp.lowered(once), once) << hex(text);
+                folded += once != text;
+            }
+        }
+    }
+    // Full-width Latin (26), Greek (24), Cyrillic (33) and the Latin and Greek of the 8F set.
+    EXPECT_GT(folded, 26u + 24u + 33u);
+}
+
 TEST(CodePage, Utf8ThreeByteCharactersKeepTheirLengthAndFoldOnce) {
     const CodePage& cp = CodePage::get(CodePageId::Utf8);
     for (char32_t c = 0x800; c < 0x10000; ++c) {
@@ -240,46 +376,6 @@ TEST(CodePage, LowerInPlaceTouchesOnlyTheGivenBytes) {
     std::string pair = "\x82\x60";
     cp.lowerInPlace(pair.data(), 1);
     EXPECT_EQ(pair, "\x82\x60");
-}
-
-struct DetectCase {
-    std::string content;
-    CodePageId expected;
-    const char* why;
-};
-
-TEST(CodePage, DetectCodePage) {
-    const std::string ascii40(40, 'x');
-    const std::vector<DetectCase> cases = {
-        {"", CodePageId::Cp932, "empty"},
-        {"plain ascii\r\n", CodePageId::Cp932, "no byte of 0x80 or more"},
-        {"\xEF\xBB\xBF", CodePageId::Utf8, "byte-order mark alone"},
-        {"\xEF\xBB\xBF"
-         "abc",
-         CodePageId::Utf8, "byte-order mark and ascii"},
-        {"\xEF\xBB\xBF\x83\x41", CodePageId::Utf8, "byte-order mark wins over invalid bytes"},
-        {"caf\xC3\xA9", CodePageId::Utf8, "two-byte sequence"},
-        {"\xE3\x82\xA2\xE3\x82\xBD", CodePageId::Utf8, "katakana in UTF-8"},
-        {"\xF0\x9F\x98\x80", CodePageId::Utf8, "four-byte sequence"},
-        {"\x83\x41\x83\x5C", CodePageId::Cp932, "Shift-JIS katakana"},
-        {"\x82\xA0\x82\xA2", CodePageId::Cp932, "Shift-JIS hiragana"},
-        {"\xB1\xB2", CodePageId::Cp932, "half-width katakana"},
-        {"\xE3\x82", CodePageId::Cp932, "sequence cut by the end"},
-        {"\xC0\x80", CodePageId::Cp932, "over-long NUL"},
-        {"\xE0\x80\xAF", CodePageId::Cp932, "over-long slash"},
-        {"\xED\xA0\x80", CodePageId::Cp932, "surrogate"},
-        {"\xF4\x90\x80\x80", CodePageId::Cp932, "beyond U+10FFFF"},
-        {"\xF8\x88\x80\x80\x80", CodePageId::Cp932, "five-byte form"},
-        {"\xC3\xA9\x83", CodePageId::Cp932, "valid start, invalid end"},
-        {ascii40 + "\xC3\xA9" + ascii40, CodePageId::Utf8, "sequence after a long ascii run"},
-        {ascii40 + "x\x83\x41" + ascii40, CodePageId::Cp932, "Shift-JIS after a long ascii run"},
-        {ascii40 + "\xE3\x81", CodePageId::Cp932, "cut sequence after a long ascii run"},
-    };
-    for (const DetectCase& c : cases) {
-        const CodePageId detected = detectCodePage(c.content);
-        EXPECT_EQ(detected, c.expected) << c.why << ": " << CodePage::get(detected).name()
-                                        << " instead of " << CodePage::get(c.expected).name();
-    }
 }
 
 }  // namespace

@@ -134,6 +134,20 @@ TEST(ParseKeywords, SplitsAtBothSpaceWidthsAndLowerCases) {
          "\x83\x41",
          {"\x83"
           "a"}},
+        // euc-jp: A1 A1 is the full-width space; ぁ A4 A1 and the A1 after it make none.
+        {CodePageId::EucJp,
+         "ABC\xA1\xA1"
+         "DEF",
+         {"abc", "def"}},
+        {CodePageId::EucJp, "\xA1\xA1 \xA1\xA1", {}},
+        {CodePageId::EucJp, "\xA4\xA1\xA1\xA4", {"\xA4\xA1\xA1\xA4"}},
+        {CodePageId::EucJp,
+         "\xA4\xA1\xA1\xA1"
+         "X",
+         {"\xA4\xA1", "x"}},
+        {CodePageId::EucJp, "\xA4 A", {"\xA4 a"}},
+        {CodePageId::EucJp, "\x8F \xA1\xA1\xA1", {"\x8F \xA1"}},
+        {CodePageId::EucJp, "\xA3\xC1\x8F\xAA\xA1", {"\xA3\xE1\x8F\xAB\xA1"}},
         {CodePageId::Utf8,
          "abc\xE3\x80\x80"
          "DEF",
@@ -297,6 +311,37 @@ TEST(RunFilter, Utf8FileFoldsGreekCyrillicAndFullWidth) {
     }
 }
 
+TEST(RunFilter, EucJpFileFoldsAndKeepsToCharacters) {
+    // ＡＢＣ, Ωμέγα-less Greek ΑΩ, Cyrillic АЯ, あい, a three-byte Á, half-width ｱ.
+    const Lines lines = {"\xA3\xC1\xA3\xC2\xA3\xC3 full",
+                         "\xA6\xA1\xA6\xB8",
+                         "\xA7\xA1\xA7\xC1",
+                         "\xA4\xA2\xA4\xA4",
+                         "\x8F\xAA\xA1x",
+                         "\x8E\xB1\xB1\xA2"};
+    const std::vector<FilterCase> cases = {
+        {"full-width typed small", lines, "ａｂｃ", MatchMode::All, {lines[0]}},
+        {"Greek", lines, "αω", MatchMode::All, {lines[1]}},
+        {"Cyrillic", lines, "аЯ", MatchMode::All, {lines[2]}},
+        {"hiragana", lines, "い", MatchMode::All, {lines[3]}},
+        {"three-byte letter typed small", lines, "áX", MatchMode::All, {lines[4]}},
+        {"full-width space separates", lines, "ａｂｃ　FULL", MatchMode::All, {lines[0]}},
+        {"OR", lines, "Ω ｱ", MatchMode::Any, {lines[1], lines[5]}},
+    };
+    for (const FilterCase& c : cases) {
+        const LineStore store = storeOf(c.lines, CodePageId::EucJp);
+        const FilterResult result =
+            runFilter(store, termsFromTypedText(c.keywords, store.codePage()), c.mode, 500);
+        EXPECT_EQ(hexLines(listedLines(store, result)), hexLines(c.listed)) << c.name;
+    }
+    // Raw bytes spanning two characters or lying inside one are no match.
+    const LineStore store = storeOf(lines, CodePageId::EucJp);
+    for (const std::string inside : {"\xA2\xA4", "\xAA\xA1", "\xB1\xB1", "\xC1\xA3"}) {
+        EXPECT_TRUE(runFilter(store, {inside}, MatchMode::All, 500).lines.empty()) << hex(inside);
+    }
+    EXPECT_EQ(runFilter(store, {"\xB1\xA2"}, MatchMode::All, 500).lines, std::vector<LineIndex>{5});
+}
+
 TEST(RunFilter, ShiftJisTermTypedAsUtf8) {
     const LineStore store = storeOf({"\x83\x41\x83\x5C", "abc", "\x83\x5C\\"});
     ASSERT_EQ(store.codePage().id(), CodePageId::Cp932);
@@ -402,7 +447,8 @@ TEST(RunFilter, SameInputsGiveTheSameResult) {
 // A term placed at every offset of long lines, so that the wide scan sees it in every lane, at
 // block edges and at the very end of the content.
 TEST(RunFilter, FindsATermAtEveryOffsetOfLongLines) {
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
         for (std::size_t length : {63u, 64u, 65u, 130u}) {
             for (std::size_t at = 0; at + 3 <= length; ++at) {
                 std::string line(length, 'x');
@@ -425,7 +471,8 @@ TEST(RunFilter, FindsATermAtEveryOffsetOfLongLines) {
 // Two lines holding the term close together, so both occurrences fall into one wide block; the
 // first one decides the first listed line. Terms without case variants take the narrowest scan.
 TEST(RunFilter, FindsEachOfTwoOccurrencesInOneScanBlock) {
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
         for (const std::string term : {"#%", "qZq", "7"}) {
             for (std::size_t lead = 0; lead < 70; ++lead) {
                 for (const std::size_t gap : {0u, 5u, 11u, 30u, 40u}) {
@@ -460,6 +507,35 @@ const std::vector<std::string>& piecesFor(CodePageId id) {
         "a", "b", "A", "B", "k",  "K",  " ",  "x",  "\r\n",         "\n", "\r",   "é",    "É",
         "Α", "α", "Ж", "ж", "Ａ", "ａ", "ア", "　", "\xE2\x84\xAA", "İ",  "\xC3", "\x80", "\xA9",
     };
+    // Ａ ａ, full-width space, ア, Α α, А а, ｱ, the three-byte Á á, and lone lead bytes.
+    static const std::vector<std::string> eucJp = {
+        "a",
+        "b",
+        "A",
+        "B",
+        " ",
+        "x",
+        "\r\n",
+        "\n",
+        "\r",
+        "\xA3\xC1",
+        "\xA3\xE1",
+        "\xA1\xA1",
+        "\xA5\xA2",
+        "\xA6\xA1",
+        "\xA6\xC1",
+        "\xA7\xA1",
+        "\xA7\xD1",
+        "\x8E\xB1",
+        "\x8F\xAA\xA1",
+        "\x8F\xAB\xA1",
+        "\xA3",
+        "\x8F",
+        "\xC1",
+        "\xE1",
+        "\xA1",
+        "\xA5",
+    };
     static const std::vector<std::string> none = {
         "a",    "b",    "A",    "B",    " ",    "x",    "\r\n",     "\n",   "\r",   "\x83",
         "\x41", "\x5C", "\xC0", "\xE0", "\xC9", "\xE9", "\x81\x40", "\xD7", "\xF7", "\xFF",
@@ -467,7 +543,10 @@ const std::vector<std::string>& piecesFor(CodePageId id) {
     switch (id) {
         case CodePageId::Cp932:
             return cp932;
+        case CodePageId::EucJp:
+            return eucJp;
         case CodePageId::Utf8:
+        case CodePageId::Utf16:
             return utf8;
         case CodePageId::None:
             break;
@@ -479,7 +558,8 @@ TEST(RunFilter, AgreesWithAPlainScanOnGeneratedCases) {
     std::mt19937 random(777);
     const std::int32_t limits[] = {500, 1, 2, 3, 7, 0, -1};
     int compared = 0;
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
         const std::vector<std::string>& pieces = piecesFor(id);
         auto piece = [&] { return pieces[random() % pieces.size()]; };
         for (int round = 0; round < 1500; ++round) {
@@ -537,7 +617,7 @@ TEST(RunFilter, AgreesWithAPlainScanOnGeneratedCases) {
             ++compared;
         }
     }
-    EXPECT_EQ(compared, 4500);
+    EXPECT_EQ(compared, 6000);
 }
 
 // Many lines that look alike to a byte scan but differ after lower-casing and alignment.

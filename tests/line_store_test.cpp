@@ -18,12 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "hex.h"
 #include "reference.h"
 #include "scratch_dir.h"
 
 namespace narrowby {
 namespace {
 
+using test::hex;
 using test::referenceSplit;
 using ScratchDir = test::ScratchDir;
 
@@ -78,9 +80,6 @@ const std::vector<SplitCase>& splitCases() {
         {"UTF-16LE stops within the first character",
          bytes({'A', 0, 'B', 0, '\r', 0, '\n', 0}),
          {"A"}},
-        {"UTF-16LE with its byte-order mark",
-         bytes({0xFF, 0xFE, 'A', 0, 'B', 0}),
-         {bytes({0xFF, 0xFE, 'A'})}},
         {"UTF-16BE starts with a zero byte", bytes({0, 'A', 0, 'B'}), {}},
         {"break on both sides of a 32-byte block",
          std::string(31, 'a') + "\r\n" + std::string(30, 'b') + "\r\n" + std::string(33, 'c'),
@@ -164,11 +163,117 @@ TEST(LineStoreSplit, CodePageIsChosenFromTheContentBeforeItsNul) {
         {"caf\xC3\xA9", CodePageId::Cp932, CodePageId::Cp932},
         {"\x83\x41", CodePageId::Utf8, CodePageId::Utf8},
         {"caf\xC3\xA9", CodePageId::None, CodePageId::None},
+        {"\xA5\xC6\xA5\xB9\xA5\xC8", kAutomaticCodePage, CodePageId::EucJp},
+        {"\xA5\xC6", CodePageId::EucJp, CodePageId::EucJp},
+        // A UTF-16 file is converted: its lines are UTF-8.
+        {bytes({0xFF, 0xFE, 'a', 0}), kAutomaticCodePage, CodePageId::Utf8},
+        {"ab", CodePageId::Utf16, CodePageId::Utf8},
     };
     for (const Case& c : cases) {
         LineStore store;
         ASSERT_TRUE(store.assign(c.content, c.choice));
         EXPECT_EQ(store.codePage().id(), c.expected) << c.content;
+    }
+}
+
+struct Utf16Case {
+    const char* name;
+    std::string content;
+    CodePageChoice choice;
+    std::vector<std::string> lines;
+};
+
+// UTF-16 is converted to UTF-8 before the lines are split; the splitting rules then apply to the
+// converted text, and the lines are utf-8.
+TEST(LineStoreUtf16, IsConvertedThenSplit) {
+    const CodePageChoice automatic = kAutomaticCodePage;
+    const CodePageChoice utf16 = CodePageId::Utf16;
+    // "ab" CR LF "テ" (U+30C6) without a final break.
+    const std::string le = bytes({'a', 0, 'b', 0, '\r', 0, '\n', 0, 0xC6, 0x30});
+    const std::string be = bytes({0, 'a', 0, 'b', 0, '\r', 0, '\n', 0x30, 0xC6});
+    const std::string leMark = bytes({0xFF, 0xFE});
+    const std::string beMark = bytes({0xFE, 0xFF});
+    const std::vector<Utf16Case> cases = {
+        {"LE mark, two letters", leMark + bytes({'A', 0, 'B', 0}), automatic, {"AB"}},
+        {"LE mark, CR LF, last line without a break", leMark + le, automatic, {"ab", "テ"}},
+        {"BE mark, CR LF, last line without a break", beMark + be, automatic, {"ab", "テ"}},
+        {"chosen, LE mark", leMark + le, utf16, {"ab", "テ"}},
+        {"chosen, BE mark", beMark + be, utf16, {"ab", "テ"}},
+        {"chosen, no mark is LE", le, utf16, {"ab", "テ"}},
+        {"mark alone", leMark, automatic, {}},
+        {"lone CR and LF",
+         leMark + bytes({'x', 0, '\r', 0, 'y', 0, '\n', 0, 'z', 0}),
+         automatic,
+         {"x", "y", "z"}},
+        {"odd last byte", leMark + bytes({'a', 0, 'b'}), automatic, {"a\xEF\xBF\xBD"}},
+        {"odd last byte, BE", beMark + bytes({0, 'a', 0}), automatic, {"a\xEF\xBF\xBD"}},
+        {"surrogate pair",
+         leMark + bytes({0x3D, 0xD8, 0x00, 0xDE, '\n', 0}),
+         automatic,
+         {"\xF0\x9F\x98\x80"}},
+        {"high surrogate then a letter",
+         leMark + bytes({0x3D, 0xD8, 'A', 0}),
+         automatic,
+         {"\xEF\xBF\xBD"
+          "A"}},
+        {"low surrogate alone",
+         leMark + bytes({'A', 0, 0x00, 0xDE, 'B', 0}),
+         automatic,
+         {"A\xEF\xBF\xBD"
+          "B"}},
+        {"high surrogate at the end",
+         leMark + bytes({'A', 0, 0x3D, 0xD8}),
+         automatic,
+         {"A\xEF\xBF\xBD"}},
+        {"U+0000 ends the content", leMark + bytes({'a', 0, 0, 0, 'b', 0}), automatic, {"a"}},
+        {"zero bytes do not end it before the conversion",
+         leMark + bytes({'a', 0, '\n', 0, 0, 0x4E}),
+         automatic,
+         {"a", "\xE4\xB8\x80"}},
+    };
+    for (const Utf16Case& c : cases) {
+        LineStore store;
+        ASSERT_TRUE(store.assign(c.content, c.choice)) << c.name;
+        EXPECT_EQ(linesOf(store), c.lines) << c.name;
+        EXPECT_EQ(store.codePage().id(), CodePageId::Utf8) << c.name;
+    }
+}
+
+// The conversion runs a slice at a time: a surrogate pair across a slice's end stays one
+// character, and nothing is lost or doubled at the seams.
+TEST(LineStoreUtf16, LongTextKeepsCharactersAcrossSlices) {
+    for (const std::size_t units : {(1u << 19) - 1, 1u << 19, (1u << 19) + 1, 3u << 19}) {
+        std::string content = "\xFF\xFE";
+        for (std::size_t i = 0; i < units; ++i)
+            content += i % 1000 == 999 ? std::string("\n\0", 2) : std::string("a\0", 2);
+        content += bytes({0x3D, 0xD8, 0x00, 0xDE, 'z', 0});
+        std::string expected;
+        for (std::size_t i = 0; i < units; ++i)
+            expected += i % 1000 == 999 ? '\n' : 'a';
+        expected += "\xF0\x9F\x98\x80z";
+        LineStore store;
+        ASSERT_TRUE(store.assign(content));
+        EXPECT_TRUE(store.content() == expected) << units;
+        EXPECT_EQ(linesOf(store), referenceSplit(expected)) << units;
+    }
+}
+
+TEST(LineStoreUtf16, AgreesWithAPlainConversionOnGeneratedContents) {
+    std::mt19937 random(1616);
+    // Bytes that make ASCII, CR, LF, NUL, kana, and high and low surrogates in either order.
+    const char alphabet[] = {'a', '\r', '\n', '\0', '\x30', '\xD8', '\xDC', '\xDE', '\xFF', '\xFE'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string content(random() % 40, 'x');
+        for (char& c : content)
+            c = alphabet[random() % sizeof alphabet];
+        const std::string marks[] = {"", "\xFF\xFE", "\xFE\xFF"};
+        content = marks[random() % 3] + content;
+        LineStore store;
+        ASSERT_TRUE(store.assign(content, CodePageId::Utf16));
+        const std::string converted = test::referenceUtf16ToUtf8(content);
+        ASSERT_EQ(hex(std::string(store.content())), hex(converted.substr(0, converted.find('\0'))))
+            << hex(content);
+        ASSERT_EQ(linesOf(store), referenceSplit(converted)) << hex(content);
     }
 }
 
@@ -207,6 +312,16 @@ TEST(LineStoreLoad, SameFileTwiceGivesIdenticalStores) {
     ASSERT_TRUE(second.load(file));
     EXPECT_EQ(linesOf(first), linesOf(second));
     EXPECT_EQ(linesOf(first), (std::vector<std::string>{"one", "two", "\x83\x41", "four"}));
+}
+
+TEST(LineStoreLoad, Utf16FileLoadsAsUtf8Lines) {
+    ScratchDir dir;
+    const std::string file = dir.write(
+        "w.txt", bytes({0xFF, 0xFE, 'o', 0, 'n', 0, 'e', 0, '\r', 0, '\n', 0, 0xC6, 0x30}));
+    LineStore store;
+    ASSERT_TRUE(store.load(file));
+    EXPECT_EQ(linesOf(store), (std::vector<std::string>{"one", "テ"}));
+    EXPECT_EQ(store.codePage().id(), CodePageId::Utf8);
 }
 
 TEST(LineStoreLoad, ForcedCodePageApplies) {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/ini_file.h"
 #include "scratch_dir.h"
+#include "settings/ini_file.h"
 
 namespace narrowby::settings {
 namespace {
@@ -56,6 +56,7 @@ void expectRecord(const SettingsRecord& record, const SettingsRecord& expected) 
     EXPECT_EQ(record.reloadInterval, expected.reloadInterval);
     EXPECT_EQ(record.autoReload, expected.autoReload);
     EXPECT_EQ(record.listFontSize, expected.listFontSize);
+    EXPECT_EQ(record.codePage, expected.codePage);
     EXPECT_EQ(messageTexts(record), messageTexts(expected));
 }
 
@@ -72,6 +73,7 @@ void expectDefaults(const SettingsRecord& record, bool stayOnTop) {
                           .reloadInterval = 2000,
                           .autoReload = false,
                           .listFontSize = 9,
+                          .codePage = kAutomaticCodePage,
                           .messages = {}});
 }
 
@@ -183,7 +185,8 @@ TEST(ReadSettingsTest, ReadsEveryKeyOfARealFile) {
               "IFOR=1\r\n"
               "RELOADTIM=0\r\n"
               "RELOADAUTO=1\r\n"
-              "L1FONTSIZE=12\r\n");
+              "L1FONTSIZE=12\r\n"
+              "CODEPAGE=EUCJP\r\n");
     expectRecord(readSettings(dir.file("narrowby.bin"), "/srv/work"),
                  {.startFile = "/srv/work/logs/app.log",
                   .inputMode = InputMode::Katakana,
@@ -195,6 +198,7 @@ TEST(ReadSettingsTest, ReadsEveryKeyOfARealFile) {
                   .reloadInterval = 0,
                   .autoReload = true,
                   .listFontSize = 12,
+                  .codePage = CodePageId::EucJp,
                   .messages = {}});
 }
 
@@ -381,11 +385,14 @@ TEST(FlagKeyTest, OnlyTheTextOneTurnsAFlagOn) {
 
 TEST(MessagesTest, ComeInKeyOrderWhateverTheFileOrder) {
     const SettingsRecord record = interpret(
-        "[NRBY]\nL1FONTSIZE=big\nRELOADTIM=soon\nMAXVIEW=all\nIMEMODE=kana\nFORMSTYLE=x\n");
+        "[NRBY]\nCODEPAGE=JIS\nL1FONTSIZE=big\nRELOADTIM=soon\nMAXVIEW=all\n"
+        "IMEMODE=kana\nFORMSTYLE=x\n");
     const std::vector<std::string> expected = {"IMEMODE" + kIsBad, "MAXVIEW" + kIsBad,
-                                               "RELOADTIM" + kIsBad, "L1FONTSIZE" + kIsBad};
+                                               "RELOADTIM" + kIsBad, "L1FONTSIZE" + kIsBad,
+                                               "CODEPAGE" + kIsBad};
     EXPECT_EQ(messageTexts(record), expected);
-    ASSERT_EQ(record.messages.size(), 4u);
+    ASSERT_EQ(record.messages.size(), 5u);
+    EXPECT_EQ(record.messages[4].key, SettingKey::CodePage);
     EXPECT_EQ(record.messages[0].key, SettingKey::ImeMode);
     EXPECT_EQ(record.messages[1].key, SettingKey::MaxView);
     EXPECT_EQ(record.messages[2].key, SettingKey::ReloadInterval);
@@ -395,6 +402,40 @@ TEST(MessagesTest, ComeInKeyOrderWhateverTheFileOrder) {
     EXPECT_FALSE(record.listFontSize);
     EXPECT_EQ(record.inputMode, InputMode::DontCare);
     EXPECT_FALSE(record.stayOnTop);
+}
+
+TEST(CodePageKeyTest, NamesAChoiceOrReportsTheValue) {
+    struct Case {
+        std::string file;
+        CodePageChoice choice;
+        bool message;
+    };
+    const std::vector<Case> cases = {
+        {"[NRBY]\n", kAutomaticCodePage, false},
+        {"[NRBY]\nCODEPAGE=\n", kAutomaticCodePage, false},
+        {"[NRBY]\nCODEPAGE=AUTO\n", kAutomaticCodePage, false},
+        {"[NRBY]\nCODEPAGE=SJIS\n", CodePageId::Cp932, false},
+        {"[NRBY]\nCODEPAGE=UTF8\n", CodePageId::Utf8, false},
+        {"[NRBY]\nCODEPAGE=EUCJP\n", CodePageId::EucJp, false},
+        {"[NRBY]\nCODEPAGE=UTF16\n", CodePageId::Utf16, false},
+        {"[NRBY]\ncodepage=UTF16\n", CodePageId::Utf16, false},  // key names ignore case
+        {"[NRBY]\nCODEPAGE=utf8\n", kAutomaticCodePage, true},
+        {"[NRBY]\nCODEPAGE=UTF-8\n", kAutomaticCodePage, true},
+        {"[NRBY]\nCODEPAGE=cp932\n", kAutomaticCodePage, true},
+        {"[NRBY]\nCODEPAGE=NONE\n", kAutomaticCodePage, true},
+        {"[NRBY]\nCODEPAGE=0\n", kAutomaticCodePage, true},
+        {"[OTHER]\nCODEPAGE=junk\n", kAutomaticCodePage, false},
+    };
+    for (const Case& c : cases) {
+        const SettingsRecord record = interpret(c.file);
+        EXPECT_EQ(record.codePage, c.choice) << c.file;
+        const std::vector<std::string> expected =
+            c.message ? std::vector<std::string>{"CODEPAGE" + kIsBad} : std::vector<std::string>{};
+        EXPECT_EQ(messageTexts(record), expected) << c.file;
+        if (c.message) {
+            EXPECT_EQ(record.messages[0].key, SettingKey::CodePage);
+        }
+    }
 }
 
 // ---- The start-up file ----

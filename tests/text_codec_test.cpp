@@ -134,7 +134,8 @@ TEST(TextCodec, DecodeReplacesSequencesBeyondUnicode) {
 // the ASCII bytes that are characters of their own come through in order.
 TEST(TextCodec, DecodeOfArbitraryBytesIsValidUtf8) {
     std::mt19937 random(12345);
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8, CodePageId::None}) {
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
         for (int round = 0; round < 300; ++round) {
             std::string bytes(random() % 64, '\0');
             for (char& c : bytes)

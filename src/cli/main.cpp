@@ -1,10 +1,12 @@
 // narrowby-filter: the window's load and keyword filter, for scripts and measurements.
 //
-//   narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|none] [--status] [--stats]
-//                   KEYWORDS FILE
+//   narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
+//                   [--decode] [--status] [--stats] KEYWORDS FILE
 //
-// Prints every listed line exactly as stored, each followed by LF. Exit status: 0 with or
-// without hits, 2 for bad usage, a bad limit or a file that cannot be loaded.
+// Prints every listed line exactly as stored (a UTF-16 file is stored as UTF-8), or with
+// --decode converted from the file's code page to UTF-8, each followed by LF; the status line is
+// UTF-8 either way. Exit status: 0 with or without hits, 2 for bad usage, a bad limit or a file
+// that cannot be loaded.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,20 +18,21 @@
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
 #include "core/status_line.h"
+#include "core/text_codec.h"
 #include "settings/settings.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|none] [--status] "
-    "[--stats]\n"
-    "                       KEYWORDS FILE\n"
+    "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
+    "                       [--decode] [--status] [--stats] KEYWORDS FILE\n"
     "       narrowby-filter --version\n";
 
 struct Options {
     narrowby::MatchMode mode = narrowby::MatchMode::All;
     std::string maxText = "500";
     narrowby::CodePageChoice codePage = narrowby::kAutomaticCodePage;
+    bool decode = false;
     bool status = false;
     bool stats = false;
     bool version = false;
@@ -56,6 +59,8 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             optionsEnded = true;
         } else if (arg == "--or") {
             options.mode = narrowby::MatchMode::Any;
+        } else if (arg == "--decode") {
+            options.decode = true;
         } else if (arg == "--status") {
             options.status = true;
         } else if (arg == "--stats") {
@@ -119,8 +124,13 @@ int main(int argc, char** argv) {
 
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+    std::string decoded;
     for (const narrowby::LineIndex index : result.lines) {
-        const std::string_view line = store.line(index);
+        std::string_view line = store.line(index);
+        if (options->decode) {
+            decoded = narrowby::decodeToUtf8(line, store.codePage().id());
+            line = decoded;
+        }
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
     }

@@ -64,8 +64,17 @@ struct CodePage::Traits {
     const char* converter;  // as glibc's iconv knows it
     CodePageLayout layout;
     std::string_view fullWidthSpace;
-    // Lead bytes of the lead-byte layout, as inclusive ranges (empty pairs end the list).
-    std::array<std::pair<std::uint8_t, std::uint8_t>, 2> leadRanges;
+    // Lead bytes of the lead-byte layout: inclusive ranges and the byte length of the characters
+    // they start (an entry of length 0 ends the list).
+    struct LeadRange {
+        std::uint8_t first;
+        std::uint8_t last;
+        std::uint8_t length;
+    };
+    std::array<LeadRange, 3> leadRanges;
+    // The values a trail byte of a defined character takes (lead-byte layout, inclusive): only
+    // these are tried when the folding tables are derived.
+    std::pair<std::uint8_t, std::uint8_t> trailRange;
 };
 
 namespace {
@@ -76,10 +85,21 @@ constexpr std::array kCodePageTable{
                      "CP932",
                      CodePageLayout::LeadByte,
                      "\x81\x40",
-                     {{{0x81, 0x9F}, {0xE0, 0xFC}}}},
-    CodePage::Traits{CodePageId::Utf8, "utf-8", "UTF-8", CodePageLayout::Utf8, "\xE3\x80\x80", {}},
+                     {{{0x81, 0x9F, 2}, {0xE0, 0xFC, 2}}},
+                     {0x40, 0xFC}},
+    CodePage::Traits{CodePageId::EucJp,
+                     "euc-jp",
+                     "EUC-JP",
+                     CodePageLayout::LeadByte,
+                     "\xA1\xA1",
+                     {{{0x8E, 0x8E, 2}, {0x8F, 0x8F, 3}, {0xA1, 0xFE, 2}}},
+                     {0xA1, 0xFE}},
     CodePage::Traits{
-        CodePageId::None, "none", "ISO-8859-1", CodePageLayout::LeadByte, "\x81\x40", {}},
+        CodePageId::Utf8, "utf-8", "UTF-8", CodePageLayout::Utf8, "\xE3\x80\x80", {}, {}},
+    CodePage::Traits{
+        CodePageId::Utf16, "utf-16", "UTF-16", CodePageLayout::Utf8, "\xE3\x80\x80", {}, {}},
+    CodePage::Traits{
+        CodePageId::None, "none", "ISO-8859-1", CodePageLayout::LeadByte, "\x81\x40", {}, {}},
 };
 
 const CodePage::Traits& traitsOf(CodePageId id) {
@@ -107,14 +127,17 @@ CodePage::CodePage(const Traits& traits) : traits_(traits), id_(traits.id), layo
         single_[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
         foldSources_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint8_t>(b));
     }
+    length_.fill(1);
     if (layout_ == CodePageLayout::Utf8) {
         for (int b = 0xC2; b <= 0xF4; ++b)
-            lead_[static_cast<std::size_t>(b)] = true;
+            length_[static_cast<std::size_t>(b)] = b <= 0xDF ? 2 : b <= 0xEF ? 3 : 4;
     }
-    for (const auto& [first, last] : traits.leadRanges) {
-        for (int b = first; first != 0 && b <= last; ++b)
-            lead_[static_cast<std::size_t>(b)] = true;
-        hasLeadBytes_ = hasLeadBytes_ || first != 0;
+    for (const auto& [first, last, length] : traits.leadRanges) {
+        if (length == 0)
+            break;
+        for (int b = first; b <= last; ++b)
+            length_[static_cast<std::size_t>(b)] = length;
+        hasLeadBytes_ = true;
     }
     buildFolding();
 }
@@ -169,6 +192,12 @@ void CodePage::buildFolding() {
         return;
     }
 
+    buildLeadByteFolding();
+}
+
+// Lead-byte layout: one-byte characters, then every character of every lead byte whose trail
+// bytes lie in the table's trail range, each converted to Unicode, lower-cased and back.
+void CodePage::buildLeadByteFolding() {
     IconvConverter decode("UCS-4LE", converterName());
     IconvConverter encode(converterName(), "UCS-4LE");
     auto fold = [&](std::string_view from) -> std::string {
@@ -180,7 +209,10 @@ void CodePage::buildFolding() {
         if (lower == c)
             return {};
         std::string to = encode.convertAll(ucs4Bytes(lower));
-        return to.size() == from.size() ? to : std::string();
+        // Only a character of the same length keeps the boundaries where they were.
+        if (to.size() != from.size() || length_[static_cast<std::uint8_t>(to[0])] != to.size())
+            return {};
+        return to;
     };
     if (!decode.valid() || !encode.valid()) {
         for (char c = 'A'; c <= 'Z'; ++c) {
@@ -189,8 +221,8 @@ void CodePage::buildFolding() {
         }
         return;
     }
-    for (int b = 0; b < 256; ++b) {
-        if (lead_[static_cast<std::size_t>(b)] || b == 0)
+    for (int b = 1; b < 256; ++b) {
+        if (length_[static_cast<std::size_t>(b)] != 1)
             continue;
         const std::string from(1, static_cast<char>(b));
         const std::string to = fold(from);
@@ -201,21 +233,36 @@ void CodePage::buildFolding() {
     }
     if (!hasLeadBytes_)
         return;
+    auto bytesOf = [](std::string_view s) {
+        std::uint32_t packed = 0;
+        for (const char c : s)
+            packed = packed << 8 | static_cast<std::uint8_t>(c);
+        return packed;
+    };
+    const auto [trailFirst, trailLast] = traits_.trailRange;
     doubleFold_.assign(0x10000, 0);
-    for (int leadByte = 0x81; leadByte <= 0xFF; ++leadByte) {
-        if (!lead_[static_cast<std::size_t>(leadByte)])
+    for (int leadByte = 0x80; leadByte <= 0xFF; ++leadByte) {
+        const std::size_t length = length_[static_cast<std::size_t>(leadByte)];
+        if (length < 2)
             continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            const std::string from{static_cast<char>(leadByte), static_cast<char>(trail)};
-            const std::string to = fold(from);
-            if (to.empty() || !lead_[static_cast<std::uint8_t>(to[0])])
-                continue;
-            doubleFold_[static_cast<std::size_t>(leadByte << 8 | trail)] =
-                static_cast<std::uint16_t>(static_cast<std::uint8_t>(to[0]) << 8 |
-                                           static_cast<std::uint8_t>(to[1]));
-            addFold(from, to);
+        for (int t1 = trailFirst; t1 <= trailLast; ++t1) {
+            for (int t2 = length == 3 ? trailFirst : 0; t2 <= (length == 3 ? trailLast : 0); ++t2) {
+                std::string from{static_cast<char>(leadByte), static_cast<char>(t1)};
+                if (length == 3)
+                    from += static_cast<char>(t2);
+                const std::string to = fold(from);
+                if (to.empty())
+                    continue;
+                if (length == 2) {
+                    doubleFold_[bytesOf(from)] = static_cast<std::uint16_t>(bytesOf(to));
+                } else {
+                    tripleLeadFold_.emplace_back(bytesOf(from), bytesOf(to));
+                }
+                addFold(from, to);
+            }
         }
     }
+    std::sort(tripleLeadFold_.begin(), tripleLeadFold_.end());
 }
 
 void CodePage::lowerInPlace(char* text, std::size_t size) const {
@@ -229,19 +276,33 @@ void CodePage::lowerInPlace(char* text, std::size_t size) const {
         }
         while (i < size) {
             const std::uint8_t b = bytes[i];
-            if (!lead_[b]) {
+            const std::size_t length = length_[b];
+            if (length == 1) {
                 bytes[i++] = single_[b];
-            } else if (i + 1 < size) {
+                continue;
+            }
+            if (i + length > size)
+                return;  // a character cut by the end stays as it is
+            if (length == 2) {
                 const std::uint16_t to =
                     doubleFold_[static_cast<std::size_t>(b << 8 | bytes[i + 1])];
                 if (to != 0) {
                     bytes[i] = static_cast<std::uint8_t>(to >> 8);
                     bytes[i + 1] = static_cast<std::uint8_t>(to);
                 }
-                i += 2;
-            } else {
-                ++i;
+            } else if (!tripleLeadFold_.empty()) {
+                const std::uint32_t from = static_cast<std::uint32_t>(b) << 16 |
+                                           static_cast<std::uint32_t>(bytes[i + 1]) << 8 |
+                                           bytes[i + 2];
+                const auto it = std::lower_bound(tripleLeadFold_.begin(), tripleLeadFold_.end(),
+                                                 std::pair<std::uint32_t, std::uint32_t>(from, 0));
+                if (it != tripleLeadFold_.end() && it->first == from) {
+                    bytes[i] = static_cast<std::uint8_t>(it->second >> 16);
+                    bytes[i + 1] = static_cast<std::uint8_t>(it->second >> 8);
+                    bytes[i + 2] = static_cast<std::uint8_t>(it->second);
+                }
             }
+            i += length;
         }
         return;
     }
@@ -285,9 +346,11 @@ void CodePage::characterStarts(std::string_view text, std::vector<std::uint8_t>&
             starts[i] = !isContinuation(static_cast<std::uint8_t>(text[i]));
         }
     } else if (hasLeadBytes_) {
-        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-            if (lead_[static_cast<std::uint8_t>(text[i])])
-                starts[++i] = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t end =
+                std::min(text.size(), i + length_[static_cast<std::uint8_t>(text[i])]);
+            while (++i < end)
+                starts[i] = 0;
         }
     }
 }
@@ -311,7 +374,7 @@ std::size_t CodePage::nextCharacterStart(std::string_view text, std::size_t from
             from += sizeof word;
             continue;
         }
-        from += lead_[static_cast<std::uint8_t>(text[from])] ? 2 : 1;
+        from += length_[static_cast<std::uint8_t>(text[from])];
     }
     return std::min(from, text.size());
 }
@@ -331,60 +394,12 @@ std::size_t CodePage::findAligned(std::string_view text, std::string_view patter
             if (!hasLeadBytes_)
                 return pos;
             while (boundary < pos)
-                boundary += lead_[static_cast<std::uint8_t>(text[boundary])] ? 2 : 1;
+                boundary += length_[static_cast<std::uint8_t>(text[boundary])];
             if (boundary == pos)
                 return pos;
         }
         from = pos;
     }
-}
-
-CodePageId detectCodePage(std::string_view content) {
-    if (content.substr(0, 3) == "\xEF\xBB\xBF")
-        return CodePageId::Utf8;
-    bool high = false;
-    const auto* p = reinterpret_cast<const std::uint8_t*>(content.data());
-    const std::size_t n = content.size();
-    for (std::size_t i = 0; i < n;) {
-        std::uint64_t word = 0;
-        if (i + sizeof word <= n &&
-            (std::memcpy(&word, p + i, sizeof word), (word & 0x8080808080808080) == 0)) {
-            i += sizeof word;
-            continue;
-        }
-        const std::uint8_t b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        high = true;
-        std::size_t length = 0;
-        char32_t c = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-            c = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            c = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            c = b & 0x07;
-        } else {
-            return CodePageId::Cp932;
-        }
-        if (i + length > n)
-            return CodePageId::Cp932;
-        for (std::size_t k = 1; k < length; ++k) {
-            if (!isContinuation(p[i + k]))
-                return CodePageId::Cp932;
-            c = c << 6 | (p[i + k] & 0x3F);
-        }
-        const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-        if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return CodePageId::Cp932;
-        i += length;
-    }
-    return high ? CodePageId::Utf8 : CodePageId::Cp932;
 }
 
 std::optional<CodePageId> codePageFromName(std::string_view name) {

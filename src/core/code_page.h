@@ -2,15 +2,21 @@
 //
 // A loaded file is searched as raw bytes in one of the code pages of the table in code_page.cpp,
 // chosen per file. Each has one of these layouts:
-//   lead-byte  a lead byte starts a character of two bytes; the byte after it is its trail byte,
-//              whatever its value (cp932: leads 0x81-0x9F, 0xE0-0xFC; ア = 83 41, ソ = 83 5C).
+//   lead-byte  a lead byte starts a character of the length the table gives it (two or three
+//              bytes); the bytes after it are its trail bytes, whatever their value, and any
+//              other byte is a character of its own (cp932: leads 0x81-0x9F, 0xE0-0xFC, all of
+//              length 2; ア = 83 41, ソ = 83 5C. euc-jp: leads 0xA1-0xFE and 0x8E of length 2,
+//              0x8F of length 3). A character cut by the end of a text runs to that end.
 //              With no lead bytes (none) every byte is a one-byte character. Lead bytes are
 //              0x80 and above, so a byte below 0x80 is always a whole character or a trail byte.
 //   utf-8      a byte 0x80-0xBF never starts a character; every other byte does.
 //
+// utf-16 is a choice of the load only: such a file is converted to UTF-8 as it is loaded, and the
+// loaded lines are utf-8. Its page here describes that UTF-8 text.
+//
 // Invariants every code page keeps:
 //   - lower-casing never changes the byte length of a text nor the boundaries of its characters,
-//     and never touches a trail byte (cp932) or a continuation byte on its own;
+//     and never touches a trail byte (cp932, euc-jp) or a continuation byte on its own;
 //   - the folding tables are derived once, at first use, from glibc's converter and its Unicode
 //     lower-casing, so nothing here is typed in by hand but A-Z.
 #pragma once
@@ -21,11 +27,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace narrowby {
 
-enum class CodePageId { Cp932, Utf8, None };
+enum class CodePageId { Cp932, EucJp, Utf8, Utf16, None };
 
 // Which code page a load gives its lines: a fixed one, or (nullopt) the one the content shows.
 using CodePageChoice = std::optional<CodePageId>;
@@ -40,12 +47,16 @@ class CodePage {
 
     CodePageId id() const { return id_; }
     CodePageLayout layout() const { return layout_; }
-    std::string_view name() const;  // "cp932", "utf-8", "none"
-    // The name glibc's iconv knows the code page by ("CP932", "UTF-8", "ISO-8859-1").
+    std::string_view name() const;  // "cp932", "euc-jp", "utf-8", "utf-16", "none"
+    // The name glibc's iconv knows the code page by ("CP932", "EUC-JP", "UTF-8", ...).
     const char* converterName() const;
 
-    bool isLeadByte(std::uint8_t byte) const { return lead_[byte]; }
-    // The full-width space of the keyword box in this code page (81 40 for cp932 and none).
+    // Whether `byte` starts a character of more than one byte (a UTF-8 lead byte for utf-8).
+    bool isLeadByte(std::uint8_t byte) const { return length_[byte] > 1; }
+    // The byte length of a character starting with `byte`: 1 for every byte but a lead byte.
+    std::size_t characterLength(std::uint8_t byte) const { return length_[byte]; }
+    // The full-width space of the keyword box in this code page (81 40 for cp932 and none,
+    // A1 A1 for euc-jp).
     std::string_view fullWidthSpace() const;
 
     // Lower-cases `text` in place, keeping its length; characters are classed from text[0].
@@ -76,12 +87,13 @@ class CodePage {
   private:
     explicit CodePage(const Traits& traits);
     void buildFolding();
+    void buildLeadByteFolding();
     void addFold(std::string_view from, std::string_view to);
 
     const Traits& traits_;
     CodePageId id_;
     CodePageLayout layout_;
-    std::array<bool, 256> lead_{};
+    std::array<std::uint8_t, 256> length_{};
     bool hasLeadBytes_ = false;  // of the lead-byte layout
     // One-byte characters: their lower-case byte.
     std::array<std::uint8_t, 256> single_{};
@@ -90,15 +102,14 @@ class CodePage {
     std::vector<std::uint16_t> doubleFold_;
     // Three-byte UTF-8 sequences, indexed by code point: the lower-case code point or 0.
     std::vector<std::uint16_t> tripleFold_;
+    // Three-byte lead-byte characters that fold, as (bytes, lower-case bytes) with the bytes
+    // packed big-end first, sorted: they are few (the Latin and Greek letters of euc-jp's 8F set).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> tripleLeadFold_;
     std::array<std::vector<std::uint8_t>, 256> foldSources_;
 };
 
-// The automatic choice for a loaded file's content (already cut at its first NUL): utf-8 when it
-// starts with the UTF-8 byte-order mark, or is valid UTF-8 holding a byte of 0x80 or more;
-// cp932 otherwise.
-CodePageId detectCodePage(std::string_view content);
-
-// The code page a name of the table gives: "cp932", "utf-8", "none"; nullopt for anything else.
+// The code page a name of the table gives: "cp932", "euc-jp", "utf-8", "utf-16", "none"; nullopt
+// for anything else.
 std::optional<CodePageId> codePageFromName(std::string_view name);
 
 }  // namespace narrowby

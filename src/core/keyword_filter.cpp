@@ -65,20 +65,26 @@ bool termAt(const CodePage& codePage, std::string_view line, std::size_t pos,
     return std::string_view(buffer, term.size()) == term;
 }
 
-// Tells whether positions of one line start characters. With lead bytes, the bytes just before a
-// position settle it: after a byte that is no lead byte a character starts, so an even run of
-// lead bytes before the position means it starts one. A longer run falls back to a walk from the
-// line start that goes on from where it last stopped (positions come in rising order), so no line
-// is walked more than once.
+// Tells whether positions of one line start characters. Where every lead byte starts a two-byte
+// character, the bytes just before a position settle it: after a byte that is no lead byte a
+// character starts, so an even run of lead bytes before the position means it starts one. A
+// longer run, or a code page with longer characters, falls back to a walk from the line start
+// that goes on from where it last stopped (positions come in rising order), so no line is walked
+// more than once.
 class BoundaryWalk {
   public:
-    explicit BoundaryWalk(const CodePage& codePage) : codePage_(codePage) {}
+    explicit BoundaryWalk(const CodePage& codePage) : codePage_(codePage) {
+        // The parity of a run tells only where every lead byte starts a two-byte character.
+        lookBack_ = codePage.layout() == CodePageLayout::LeadByte;
+        for (int b = 0; b < 256; ++b)
+            lookBack_ = lookBack_ && codePage.characterLength(static_cast<std::uint8_t>(b)) <= 2;
+    }
     void reset(std::string_view line) {
         line_ = line;
         at_ = 0;
     }
     bool startsCharacter(std::size_t pos) {
-        if (codePage_.layout() == CodePageLayout::LeadByte) {
+        if (lookBack_) {
             constexpr std::size_t kLookBack = 32;
             std::size_t run = 0;
             while (run < kLookBack && run < pos &&
@@ -95,6 +101,7 @@ class BoundaryWalk {
 
   private:
     const CodePage& codePage_;
+    bool lookBack_;
     std::string_view line_;
     std::size_t at_ = 0;
 };

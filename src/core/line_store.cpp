@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/byte_scan.h"
+#include "core/code_page_detect.h"
 #include "core/regular_file.h"
+#include "core/text_codec.h"
 
 namespace narrowby {
 
@@ -32,10 +34,6 @@ namespace {
 
 LoadResult failure(LoadFailure kind, const std::string& path, const char* what) {
     return {kind, path + ": " + what};
-}
-
-const CodePage& chooseCodePage(CodePageChoice choice, std::string_view content) {
-    return CodePage::get(choice ? *choice : detectCodePage(content));
 }
 
 // A load is split between two threads only where each part is worth a thread's start.
@@ -123,6 +121,31 @@ std::uint64_t indexLines(const char* data, std::uint64_t size, std::uint64_t* st
     return firstEnds + secondCount;
 }
 
+// Where the content of `size` bytes ends (its first NUL), where indexing may cut it, and how many
+// line breaks lie before the end and before the cut; the two parts are scanned by two threads.
+struct ContentScan {
+    std::uint64_t contentSize;
+    std::uint64_t split;      // indexing cut (contentSize: none)
+    std::uint64_t firstEnds;  // breaks before the cut
+    std::uint64_t lineEnds;   // breaks in the content
+};
+
+ContentScan scanContent(const char* bytes, std::uint64_t size) {
+    const std::uint64_t split = indexSplit(bytes, size);
+    const char* nuls[2] = {nullptr, nullptr};
+    std::uint64_t ends[2] = {0, 0};
+    auto scan = [&](std::size_t part, std::uint64_t from, std::uint64_t to) {
+        nuls[part] = static_cast<const char*>(std::memchr(bytes + from, 0, to - from));
+        const std::uint64_t end = nuls[part] ? static_cast<std::uint64_t>(nuls[part] - bytes) : to;
+        ends[part] = countLineEnds(bytes + from, end - from);
+    };
+    inTwo(
+        split < size, [&] { scan(1, split, size); }, [&] { scan(0, 0, split); });
+    const char* nul = nuls[0] ? nuls[0] : nuls[1];
+    const std::uint64_t contentSize = nul ? static_cast<std::uint64_t>(nul - bytes) : size;
+    return {contentSize, nuls[0] ? contentSize : split, ends[0], ends[0] + (nuls[0] ? 0 : ends[1])};
+}
+
 }  // namespace
 
 LineStore::LineStore()
@@ -197,34 +220,37 @@ LoadResult LineStore::assign(std::string_view content, CodePageChoice choice) {
 
 LoadResult LineStore::adopt(std::shared_ptr<Memory> memory, std::uint64_t size,
                             CodePageChoice choice, const std::string& name) {
-    const char* bytes = memory->bytes.as<char>();
-    // The first NUL and the count of breaks before it, in each part on its own thread.
-    const std::uint64_t split = indexSplit(bytes, size);
-    const char* nuls[2] = {nullptr, nullptr};
-    std::uint64_t ends[2] = {0, 0};
-    auto scan = [&](std::size_t part, std::uint64_t from, std::uint64_t to) {
-        nuls[part] = static_cast<const char*>(std::memchr(bytes + from, 0, to - from));
-        const std::uint64_t end = nuls[part] ? static_cast<std::uint64_t>(nuls[part] - bytes) : to;
-        ends[part] = countLineEnds(bytes + from, end - from);
-    };
-    inTwo(
-        split < size, [&] { scan(1, split, size); }, [&] { scan(0, 0, split); });
-    const char* nul = nuls[0] ? nuls[0] : nuls[1];
-    const std::uint64_t contentSize = nul ? static_cast<std::uint64_t>(nul - bytes) : size;
-    const std::uint64_t lineEnds = ends[0] + (nuls[0] ? 0 : ends[1]);
+    ContentScan scan = scanContent(memory->bytes.as<char>(), size);
+    const CodePageId chosen =
+        choice ? *choice
+               : detectCodePage(std::string_view(memory->bytes.as<char>(), scan.contentSize));
+    const bool converted = chosen == CodePageId::Utf16;
+    if (converted) {
+        // UTF-16 holds zero bytes everywhere: the whole file is converted, and its content ends
+        // at the first NUL of the UTF-8 text.
+        auto utf8 = std::make_shared<Memory>();
+        utf8->bytes = PageBuffer(utf8SizeBoundForUtf16(size));
+        if (!utf8->bytes)
+            return failure(LoadFailure::OutOfMemory, name, "out of memory");
+        size = convertUtf16ToUtf8(std::string_view(memory->bytes.as<char>(), size),
+                                  utf8->bytes.as<char>());
+        memory = std::move(utf8);
+        scan = scanContent(memory->bytes.as<char>(), size);
+    }
+    const CodePage& codePage = CodePage::get(converted ? CodePageId::Utf8 : chosen);
 
-    const std::uint64_t entries = lineEnds + 2;
+    const std::uint64_t entries = scan.lineEnds + 2;
     if (memory->startsCapacity() < entries) {
         memory->starts = PageBuffer((entries + lineRoomFor(size)) * sizeof(std::uint64_t));
         if (!memory->starts)
             return failure(LoadFailure::OutOfMemory, name, "out of memory");
     }
     const std::uint64_t startCount =
-        indexLines(bytes, contentSize, memory->starts.as<std::uint64_t>(),
-                   nuls[0] ? contentSize : split, ends[0]);
-    const CodePage& codePage = chooseCodePage(choice, std::string_view(bytes, contentSize));
+        indexLines(memory->bytes.as<char>(), scan.contentSize, memory->starts.as<std::uint64_t>(),
+                   scan.split, scan.firstEnds);
     memory->usedBytes = size;
     memory->usedLines = startCount - 1;
+    const std::uint64_t contentSize = scan.contentSize;
 
     // Only now, with everything read and indexed, are the previous lines replaced.
     memory_ = std::move(memory);
@@ -232,13 +258,14 @@ LoadResult LineStore::adopt(std::shared_ptr<Memory> memory, std::uint64_t size,
     contentSize_ = contentSize;
     lineCount_ = startCount - 1;
     codePage_ = &codePage;
+    fileBytes_ = !converted;
     return {};
 }
 
 LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
                                    LoadProgress* progress) const {
     const LoadResult notAppended = failure(LoadFailure::NotAppended, path, "not an append");
-    if (lineCount_ == 0 || contentSize_ != fileSize_)
+    if (lineCount_ == 0 || contentSize_ != fileSize_ || !fileBytes_)
         return notAppended;
     RegularFile file(path);
     if (file.state() != RegularFile::State::Open || file.size() <= fileSize_ ||

@@ -81,6 +81,39 @@ std::string decodeToUtf8(std::string_view bytes, CodePageId codePage) {
     return out;
 }
 
+std::uint64_t utf8SizeBoundForUtf16(std::uint64_t size) {
+    return size / 2 * 3 + 3;
+}
+
+std::uint64_t convertUtf16ToUtf8(std::string_view utf16, char* out) {
+    const bool bigEndian = utf16.starts_with("\xFE\xFF");
+    if (bigEndian || utf16.starts_with("\xFF\xFE"))
+        utf16.remove_prefix(2);
+    IconvConverter& toUtf8 = converter("UTF-8", bigEndian ? "UTF-16BE" : "UTF-16LE");
+    constexpr std::size_t kSlice = 1 << 20;
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string piece;
+    char* at = out;
+    while (!utf16.empty()) {
+        std::string_view slice = utf16.substr(0, kSlice);
+        const std::size_t sliceSize = slice.size();
+        piece.clear();
+        const bool whole = toUtf8.convert(slice, piece);
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+        utf16.remove_prefix(sliceSize - slice.size());
+        // A surrogate pair cut at the end of a slice is converted with the next one.
+        const bool cutAtSliceEnd = !whole && utf16.size() > slice.size() && slice.size() < 4;
+        if (!whole && !cutAtSliceEnd) {
+            // An unpaired surrogate, or an odd byte at the end: one replacement per code unit.
+            std::memcpy(at, kReplacement.data(), kReplacement.size());
+            at += kReplacement.size();
+            utf16.remove_prefix(std::min<std::size_t>(2, utf16.size()));
+        }
+    }
+    return static_cast<std::uint64_t>(at - out);
+}
+
 std::optional<std::string> encodeFromUtf8(std::string_view utf8, CodePageId codePage) {
     const auto wide = convertStrictly(utf8, kWide, "UTF-8");
     if (!wide)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,17 @@ namespace narrowby {
 // Decodes `bytes` to UTF-8. A byte sequence the code page does not define becomes U+FFFD and
 // decoding goes on after it, so every input gives a result.
 std::string decodeToUtf8(std::string_view bytes, CodePageId codePage);
+
+// The most bytes convertUtf16ToUtf8 writes for `size` bytes of UTF-16 (a code unit gives at most
+// three bytes of UTF-8, a surrogate pair four, an odd last byte a three-byte U+FFFD).
+std::uint64_t utf8SizeBoundForUtf16(std::uint64_t size);
+
+// Converts a UTF-16 file's bytes to UTF-8 into `out`, which has room for utf8SizeBoundForUtf16
+// bytes, and returns how many it wrote. A leading FE FF makes the text big-endian, anything else
+// little-endian; a leading byte-order mark is dropped. An unpaired surrogate or an odd last byte
+// becomes U+FFFD and the conversion goes on, so nothing after it is lost. The text passes through
+// in slices: it never stands in memory a second time in another form.
+std::uint64_t convertUtf16ToUtf8(std::string_view utf16, char* out);
 
 // Encodes UTF-8 text into the code page; nullopt when the text is not valid UTF-8 or holds a
 // character the code page cannot represent. Never substitutes a character.

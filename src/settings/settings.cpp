@@ -67,6 +67,26 @@ void readInputMode(const IniFile& file, SettingsRecord& record) {
     record.inputModeMark = entry.mark == '\0' ? std::string() : std::string(1, entry.mark);
 }
 
+// CODEPAGE: one of a few names; an empty or missing key is the automatic choice.
+void readCodePage(const IniFile& file, SettingsRecord& record) {
+    struct CodePageEntry {
+        std::string_view text;
+        CodePageChoice choice;
+    };
+    static constexpr CodePageEntry kCodePages[] = {
+        {"", kAutomaticCodePage},   {"AUTO", kAutomaticCodePage}, {"SJIS", CodePageId::Cp932},
+        {"UTF8", CodePageId::Utf8}, {"EUCJP", CodePageId::EucJp}, {"UTF16", CodePageId::Utf16}};
+    const std::string text = file.readText(kSection, settingKeyName(SettingKey::CodePage), "");
+    for (const CodePageEntry& entry : kCodePages) {
+        if (entry.text == text) {
+            record.codePage = entry.choice;
+            return;
+        }
+    }
+    addMessage(record, SettingKey::CodePage);
+    record.codePage = kAutomaticCodePage;
+}
+
 }  // namespace
 
 std::string_view settingKeyName(SettingKey key) {
@@ -89,6 +109,8 @@ std::string_view settingKeyName(SettingKey key) {
             return "RELOADAUTO";
         case SettingKey::ListFontSize:
             return "L1FONTSIZE";
+        case SettingKey::CodePage:
+            return "CODEPAGE";
     }
     return {};
 }
@@ -168,6 +190,7 @@ SettingsRecord interpretSettings(const IniFile& file, const std::string& working
     record.reloadInterval = readNumber(file, SettingKey::ReloadInterval, "2000", record);
     record.autoReload = readFlag(file, SettingKey::AutoReload);
     record.listFontSize = readNumber(file, SettingKey::ListFontSize, "9", record);
+    readCodePage(file, record);
     return record;
 }
 

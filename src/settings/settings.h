@@ -1,9 +1,10 @@
-// The settings file beside the executable: its place, its nine keys and what they mean.
+// The settings file beside the executable: its place, its ten keys and what they mean.
 //
 // The file is read once, key by key in a fixed order, and never written. A missing file, section
 // or key gives the key's default text. Each number key whose text fails the number rule gives one
-// message ("<KEY>が不正") and leaves its entry without a value; the caller shows the messages at
-// their key's turn while it applies the record.
+// message ("<KEY>が不正") and leaves its entry without a value; CODEPAGE with a text it does not
+// know gives its message too, and the automatic choice. The caller shows the messages at their
+// key's turn while it applies the record.
 #pragma once
 
 #include <cstdint>
@@ -12,19 +13,22 @@
 #include <string_view>
 #include <vector>
 
+#include "core/code_page.h"
+
 namespace narrowby::settings {
 
 // The keys in reading order.
 enum class SettingKey {
-    StartReadText,  // STARTREADTXT
-    ImeMode,        // IMEMODE
-    FormStyle,      // FORMSTYLE
-    MaxView,        // MAXVIEW
-    LiveFilter,     // INRTIME
-    MatchAny,       // IFOR
-    ReloadInterval, // RELOADTIM
-    AutoReload,     // RELOADAUTO
-    ListFontSize,   // L1FONTSIZE
+    StartReadText,   // STARTREADTXT
+    ImeMode,         // IMEMODE
+    FormStyle,       // FORMSTYLE
+    MaxView,         // MAXVIEW
+    LiveFilter,      // INRTIME
+    MatchAny,        // IFOR
+    ReloadInterval,  // RELOADTIM
+    AutoReload,      // RELOADAUTO
+    ListFontSize,    // L1FONTSIZE
+    CodePage,        // CODEPAGE
 };
 
 // Input-method mode of the keyword box when it receives the focus.
@@ -36,17 +40,19 @@ struct SettingsMessage {
 };
 
 struct SettingsRecord {
-    std::string startFile;             // absolute path, or empty: no start-up file
+    std::string startFile;  // absolute path, or empty: no start-up file
     InputMode inputMode = InputMode::DontCare;
-    std::string inputModeMark;         // "", ".", ":" or ";"
+    std::string inputModeMark;  // "", ".", ":" or ";"
     bool stayOnTop = false;
     std::optional<std::int32_t> maxView;
     bool liveFilter = false;
     bool matchAny = false;
     std::optional<std::int32_t> reloadInterval;  // milliseconds
     bool autoReload = false;
-    std::optional<std::int32_t> listFontSize;    // points
-    std::vector<SettingsMessage> messages;       // in key order
+    std::optional<std::int32_t> listFontSize;  // points
+    // The code page files are loaded in: AUTO (or empty), SJIS, UTF8, EUCJP, UTF16.
+    CodePageChoice codePage = kAutomaticCodePage;
+    std::vector<SettingsMessage> messages;  // in key order
 };
 
 // The settings file for an executable: its path with the extension replaced by ".INI" (".INI"
@@ -59,7 +65,7 @@ SettingsRecord readSettings(const std::string& executablePath, const std::string
 
 class IniFile;
 
-// The record that the nine keys of section NRBY of `file` give, read in key order.
+// The record that the ten keys of section NRBY of `file` give, read in key order.
 SettingsRecord interpretSettings(const IniFile& file, const std::string& workingDir);
 
 // The key as it is spelt in the file ("STARTREADTXT", "IMEMODE", ...).

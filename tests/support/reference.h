@@ -2,9 +2,8 @@
 // the fuzz targets hold the fast code against.
 //
 // Invariants: each reading follows its rule literally, one step at a time, and uses nothing of
-// the core but the pieces that are checked on their own (lower-casing and the character-aligned
-// search of a code page); nothing here needs a test framework, so the fuzz targets include it
-// as it stands.
+// the core but lower-casing, which is checked on its own; nothing here needs a test framework,
+// so the fuzz targets include it as it stands.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +38,104 @@ inline std::vector<std::string> referenceSplit(std::string_view bytes) {
     return lines;
 }
 
+// The byte length of the character `byte` starts, as each code page's rule states it: cp932 leads
+// 81-9F and E0-FC start two bytes; euc-jp leads A1-FE and 8E start two, 8F three; every other
+// byte, and every byte of utf-8 and none, counts as one here.
+inline std::size_t referenceCharacterLength(CodePageId codePage, std::uint8_t byte) {
+    switch (codePage) {
+        case CodePageId::Cp932:
+            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC) ? 2 : 1;
+        case CodePageId::EucJp:
+            if (byte == 0x8F)
+                return 3;
+            return byte == 0x8E || (byte >= 0xA1 && byte <= 0xFE) ? 2 : 1;
+        case CodePageId::Utf8:
+        case CodePageId::Utf16:
+        case CodePageId::None:
+            break;
+    }
+    return 1;
+}
+
+// Where characters start: a lead-byte code page is walked from the first byte, one character at
+// a time (a character cut by the end runs to the end); in utf-8 (and utf-16, whose loaded text is
+// UTF-8) every byte but a continuation byte 80-BF starts one.
+inline std::vector<bool> referenceCharacterStarts(std::string_view text, CodePageId codePage) {
+    std::vector<bool> starts(text.size(), false);
+    if (codePage == CodePageId::Utf8 || codePage == CodePageId::Utf16) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            starts[i] = (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80;
+        return starts;
+    }
+    for (std::size_t i = 0; i < text.size();) {
+        starts[i] = true;
+        i += referenceCharacterLength(codePage, static_cast<std::uint8_t>(text[i]));
+    }
+    return starts;
+}
+
+// The first position where `pattern` stands in `text` and a character starts, or npos; an empty
+// pattern or text is found nowhere.
+inline std::size_t referenceFindAligned(std::string_view text, std::string_view pattern,
+                                        CodePageId codePage) {
+    if (pattern.empty() || text.empty())
+        return std::string_view::npos;
+    const std::vector<bool> starts = referenceCharacterStarts(text, codePage);
+    for (std::size_t i = 0; i + pattern.size() <= text.size(); ++i) {
+        if (starts[i] && text.substr(i, pattern.size()) == pattern)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// UTF-16 to UTF-8, one code unit at a time: FE FF first means big-endian (anything else
+// little-endian) and a leading mark is dropped; a high surrogate followed by a low one is one
+// character; any other surrogate, and an odd last byte, is U+FFFD.
+inline std::string referenceUtf16ToUtf8(std::string_view bytes) {
+    const bool bigEndian = bytes.substr(0, 2) == "\xFE\xFF";
+    if (bigEndian || bytes.substr(0, 2) == "\xFF\xFE")
+        bytes.remove_prefix(2);
+    auto unit = [&](std::size_t at) -> char32_t {
+        const auto first = static_cast<std::uint8_t>(bytes[at]);
+        const auto second = static_cast<std::uint8_t>(bytes[at + 1]);
+        return bigEndian ? char32_t(first << 8 | second) : char32_t(second << 8 | first);
+    };
+    std::string out;
+    auto put = [&](char32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    std::size_t i = 0;
+    for (; i + 2 <= bytes.size(); i += 2) {
+        const char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 4 <= bytes.size() && unit(i + 2) >= 0xDC00 &&
+            unit(i + 2) <= 0xDFFF) {
+            put(0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00));
+            i += 2;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            put(0xFFFD);
+        } else {
+            put(c);
+        }
+    }
+    if (i < bytes.size())
+        put(0xFFFD);
+    return out;
+}
+
 // The filter as a plain scan over already parsed terms: every line is lower-cased and every term
 // looked for in it on character boundaries; the scan stops once as many lines are listed as the
 // limit allows, and a limit of 0 or less still examines the first line.
@@ -51,7 +148,7 @@ inline std::vector<LineIndex> referenceFilter(const LineStore& store,
         const std::string lowered = cp.lowered(store.line(i));
         std::size_t hits = 0;
         for (const std::string& term : terms) {
-            if (cp.findAligned(lowered, term) != std::string_view::npos)
+            if (referenceFindAligned(lowered, term, cp.id()) != std::string_view::npos)
                 ++hits;
         }
         if (hits >= terms.size() || (mode == MatchMode::Any && hits >= 1))
