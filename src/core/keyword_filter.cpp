@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/byte_scan.h"
+#include "core/fold_scan.h"
 #include "core/text_codec.h"
 
 namespace narrowby {
@@ -13,14 +14,19 @@ namespace {
 // is looked for in it on character boundaries.
 class LineMatcher {
   public:
-    LineMatcher(const std::vector<std::string>& terms, MatchMode mode, const CodePage& codePage)
-        : terms_(terms), mode_(mode), codePage_(codePage) {}
+    LineMatcher(const std::vector<std::string>& terms, MatchMode mode, const CodePage& codePage,
+                const TextFold* fold)
+        : terms_(terms), mode_(mode), codePage_(codePage), fold_(fold) {}
 
     bool qualifies(std::string_view line) {
         if (terms_.empty())
             return true;
-        lowered_.assign(line);
-        codePage_.lowerInPlace(lowered_.data(), lowered_.size());
+        if (fold_ != nullptr) {
+            fold_->searchForm(line, lowered_);
+        } else {
+            lowered_.assign(line);
+            codePage_.lowerInPlace(lowered_.data(), lowered_.size());
+        }
         for (const std::string& term : terms_) {
             const bool found = codePage_.findAligned(lowered_, term) != std::string_view::npos;
             if (found && mode_ == MatchMode::Any)
@@ -35,12 +41,27 @@ class LineMatcher {
     const std::vector<std::string>& terms_;
     MatchMode mode_;
     const CodePage& codePage_;
+    const TextFold* fold_;  // null: lower-casing alone
     std::string lowered_;
 };
 
+// The fold to apply, or null where it would change nothing.
+const TextFold* activeFold(const CodePage& codePage, FoldOptions options) {
+    if (!options.any())
+        return nullptr;
+    const TextFold& fold = TextFold::get(codePage, options);
+    return fold.active() ? &fold : nullptr;
+}
+
+std::string searchForm(std::string_view text, const CodePage& codePage, FoldOptions options) {
+    const TextFold* fold = activeFold(codePage, options);
+    return fold != nullptr ? fold->searchForm(text) : codePage.lowered(text);
+}
+
 }  // namespace
 
-std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage) {
+std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage,
+                                       FoldOptions fold) {
     std::string text(keywordText);
     // Every full-width space becomes one half-width space. Where the code page has no such
     // character (an empty lead-byte set), only its first byte is replaced: 81 40 -> 20 40.
@@ -57,15 +78,16 @@ std::vector<std::string> parseKeywords(std::string_view keywordText, const CodeP
         const std::size_t space = codePage.findAligned(rest, " ");
         const std::string_view piece = rest.substr(0, space);
         if (!piece.empty())
-            terms.push_back(codePage.lowered(piece));
+            terms.push_back(searchForm(piece, codePage, fold));
         rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
     }
     return terms;
 }
 
-std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage) {
+std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage,
+                                            FoldOptions fold) {
     if (codePage.id() == CodePageId::None)
-        return parseKeywords(utf8, codePage);
+        return parseKeywords(utf8, codePage, fold);
     constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
     std::vector<std::string> terms;
     while (!utf8.empty()) {
@@ -83,7 +105,7 @@ std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePag
         }
         if (end > 0) {
             const auto encoded = encodeFromUtf8(utf8.substr(0, end), codePage.id());
-            terms.push_back(encoded ? codePage.lowered(*encoded) : std::string(1, '\0'));
+            terms.push_back(encoded ? searchForm(*encoded, codePage, fold) : std::string(1, '\0'));
         }
         utf8.remove_prefix(end + separator);
     }
@@ -91,14 +113,15 @@ std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePag
 }
 
 FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
-                       std::int32_t maxView) {
+                       std::int32_t maxView, FoldOptions fold) {
     FilterResult result;
     const CodePage& codePage = store.codePage();
     result.terms = std::move(terms);
     const LineIndex lineCount = store.lineCount();
     if (lineCount == 0)
         return result;
-    LineMatcher matcher(result.terms, mode, codePage);
+    const TextFold* textFold = activeFold(codePage, fold);
+    LineMatcher matcher(result.terms, mode, codePage, textFold);
 
     // A limit of 0 or less ends the scan after the first line.
     if (maxView <= 0) {
@@ -121,9 +144,13 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     const std::string_view content = store.content();
     const auto counts = sampleByteCounts(content);
     std::vector<CandidateFinder> finders;
-    for (const std::string& term : result.terms)
-        finders.emplace_back(term, codePage, counts);
-    if (mode == MatchMode::All) {
+    if (textFold != nullptr) {
+        finders = foldedCandidateFinders(result.terms, mode == MatchMode::All, *textFold, counts);
+    } else {
+        for (const std::string& term : result.terms)
+            finders.emplace_back(term, codePage, counts);
+    }
+    if (mode == MatchMode::All && textFold == nullptr) {
         const auto rarest = std::min_element(
             finders.begin(), finders.end(),
             [](const auto& a, const auto& b) { return a.frequency() < b.frequency(); });
