@@ -1,4 +1,4 @@
-// The settings file beside the executable: its place, its nine keys and what they mean.
+// The settings file beside the executable: its place, its eleven keys and what they mean.
 //
 // The file is read once, key by key in a fixed order, and never written. A missing file, section
 // or key gives the key's default text. Each number key whose text fails the number rule gives one
@@ -25,6 +25,8 @@ enum class SettingKey {
     ReloadInterval, // RELOADTIM
     AutoReload,     // RELOADAUTO
     ListFontSize,   // L1FONTSIZE
+    FoldWidth,      // FOLDWIDTH
+    FoldKana,       // FOLDKANA
 };
 
 // Input-method mode of the keyword box when it receives the focus.
@@ -46,6 +48,8 @@ struct SettingsRecord {
     std::optional<std::int32_t> reloadInterval;  // milliseconds
     bool autoReload = false;
     std::optional<std::int32_t> listFontSize;    // points
+    bool foldWidth = false;                      // FOLDWIDTH 1: search folds widths
+    bool foldKana = false;                       // FOLDKANA 1: search folds hiragana to katakana
     std::vector<SettingsMessage> messages;       // in key order
 };
 
@@ -59,7 +63,7 @@ SettingsRecord readSettings(const std::string& executablePath, const std::string
 
 class IniFile;
 
-// The record that the nine keys of section NRBY of `file` give, read in key order.
+// The record that the eleven keys of section NRBY of `file` give, read in key order.
 SettingsRecord interpretSettings(const IniFile& file, const std::string& workingDir);
 
 // The key as it is spelt in the file ("STARTREADTXT", "IMEMODE", ...).
