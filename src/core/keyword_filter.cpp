@@ -1,6 +1,7 @@
 #include "core/keyword_filter.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "core/byte_scan.h"
@@ -143,14 +144,15 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     // line, so only the rarest is looked for; in OR mode any of them.
     const std::string_view content = store.content();
     const auto counts = sampleByteCounts(content);
-    std::vector<CandidateFinder> finders;
+    std::optional<CandidateSet> foldedCandidates;
     if (textFold != nullptr) {
-        finders = foldedCandidateFinders(result.terms, mode == MatchMode::All, *textFold, counts);
-    } else {
-        for (const std::string& term : result.terms)
-            finders.emplace_back(term, codePage, counts);
+        foldedCandidates.emplace(foldedCandidateFinders(result.terms, mode == MatchMode::All,
+                                                        *textFold, content, counts));
     }
-    if (mode == MatchMode::All && textFold == nullptr) {
+    std::vector<CandidateFinder> finders;
+    for (const std::string& term : textFold == nullptr ? result.terms : std::vector<std::string>())
+        finders.emplace_back(term, codePage, counts);
+    if (mode == MatchMode::All && !finders.empty()) {
         const auto rarest = std::min_element(
             finders.begin(), finders.end(),
             [](const auto& a, const auto& b) { return a.frequency() < b.frequency(); });
@@ -164,7 +166,7 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     const char* from = base;
     LineIndex line = 0;
     for (;;) {
-        const char* candidate = end;
+        const char* candidate = foldedCandidates ? foldedCandidates->find(from, end) : end;
         for (std::size_t i = 0; i < finders.size(); ++i) {
             if (next[i] == nullptr || next[i] < from)
                 next[i] = finders[i].find(from, end);
