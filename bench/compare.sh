@@ -42,6 +42,10 @@ size=$(stat -c %s "$file")
 lines=$(wc -l <"$file")
 read -r load_ms rare_ms < <(narrowby_runs "zebrafish quokka")
 read -r _ common_ms < <(narrowby_runs "error")
+read -r _ fold_rare_ms < <(narrowby_runs "zebrafish quokka" --fold-width --fold-kana)
+read -r _ fold_wide_ms < <(narrowby_runs "ｚｅｂｒａｆｉｓｈ ｑｕｏｋｋａ" --fold-width --fold-kana)
+read -r _ fold_kana_ms < <(narrowby_runs "ぞうさん" --fold-width --fold-kana)
+read -r _ fold_common_ms < <(narrowby_runs "でーたべーす" --fold-width --fold-kana)
 rss_kb=$( { /usr/bin/time -f '%M' "$filter" "zebrafish quokka" "$file" >/dev/null; } 2>&1 | tail -n 1)
 rg_ms=$(tool_ms rg -F -i -c zebrafish "$file")
 grep_ms=$(tool_ms grep -F -i -c zebrafish "$file")
@@ -51,7 +55,11 @@ echo
 echo "| measure | narrowby | rg -F -i -c | grep -F -i -c | narrowby / rg |"
 echo "|---|---|---|---|---|"
 echo "| two-term AND of rare terms, full scan of the loaded file | ${rare_ms} ms | ${rg_ms} ms | ${grep_ms} ms | $(python3 -c "print(round($rare_ms/$rg_ms,3))") |"
+echo "| the same, folded (--fold-width --fold-kana) | ${fold_rare_ms} ms | | | $(python3 -c "print(round($fold_rare_ms/$rg_ms,3))") |"
+echo "| the same typed full-width, folded | ${fold_wide_ms} ms | | | $(python3 -c "print(round($fold_wide_ms/$rg_ms,3))") |"
+echo "| a kana term found nowhere (ぞうさん), folded, full scan | ${fold_kana_ms} ms | | | |"
 echo "| common term, MAXVIEW 500 | ${common_ms} ms | | | |"
+echo "| common kana term typed in hiragana (でーたべーす), folded, MAXVIEW 500 | ${fold_common_ms} ms | | | |"
 echo "| load (read and index) | ${load_ms} ms | | | |"
 echo "| peak resident memory after load | $((rss_kb / 1024)) MiB ($(python3 -c "print(round($rss_kb*1024/$size,3))") x file size) | | | |"
 echo

@@ -57,13 +57,13 @@ void BM_LoadWarm(benchmark::State& state) {
 }
 
 void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMode mode,
-            std::int32_t maxView) {
+            std::int32_t maxView, narrowby::FoldOptions fold = {}) {
     const auto& store = loadedStore();
     const std::vector<std::string> terms =
-        narrowby::termsFromTypedText(keywordsUtf8, store.codePage());
+        narrowby::termsFromTypedText(keywordsUtf8, store.codePage(), fold);
     std::size_t listed = 0;
     for (auto _ : state) {
-        const auto result = narrowby::runFilter(store, terms, mode, maxView);
+        const auto result = narrowby::runFilter(store, terms, mode, maxView, fold);
         listed = result.lines.size();
         benchmark::DoNotOptimize(listed);
     }
@@ -140,6 +140,27 @@ BENCHMARK_CAPTURE(filter, dense_unlimited, "request", narrowby::MatchMode::All, 
     ->UseRealTime();
 BENCHMARK_CAPTURE(filter, five_letters_or_unlimited, "a e i o u", narrowby::MatchMode::Any,
                   2147483647)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+constexpr narrowby::FoldOptions kFolds{.width = true, .kana = true};
+BENCHMARK_CAPTURE(filter, folded_rare_and_full_scan, "zebrafish quokka", narrowby::MatchMode::All,
+                  500, kFolds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filter, folded_fullwidth_rare_and_full_scan, "ｚｅｂｒａｆｉｓｈ ｑｕｏｋｋａ",
+                  narrowby::MatchMode::All, 500, kFolds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filter, folded_rare_or_full_scan, "zebrafish quokka", narrowby::MatchMode::Any,
+                  500, kFolds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filter, folded_kana_max500, "でーたべーす", narrowby::MatchMode::All, 500, kFolds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filter, folded_kana_rare_full_scan, "ぞうさん", narrowby::MatchMode::All, 500,
+                  kFolds)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -343,6 +344,93 @@ TEST_F(CliTest, Utf8WithACutOffCharacter) {
     run = runFilter({"--decode", "ログ", file});
     // Each byte of the cut-off character shows as U+FFFD.
     EXPECT_EQ(run.out, "ログ 2 \xEF\xBF\xBD\xEF\xBF\xBD\n");
+}
+
+// SGR sequences (ESC [ digits and semicolons m) removed.
+std::string withoutSgr(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            std::size_t k = i + 2;
+            while (k < text.size() &&
+                   (std::isdigit(static_cast<unsigned char>(text[k])) || text[k] == ';'))
+                ++k;
+            if (k < text.size() && text[k] == 'm') {
+                i = k;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+TEST_F(CliTest, ColorAlwaysWrapsEachSpanAndKeepsTheBytes) {
+    // Shift-JIS: ソ\ABC abc, a line without hits is not listed.
+    const std::string file = write("sjis.txt", "\x83\x5C\\ABC xabcx\r\nnone\r\n\x83\x5C\\\r\n");
+    const std::string red = "\x1b[1;31m";
+    const std::string green = "\x1b[1;32m";
+    const std::string reset = "\x1b[m";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--color", "always", "abc", file},
+         "\x83\x5C\\" + red + "ABC" + reset + " x" + red + "abc" + reset + "x\n"},
+        {{"--color=always", "--or", "\\ bc", file},
+         "\x83\x5C" + red + "\\" + reset + "A" + green + "BC" + reset + " xa" + green + "bc" +
+             reset + "x\n\x83\x5C" + red + "\\" + reset + "\n"},
+        {{"--color", "never", "abc", file}, "\x83\x5C\\ABC xabcx\n"},
+        {{"--color", "auto", "abc", file}, "\x83\x5C\\ABC xabcx\n"},  // stdout is a pipe
+        {{"abc", file}, "\x83\x5C\\ABC xabcx\n"},                     // auto by default
+    };
+    for (const Case& c : cases) {
+        const Outcome run = runFilter(c.args);
+        EXPECT_EQ(run.exitCode, 0) << c.args[0] << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args[0];
+        EXPECT_EQ(withoutSgr(run.out), withoutSgr(c.out));
+    }
+    // Stripped of its colours the output is the plain output, for any query.
+    for (const char* keywords : {"a", "c a", "\\ \\", "x", "ソ", "ABC abc"}) {
+        for (const char* mode : {"--or", "--status"}) {
+            const Outcome plain = runFilter({mode, keywords, file});
+            const Outcome painted = runFilter({"--color", "always", mode, keywords, file});
+            EXPECT_EQ(withoutSgr(painted.out), plain.out) << keywords;
+        }
+    }
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--color", "sometimes", "abc", file},
+                                               {"--color=", "abc", file},
+                                               {"abc", file, "--color"}}) {
+        const Outcome run = runFilter(bad);
+        EXPECT_EQ(run.exitCode, 2) << bad[0];
+        EXPECT_EQ(run.err.rfind("usage: narrowby-filter", 0), 0u);
+    }
+}
+
+TEST_F(CliTest, FoldSwitches) {
+    // UTF-8: ｶﾞｲﾄﾞ / がいど / ＡＢＣ / カ
+    const std::string file = write("kana.txt", "ｶﾞｲﾄﾞ\nがいど\nＡＢＣ\nカ\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"ガイド", file}, ""},
+        {{"--fold-width", "ガイド", file}, "ｶﾞｲﾄﾞ\n"},
+        {{"--fold-kana", "ガイド", file}, "がいど\n"},
+        {{"--fold-width", "--fold-kana", "ガイド", file}, "ｶﾞｲﾄﾞ\nがいど\n"},
+        {{"--fold-width", "--fold-kana", "カ", file}, "カ\n"},
+        {{"abc", file}, ""},
+        {{"--fold-width", "abc", file}, "ＡＢＣ\n"},
+        {{"--fold-width", "--color", "always", "ｶﾞ", file}, "\x1b[1;31mｶﾞ\x1b[mｲﾄﾞ\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = runFilter(c.args);
+        EXPECT_EQ(run.exitCode, 0) << c.args[0] << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args[0] << " " << c.args[1];
+    }
 }
 
 TEST_F(CliTest, FilesThatCannotBeLoaded) {

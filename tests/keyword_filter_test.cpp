@@ -698,12 +698,22 @@ TEST(RunFilter, TwoSharesListWhatOneScanLists) {
             EXPECT_TRUE(result.complete);
         }
     }
+    // The folded scan is split the same way.
+    const FoldOptions folds{.width = true, .kana = true};
+    const auto folded = parseKeywords("\x82\x88\x82\x89\x82\x94 \x83\x5C", store.codePage(), folds);
+    for (const std::size_t limit : {firstHalf, hits.size() + 5}) {
+        const std::size_t want = std::min(limit, hits.size());
+        EXPECT_EQ(
+            runFilter(store, folded, MatchMode::All, static_cast<std::int32_t>(limit), folds).lines,
+            std::vector<LineIndex>(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(want)))
+            << "folded, limit " << limit;
+    }
     std::atomic<bool> stop{true};
-    const FilterResult stopped =
-        runFilter(store, terms, MatchMode::All, std::numeric_limits<std::int32_t>::max(), &stop);
+    const FilterResult stopped = runFilter(store, terms, MatchMode::All,
+                                           std::numeric_limits<std::int32_t>::max(), {}, &stop);
     EXPECT_FALSE(stopped.complete);
     const LineStore small = storeOf({"hit", "hit"});
-    EXPECT_FALSE(runFilter(small, terms, MatchMode::All, 500, &stop).complete);
+    EXPECT_FALSE(runFilter(small, terms, MatchMode::All, 500, {}, &stop).complete);
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ void expectRecord(const SettingsRecord& record, const SettingsRecord& expected) 
     EXPECT_EQ(record.autoReload, expected.autoReload);
     EXPECT_EQ(record.listFontSize, expected.listFontSize);
     EXPECT_EQ(record.codePage, expected.codePage);
+    EXPECT_EQ(record.foldWidth, expected.foldWidth);
+    EXPECT_EQ(record.foldKana, expected.foldKana);
     EXPECT_EQ(messageTexts(record), messageTexts(expected));
 }
 
@@ -74,6 +76,8 @@ void expectDefaults(const SettingsRecord& record, bool stayOnTop) {
                           .autoReload = false,
                           .listFontSize = 9,
                           .codePage = kAutomaticCodePage,
+                          .foldWidth = false,
+                          .foldKana = false,
                           .messages = {}});
 }
 
@@ -381,6 +385,54 @@ TEST(FlagKeyTest, OnlyTheTextOneTurnsAFlagOn) {
             EXPECT_TRUE(record.messages.empty());
         }
     }
+}
+
+// The fold switches go by the number rule: 0 is off, 1 is on, anything else is reported and off.
+TEST(FoldKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
+    struct Case {
+        std::string value;  // as it stands after "="
+        bool on;
+        bool message;
+    };
+    const Case cases[] = {
+        {"1", true, false},   {"0", false, false},    {"  1", true, false},
+        {"$1", true, false},  {"0x1", true, false},   {"+1", true, false},
+        {"01", true, false},  {"\"1\"", true, false}, {"$0", false, false},
+        {"-0", false, false}, {"2", false, true},     {"-1", false, true},
+        {"11", false, true},  {"", false, true},      {"yes", false, true},
+        {"1 x", false, true}, {"１", false, true},    {"$FFFFFFFF", false, true},
+    };
+    const std::string_view names[] = {"FOLDWIDTH", "FOLDKANA"};
+    for (const std::string_view name : names) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + "=" + c.value);
+            const SettingsRecord record =
+                interpret("[NRBY]\n" + std::string(name) + "=" + c.value + "\n");
+            EXPECT_EQ(record.foldWidth, name == "FOLDWIDTH" && c.on);
+            EXPECT_EQ(record.foldKana, name == "FOLDKANA" && c.on);
+            const std::vector<std::string> expected =
+                c.message ? std::vector<std::string>{std::string(name) + kIsBad}
+                          : std::vector<std::string>{};
+            EXPECT_EQ(messageTexts(record), expected);
+        }
+    }
+    const SettingsRecord both = interpret("[NRBY]\nFOLDKANA=1\nFOLDWIDTH=1\n");
+    EXPECT_TRUE(both.foldWidth);
+    EXPECT_TRUE(both.foldKana);
+}
+
+TEST(MessagesTest, FoldKeysComeLast) {
+    const SettingsRecord record =
+        interpret("[NRBY]\nFOLDKANA=x\nFOLDWIDTH=2\nCODEPAGE=x\nL1FONTSIZE=big\nMAXVIEW=all\n");
+    const std::vector<std::string> expected = {"MAXVIEW" + kIsBad, "L1FONTSIZE" + kIsBad,
+                                               "CODEPAGE" + kIsBad, "FOLDWIDTH" + kIsBad,
+                                               "FOLDKANA" + kIsBad};
+    EXPECT_EQ(messageTexts(record), expected);
+    ASSERT_EQ(record.messages.size(), 5u);
+    EXPECT_EQ(record.messages[3].key, SettingKey::FoldWidth);
+    EXPECT_EQ(record.messages[4].key, SettingKey::FoldKana);
+    EXPECT_EQ(settingKeyName(SettingKey::FoldWidth), "FOLDWIDTH");
+    EXPECT_EQ(settingKeyName(SettingKey::FoldKana), "FOLDKANA");
 }
 
 TEST(MessagesTest, ComeInKeyOrderWhateverTheFileOrder) {

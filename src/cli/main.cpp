@@ -1,12 +1,17 @@
 // narrowby-filter: the window's load and keyword filter, for scripts and measurements.
 //
 //   narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
-//                   [--decode] [--status] [--stats] KEYWORDS FILE
+//                   [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]
+//                   [--status] [--stats] KEYWORDS FILE
 //
 // Prints every listed line exactly as stored (a UTF-16 file is stored as UTF-8), or with
 // --decode converted from the file's code page to UTF-8, each followed by LF; the status line is
-// UTF-8 either way. Exit status: 0 with or without hits, 2 for bad usage, a bad limit or a file
-// that cannot be loaded.
+// UTF-8 either way. With colour (always, or auto when stdout is a terminal) each match span is
+// wrapped in an SGR colour and a reset; removing those sequences gives the line as it would be
+// printed without them. Exit status: 0 with or without hits, 2 for bad usage, a bad limit or a
+// file that cannot be loaded.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +22,7 @@
 
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
+#include "core/match_spans.h"
 #include "core/status_line.h"
 #include "core/text_codec.h"
 #include "settings/settings.h"
@@ -25,14 +31,24 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
-    "                       [--decode] [--status] [--stats] KEYWORDS FILE\n"
+    "                       [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]\n"
+    "                       [--status] [--stats] KEYWORDS FILE\n"
     "       narrowby-filter --version\n";
+
+enum class ColorChoice { Auto, Always, Never };
+
+// Term i is painted in colour i mod 6; the first term is always bold red, as grep paints.
+constexpr const char* kTermColors[] = {"\x1b[1;31m", "\x1b[1;32m", "\x1b[1;34m",
+                                       "\x1b[1;35m", "\x1b[1;36m", "\x1b[1;33m"};
+constexpr std::string_view kColorReset = "\x1b[m";
 
 struct Options {
     narrowby::MatchMode mode = narrowby::MatchMode::All;
     std::string maxText = "500";
     narrowby::CodePageChoice codePage = narrowby::kAutomaticCodePage;
     bool decode = false;
+    narrowby::FoldOptions fold;
+    ColorChoice color = ColorChoice::Auto;
     bool status = false;
     bool stats = false;
     bool version = false;
@@ -44,6 +60,16 @@ std::optional<narrowby::CodePageChoice> codePageChoice(std::string_view name) {
         return narrowby::kAutomaticCodePage;
     if (const auto id = narrowby::codePageFromName(name))
         return narrowby::CodePageChoice(*id);
+    return std::nullopt;
+}
+
+std::optional<ColorChoice> colorChoice(std::string_view name) {
+    if (name == "auto")
+        return ColorChoice::Auto;
+    if (name == "always")
+        return ColorChoice::Always;
+    if (name == "never")
+        return ColorChoice::Never;
     return std::nullopt;
 }
 
@@ -67,6 +93,15 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             options.stats = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--fold-width") {
+            options.fold.width = true;
+        } else if (arg == "--fold-kana") {
+            options.fold.kana = true;
+        } else if ((arg == "--color" && hasValue) || arg.substr(0, 8) == "--color=") {
+            const auto choice = colorChoice(arg == "--color" ? argv[++i] : arg.substr(8));
+            if (!choice)
+                return std::nullopt;
+            options.color = *choice;
         } else if (arg == "--max" && hasValue) {
             options.maxText = argv[++i];
         } else if (arg == "--codepage" && hasValue) {
@@ -119,19 +154,39 @@ int main(int argc, char** argv) {
 
     const auto filterStart = std::chrono::steady_clock::now();
     const narrowby::FilterResult result = narrowby::runFilter(
-        store, narrowby::termsFromTypedText(keywords, store.codePage()), options->mode, *maxView);
+        store, narrowby::termsFromTypedText(keywords, store.codePage(), options->fold),
+        options->mode, *maxView, options->fold);
     const double filterMs = millisecondsSince(filterStart);
 
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+    const bool color = options->color == ColorChoice::Always ||
+                       (options->color == ColorChoice::Auto && ::isatty(STDOUT_FILENO) == 1);
+    narrowby::MatchSpanFinder spanFinder(result.terms, store.codePage(), options->fold);
+    std::vector<narrowby::MatchSpan> spans;
     std::string decoded;
-    for (const narrowby::LineIndex index : result.lines) {
-        std::string_view line = store.line(index);
+    // Spans never cut a character, so each piece decodes on its own.
+    auto write = [&](std::string_view piece) {
         if (options->decode) {
-            decoded = narrowby::decodeToUtf8(line, store.codePage().id());
-            line = decoded;
+            decoded = narrowby::decodeToUtf8(piece, store.codePage().id());
+            piece = decoded;
         }
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fwrite(piece.data(), 1, piece.size(), stdout);
+    };
+    for (const narrowby::LineIndex index : result.lines) {
+        const std::string_view line = store.line(index);
+        if (color)
+            spanFinder.find(line, spans);
+        std::size_t written = 0;
+        for (const narrowby::MatchSpan& span : spans) {
+            const std::string_view colour = kTermColors[span.term % std::size(kTermColors)];
+            write(line.substr(written, span.begin - written));
+            std::fwrite(colour.data(), 1, colour.size(), stdout);
+            write(line.substr(span.begin, span.end - span.begin));
+            std::fwrite(kColorReset.data(), 1, kColorReset.size(), stdout);
+            written = span.end;
+        }
+        write(line.substr(written));
         std::fputc('\n', stdout);
     }
     if (options->status) {

@@ -39,6 +39,8 @@ class CandidateFinder {
 
     // Estimated share of text positions that find() stops at: the lower, the faster a scan.
     double frequency() const { return frequency_; }
+    // Byte length of the term looked for.
+    std::size_t length() const { return length_; }
 
   private:
     static constexpr std::size_t kMaxSet = 8;

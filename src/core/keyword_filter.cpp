@@ -3,21 +3,24 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "core/byte_scan.h"
+#include "core/fold_scan.h"
 #include "core/text_codec.h"
 
 namespace narrowby {
 namespace {
 
-// Decides by the exact rule whether one line holds the terms: the line is lower-cased, and each
-// term is looked for in it on character boundaries.
+// Decides by the exact rule whether one line holds the terms: the line is lower-cased (and
+// folded, with folds), and each term is looked for in it on character boundaries.
 class LineMatcher {
   public:
-    LineMatcher(const std::vector<std::string>& terms, MatchMode mode, const CodePage& codePage)
-        : terms_(terms), mode_(mode), codePage_(codePage) {}
+    LineMatcher(const std::vector<std::string>& terms, MatchMode mode, const CodePage& codePage,
+                const TextFold* fold)
+        : terms_(terms), mode_(mode), codePage_(codePage), fold_(fold) {}
 
     // `known` is a term already found in the line (or terms.size() for none).
     bool qualifies(std::string_view line, std::size_t known) {
@@ -25,8 +28,12 @@ class LineMatcher {
             return true;
         if (known < terms_.size() && terms_.size() == 1)
             return true;
-        lowered_.assign(line);
-        codePage_.lowerInPlace(lowered_.data(), lowered_.size());
+        if (fold_ != nullptr) {
+            fold_->searchForm(line, lowered_);
+        } else {
+            lowered_.assign(line);
+            codePage_.lowerInPlace(lowered_.data(), lowered_.size());
+        }
         for (std::size_t i = 0; i < terms_.size(); ++i) {
             if (i == known)
                 continue;
@@ -43,6 +50,7 @@ class LineMatcher {
     const std::vector<std::string>& terms_;
     MatchMode mode_;
     const CodePage& codePage_;
+    const TextFold* fold_;  // null: lower-casing alone
     std::string lowered_;
 };
 
@@ -114,13 +122,19 @@ struct Scan {
     const std::vector<std::size_t>& finderTerm;   // the term each finder looks for
     MatchMode mode;
     std::uint64_t limit;
+    const TextFold* fold;  // null: no folds
+    // With folds, finders whose hits lie in every line that can qualify (fold_scan.h); a hit
+    // tells the line, not where a term starts in it.
+    const std::vector<CandidateFinder>& foldedFinders;
     const std::atomic<bool>* stop;    // the caller's: give up as soon as possible
     const std::atomic<bool>* enough;  // the earlier share's: its lines fill the limit
 
     // Listed lines, at most `limit`; false when stopped before the end.
     bool run(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
+        if (fold != nullptr)
+            return runFolded(first, last, listed);
         const CodePage& codePage = store.codePage();
-        LineMatcher matcher(terms, mode, codePage);
+        LineMatcher matcher(terms, mode, codePage, nullptr);
         BoundaryWalk walk(codePage);
         const std::uint64_t* starts = store.lineStarts();
         const char* base = store.content().data();
@@ -168,6 +182,33 @@ struct Scan {
         }
     }
 
+    // The scan with folds: each line a hit lands on is checked whole.
+    bool runFolded(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
+        LineMatcher matcher(terms, mode, store.codePage(), fold);
+        CandidateSet candidates(foldedFinders);
+        const std::uint64_t* starts = store.lineStarts();
+        const char* base = store.content().data();
+        const char* end = base + store.lineOffset(last);
+        const char* from = base + starts[first];
+        LineIndex line = first;
+        for (std::uint32_t round = 0;; ++round) {
+            if ((round & 1023) == 0 && (raised(stop) || raised(enough)))
+                return false;
+            const char* candidate = candidates.find(from, end);
+            if (candidate == end)
+                return true;
+            line = lineOf(static_cast<std::uint64_t>(candidate - base), line);
+            if (matcher.qualifies(store.line(line), terms.size())) {
+                listed.push_back(line);
+                if (listed.size() >= limit)
+                    return true;
+            }
+            if (line + 1 >= last)
+                return true;
+            from = base + starts[line + 1];
+        }
+    }
+
     static bool raised(const std::atomic<bool>* flag) {
         return flag != nullptr && flag->load(std::memory_order_relaxed);
     }
@@ -192,9 +233,23 @@ struct Scan {
 // Lines are split between threads only where each share is worth a thread's start.
 constexpr std::uint64_t kBytesPerShare = 8u << 20;
 
+// The fold to apply, or null where it would change nothing.
+const TextFold* activeFold(const CodePage& codePage, FoldOptions options) {
+    if (!options.any())
+        return nullptr;
+    const TextFold& fold = TextFold::get(codePage, options);
+    return fold.active() ? &fold : nullptr;
+}
+
+std::string searchForm(std::string_view text, const CodePage& codePage, FoldOptions options) {
+    const TextFold* fold = activeFold(codePage, options);
+    return fold != nullptr ? fold->searchForm(text) : codePage.lowered(text);
+}
+
 }  // namespace
 
-std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage) {
+std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage,
+                                       FoldOptions fold) {
     std::string text(keywordText);
     // Every full-width space becomes one half-width space. Where the code page has no such
     // character (an empty lead-byte set), only its first byte is replaced: 81 40 -> 20 40.
@@ -211,15 +266,16 @@ std::vector<std::string> parseKeywords(std::string_view keywordText, const CodeP
         const std::size_t space = codePage.findAligned(rest, " ");
         const std::string_view piece = rest.substr(0, space);
         if (!piece.empty())
-            terms.push_back(codePage.lowered(piece));
+            terms.push_back(searchForm(piece, codePage, fold));
         rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
     }
     return terms;
 }
 
-std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage) {
+std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage,
+                                            FoldOptions fold) {
     if (codePage.id() == CodePageId::None)
-        return parseKeywords(utf8, codePage);
+        return parseKeywords(utf8, codePage, fold);
     constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
     std::vector<std::string> terms;
     while (!utf8.empty()) {
@@ -237,7 +293,7 @@ std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePag
         }
         if (end > 0) {
             const auto encoded = encodeFromUtf8(utf8.substr(0, end), codePage.id());
-            terms.push_back(encoded ? codePage.lowered(*encoded) : std::string(1, '\0'));
+            terms.push_back(encoded ? searchForm(*encoded, codePage, fold) : std::string(1, '\0'));
         }
         utf8.remove_prefix(end + separator);
     }
@@ -245,14 +301,15 @@ std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePag
 }
 
 FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
-                       std::int32_t maxView, const std::atomic<bool>* stop) {
+                       std::int32_t maxView, FoldOptions fold, const std::atomic<bool>* stop) {
     FilterResult result;
     const CodePage& codePage = store.codePage();
     result.terms = std::move(terms);
     const LineIndex lineCount = store.lineCount();
     if (lineCount == 0)
         return result;
-    LineMatcher matcher(result.terms, mode, codePage);
+    const TextFold* textFold = activeFold(codePage, fold);
+    LineMatcher matcher(result.terms, mode, codePage, textFold);
 
     // A limit of 0 or less ends the scan after the first line.
     if (maxView <= 0) {
@@ -275,11 +332,17 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     const auto counts = sampleByteCounts(store.content());
     std::vector<CandidateFinder> finders;
     std::vector<std::size_t> finderTerm;
-    for (std::size_t i = 0; i < result.terms.size(); ++i) {
-        finders.emplace_back(result.terms[i], codePage, counts);
-        finderTerm.push_back(i);
+    std::vector<CandidateFinder> foldedFinders;
+    if (textFold != nullptr) {
+        foldedFinders = foldedCandidateFinders(result.terms, mode == MatchMode::All, *textFold,
+                                               store.content(), counts);
+    } else {
+        for (std::size_t i = 0; i < result.terms.size(); ++i) {
+            finders.emplace_back(result.terms[i], codePage, counts);
+            finderTerm.push_back(i);
+        }
     }
-    if (mode == MatchMode::All) {
+    if (mode == MatchMode::All && !finders.empty()) {
         const auto rarest =
             static_cast<std::size_t>(std::min_element(finders.begin(), finders.end(),
                                                       [](const auto& a, const auto& b) {
@@ -289,7 +352,8 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
         finders = {finders[rarest]};
         finderTerm = {rarest};
     }
-    const Scan scan{store, result.terms, finders, finderTerm, mode, limit, stop, nullptr};
+    const Scan scan{store, result.terms, finders,       finderTerm, mode,
+                    limit, textFold,     foldedFinders, stop,       nullptr};
 
     // Two shares of the lines, the later one on a second thread; the later share's lines are
     // wanted only while the earlier one has not reached the limit.
@@ -304,8 +368,8 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     std::vector<LineIndex> later;
     bool laterComplete = true;
     std::thread worker([&] {
-        const Scan laterScan{store, result.terms, finders, finderTerm,
-                             mode,  limit,        stop,    &earlierFull};
+        const Scan laterScan{store, result.terms, finders,       finderTerm, mode,
+                             limit, textFold,     foldedFinders, stop,       &earlierFull};
         laterComplete = laterScan.run(middle, lineCount, later);
     });
     result.complete = scan.run(0, middle, result.lines);

@@ -19,6 +19,7 @@
 
 #include "core/code_page.h"
 #include "core/line_store.h"
+#include "core/text_fold.h"
 
 namespace narrowby {
 
@@ -29,12 +30,15 @@ enum class MatchMode { All, Any };
 // lower-cased; empty pieces give no term. Terms keep their order, and a term typed twice is held
 // twice. A piece the code page cannot represent becomes the term "\0": no stored line holds NUL
 // (it ends a file's content), so such a term counts as a term yet matches no line. With `none`
-// the typed bytes are taken as they stand, as parseKeywords takes them.
-std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage);
+// the typed bytes are taken as they stand, as parseKeywords takes them. With folds, terms are
+// in the search form of `fold` (text_fold.h) instead of merely lower-cased.
+std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage,
+                                            FoldOptions fold = {});
 
 // The same split for keyword text already in the code page's bytes: at half-width spaces and at
 // the code page's full-width space, each on a character boundary.
-std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage);
+std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage,
+                                       FoldOptions fold = {});
 
 struct FilterResult {
     std::vector<std::string> terms;  // the terms searched for (the window's `Keywords`)
@@ -42,10 +46,13 @@ struct FilterResult {
     bool complete = true;            // false: stopped on request; `lines` is then a part
 };
 
-// `terms` are lower-cased terms in the store's code page, as the two functions above give them.
-// A big store is scanned by two threads, each over one half of its lines; the result is the same
-// as one thread's. Raising `stop` (from any thread) ends the run soon with `complete` false.
+// `terms` are lower-cased terms in the store's code page, as the two functions above give them
+// (with the same `fold`). With folds each line is compared in search form: folded, then
+// lower-cased. A big store is scanned by two threads, each over one half of its lines; the result
+// is the same as one thread's. Raising `stop` (from any thread) ends the run soon with
+// `complete` false.
 FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
-                       std::int32_t maxView, const std::atomic<bool>* stop = nullptr);
+                       std::int32_t maxView, FoldOptions fold = {},
+                       const std::atomic<bool>* stop = nullptr);
 
 }  // namespace narrowby

@@ -45,6 +45,18 @@ std::optional<std::int32_t> readNumber(const IniFile& file, SettingKey key,
     return number;
 }
 
+// A switch read by the number rule: 0 is off, 1 is on; any other number or text fails (a message)
+// and leaves it off.
+bool readSwitch(const IniFile& file, SettingKey key, SettingsRecord& record) {
+    const std::optional<std::int32_t> number =
+        parseNumber(file.readText(kSection, settingKeyName(key), "0"));
+    if (!number || (*number != 0 && *number != 1)) {
+        addMessage(record, key);
+        return false;
+    }
+    return *number == 1;
+}
+
 void readInputMode(const IniFile& file, SettingsRecord& record) {
     const std::string text = file.readText(kSection, settingKeyName(SettingKey::ImeMode), "0");
     // Unlike the other number keys, an empty IMEMODE= means "leave the input method alone".
@@ -111,6 +123,10 @@ std::string_view settingKeyName(SettingKey key) {
             return "L1FONTSIZE";
         case SettingKey::CodePage:
             return "CODEPAGE";
+        case SettingKey::FoldWidth:
+            return "FOLDWIDTH";
+        case SettingKey::FoldKana:
+            return "FOLDKANA";
     }
     return {};
 }
@@ -191,6 +207,8 @@ SettingsRecord interpretSettings(const IniFile& file, const std::string& working
     record.autoReload = readFlag(file, SettingKey::AutoReload);
     record.listFontSize = readNumber(file, SettingKey::ListFontSize, "9", record);
     readCodePage(file, record);
+    record.foldWidth = readSwitch(file, SettingKey::FoldWidth, record);
+    record.foldKana = readSwitch(file, SettingKey::FoldKana, record);
     return record;
 }
 

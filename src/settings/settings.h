@@ -1,4 +1,4 @@
-// The settings file beside the executable: its place, its ten keys and what they mean.
+// The settings file beside the executable: its place, its twelve keys and what they mean.
 //
 // The file is read once, key by key in a fixed order, and never written. A missing file, section
 // or key gives the key's default text. Each number key whose text fails the number rule gives one
@@ -29,6 +29,8 @@ enum class SettingKey {
     AutoReload,      // RELOADAUTO
     ListFontSize,    // L1FONTSIZE
     CodePage,        // CODEPAGE
+    FoldWidth,       // FOLDWIDTH
+    FoldKana,        // FOLDKANA
 };
 
 // Input-method mode of the keyword box when it receives the focus.
@@ -52,6 +54,8 @@ struct SettingsRecord {
     std::optional<std::int32_t> listFontSize;  // points
     // The code page files are loaded in: AUTO (or empty), SJIS, UTF8, EUCJP, UTF16.
     CodePageChoice codePage = kAutomaticCodePage;
+    bool foldWidth = false;                 // FOLDWIDTH 1: search folds widths
+    bool foldKana = false;                  // FOLDKANA 1: search folds hiragana to katakana
     std::vector<SettingsMessage> messages;  // in key order
 };
 
@@ -65,7 +69,7 @@ SettingsRecord readSettings(const std::string& executablePath, const std::string
 
 class IniFile;
 
-// The record that the ten keys of section NRBY of `file` give, read in key order.
+// The record that the twelve keys of section NRBY of `file` give, read in key order.
 SettingsRecord interpretSettings(const IniFile& file, const std::string& workingDir);
 
 // The key as it is spelt in the file ("STARTREADTXT", "IMEMODE", ...).

@@ -1,0 +1,92 @@
+#include "core/match_spans.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace narrowby {
+
+MatchSpanFinder::MatchSpanFinder(std::vector<std::string> terms, const CodePage& codePage,
+                                 FoldOptions fold)
+    : terms_(std::move(terms)), codePage_(codePage), fold_(TextFold::get(codePage, fold)) {
+    for (const std::string& term : terms_)
+        longestTerm_ = std::max(longestTerm_, term.size());
+}
+
+void MatchSpanFinder::find(std::string_view line, std::vector<MatchSpan>& spans,
+                           std::size_t byteLimit) {
+    spans.clear();
+    if (terms_.empty() || line.empty() || byteLimit == 0)
+        return;
+    // With a limit, only a prefix is folded and searched: long enough that every occurrence
+    // starting before the limit, and the character after it (a mark may join it), lie wholly
+    // inside, and cut at a character boundary. One character of search form comes from at most
+    // four bytes.
+    std::string_view text = line;
+    if (byteLimit < line.size()) {
+        const std::size_t margin = 4 * longestTerm_ + 16;
+        if (line.size() - byteLimit > margin) {
+            const std::string_view head = line.substr(0, byteLimit + margin + 1);
+            codePage_.characterStarts(head, starts_);
+            std::size_t cut = byteLimit + margin;
+            while (cut > byteLimit && !starts_[cut])
+                --cut;
+            text = line.substr(0, cut);
+        }
+    } else {
+        byteLimit = line.size();
+    }
+
+    fold_.searchForm(text, form_, &origin_);
+    codePage_.characterStarts(form_, starts_);
+
+    // Every occurrence of each term, those of one term merged where they overlap or touch.
+    found_.clear();
+    for (std::size_t t = 0; t < terms_.size(); ++t) {
+        const std::string& term = terms_[t];
+        if (term.empty())
+            continue;
+        const std::size_t firstOfTerm = found_.size();
+        for (std::size_t at = form_.find(term); at != std::string::npos;
+             at = form_.find(term, at + 1)) {
+            if (!starts_[at])
+                continue;
+            const std::size_t begin = origin_[at];
+            if (begin >= byteLimit)
+                break;
+            const std::size_t end = origin_[at + term.size()];
+            if (found_.size() > firstOfTerm && begin <= found_.back().end) {
+                found_.back().end = std::max(found_.back().end, end);
+            } else {
+                found_.push_back({begin, end, t});
+            }
+        }
+    }
+    if (found_.empty())
+        return;
+
+    // Different terms: the earlier start wins, the later span keeps what lies after it.
+    std::sort(found_.begin(), found_.end(), [](const MatchSpan& a, const MatchSpan& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.term < b.term;
+    });
+    std::size_t covered = 0;
+    for (const MatchSpan& span : found_) {
+        if (span.end <= covered)
+            continue;
+        spans.push_back({std::max(span.begin, covered), span.end, span.term});
+        covered = span.end;
+    }
+}
+
+std::vector<MatchSpan> MatchSpanFinder::find(std::string_view line, std::size_t byteLimit) {
+    std::vector<MatchSpan> spans;
+    find(line, spans, byteLimit);
+    return spans;
+}
+
+std::vector<MatchSpan> matchSpans(std::string_view line, const std::vector<std::string>& terms,
+                                  const CodePage& codePage, FoldOptions fold,
+                                  std::size_t byteLimit) {
+    return MatchSpanFinder(terms, codePage, fold).find(line, byteLimit);
+}
+
+}  // namespace narrowby

@@ -1,0 +1,257 @@
+#include "core/text_fold.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "core/iconv_converter.h"
+
+namespace narrowby {
+namespace {
+
+// One fold in Unicode: a character, or a letter and its mark, and the character it becomes.
+struct UnicodeFold {
+    std::u32string from;
+    char32_t to;
+};
+
+std::u32string codePoints(const icu::UnicodeString& text) {
+    std::u32string out;
+    for (std::int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
+        out += static_cast<char32_t>(text.char32At(i));
+    return out;
+}
+
+icu::UnicodeString unicodeString(std::u32string_view text) {
+    icu::UnicodeString out;
+    for (const char32_t c : text)
+        out.append(static_cast<UChar32>(c));
+    return out;
+}
+
+bool isSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// Width: the characters whose compatibility decomposition is <wide> to an ASCII letter or digit,
+// and those whose decomposition is <narrow> to katakana (the half-width katakana and their
+// punctuation). A narrow character that decomposes to a combining mark (the half-width voiced
+// and semi-voiced marks) folds only together with the letter before it, to the one character
+// NFKC composes of the two.
+std::vector<UnicodeFold> widthFolds() {
+    std::vector<UnicodeFold> folds;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status) || nfkc == nullptr)
+        return folds;
+    auto normalized = [&](std::u32string_view text) {
+        UErrorCode error = U_ZERO_ERROR;
+        const icu::UnicodeString result = nfkc->normalize(unicodeString(text), error);
+        return U_SUCCESS(error) ? codePoints(result) : std::u32string();
+    };
+    std::vector<char32_t> letters;
+    std::vector<char32_t> marks;
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        if (isSurrogate(c))
+            continue;
+        const auto type = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_DECOMPOSITION_TYPE);
+        if (type != U_DT_WIDE && type != U_DT_NARROW)
+            continue;
+        const std::u32string to = normalized(std::u32string(1, c));
+        if (to.size() != 1)
+            continue;
+        const auto target = static_cast<UChar32>(to[0]);
+        if (type == U_DT_WIDE) {
+            if (target < 0x80 && u_isalnum(target))
+                folds.push_back({std::u32string(1, c), to[0]});
+            continue;
+        }
+        if (!uscript_hasScript(target, USCRIPT_KATAKANA))
+            continue;
+        if (u_getCombiningClass(target) != 0) {
+            marks.push_back(c);
+        } else {
+            folds.push_back({std::u32string(1, c), to[0]});
+            letters.push_back(c);
+        }
+    }
+    for (const char32_t letter : letters) {
+        for (const char32_t mark : marks) {
+            const std::u32string pair{letter, mark};
+            const std::u32string to = normalized(pair);
+            if (to.size() == 1)
+                folds.push_back({pair, to[0]});
+        }
+    }
+    return folds;
+}
+
+// Kana: every hiragana character that the Hiragana-Katakana transliterator turns into one other
+// character.
+std::vector<UnicodeFold> kanaFolds() {
+    std::vector<UnicodeFold> folds;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::Transliterator> toKatakana(
+        icu::Transliterator::createInstance("Hiragana-Katakana", UTRANS_FORWARD, status));
+    if (U_FAILURE(status) || !toKatakana)
+        return folds;
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        if (isSurrogate(c))
+            continue;
+        UErrorCode error = U_ZERO_ERROR;
+        if (uscript_getScript(static_cast<UChar32>(c), &error) != USCRIPT_HIRAGANA ||
+            U_FAILURE(error))
+            continue;
+        icu::UnicodeString text(static_cast<UChar32>(c));
+        toKatakana->transliterate(text);
+        const std::u32string to = codePoints(text);
+        if (to.size() == 1 && to[0] != c)
+            folds.push_back({std::u32string(1, c), to[0]});
+    }
+    return folds;
+}
+
+const std::vector<UnicodeFold>& unicodeFolds(bool width) {
+    static const std::vector<UnicodeFold> widthTable = widthFolds();
+    static const std::vector<UnicodeFold> kanaTable = kanaFolds();
+    return width ? widthTable : kanaTable;
+}
+
+std::string ucs4Bytes(std::u32string_view text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char32_t));
+}
+
+}  // namespace
+
+const TextFold& TextFold::get(const CodePage& codePage, FoldOptions options) {
+    static std::mutex mutex;
+    static std::map<std::pair<const CodePage*, int>, std::unique_ptr<TextFold>> folds;
+    const std::lock_guard lock(mutex);
+    auto& slot = folds[{&codePage, (options.width ? 1 : 0) | (options.kana ? 2 : 0)}];
+    if (!slot)
+        slot.reset(new TextFold(codePage, options));
+    return *slot;
+}
+
+TextFold::TextFold(const CodePage& codePage, FoldOptions options)
+    : codePage_(codePage), options_(options) {
+    if (!options.any())
+        return;
+    IconvConverter encode(codePage.converterName(), "UCS-4LE");
+    if (!encode.valid())
+        return;
+    for (const bool width : {true, false}) {
+        if (width ? !options.width : !options.kana)
+            continue;
+        for (const UnicodeFold& fold : unicodeFolds(width)) {
+            std::string from = encode.convertAll(ucs4Bytes(fold.from));
+            std::string to = encode.convertAll(ucs4Bytes(std::u32string(1, fold.to)));
+            if (!from.empty() && !to.empty() && from != to)
+                pairs_.emplace_back(std::move(from), std::move(to));
+        }
+    }
+    std::stable_sort(pairs_.begin(), pairs_.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+
+    Node root;
+    root.next.fill(-1);
+    trie_.push_back(root);
+    for (std::size_t p = 0; p < pairs_.size(); ++p) {
+        const std::string& from = pairs_[p].first;
+        first_[static_cast<std::uint8_t>(from[0])] = true;
+        std::size_t node = 0;
+        for (const char c : from) {
+            const auto b = static_cast<std::uint8_t>(c);
+            if (trie_[node].next[b] < 0) {
+                trie_[node].next[b] = static_cast<std::int32_t>(trie_.size());
+                trie_.push_back(root);
+            }
+            node = static_cast<std::size_t>(trie_[node].next[b]);
+        }
+        trie_[node].pair = static_cast<std::int32_t>(p);
+    }
+}
+
+void TextFold::searchForm(std::string_view text, std::string& out,
+                          std::vector<std::size_t>* origin) const {
+    out.clear();
+    if (origin != nullptr)
+        origin->clear();
+    const std::size_t n = text.size();
+    if (!active()) {
+        out.assign(text);
+        if (origin != nullptr) {
+            origin->resize(n + 1);
+            for (std::size_t i = 0; i <= n; ++i)
+                (*origin)[i] = i;
+        }
+        codePage_.lowerInPlace(out.data(), out.size());
+        return;
+    }
+    thread_local std::vector<std::uint8_t> starts;
+    codePage_.characterStarts(text, starts);
+    out.reserve(n);
+    if (origin != nullptr)
+        origin->reserve(n + 1);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t i = 0; i < n;) {
+        if (first_[bytes[i]] && starts[i]) {
+            // The longest source that starts here and ends on a character boundary.
+            std::int32_t found = -1;
+            std::size_t foundEnd = 0;
+            std::int32_t node = 0;
+            for (std::size_t k = i; k < n; ++k) {
+                node = trie_[static_cast<std::size_t>(node)].next[bytes[k]];
+                if (node < 0)
+                    break;
+                const std::int32_t pair = trie_[static_cast<std::size_t>(node)].pair;
+                if (pair >= 0 && (k + 1 == n || starts[k + 1])) {
+                    found = pair;
+                    foundEnd = k + 1;
+                }
+            }
+            if (found >= 0) {
+                const std::string& to = pairs_[static_cast<std::size_t>(found)].second;
+                out += to;
+                if (origin != nullptr)
+                    origin->insert(origin->end(), to.size(), i);
+                i = foundEnd;
+                continue;
+            }
+        }
+        out += text[i];
+        if (origin != nullptr)
+            origin->push_back(i);
+        ++i;
+    }
+    if (origin != nullptr)
+        origin->push_back(n);
+    codePage_.lowerInPlace(out.data(), out.size());
+}
+
+std::string TextFold::searchForm(std::string_view text) const {
+    std::string out;
+    searchForm(text, out);
+    return out;
+}
+
+std::vector<std::string> TextFold::spellings(std::string_view searchChar) const {
+    std::vector<std::string> result{std::string(searchChar)};
+    for (const auto& [from, to] : pairs_) {
+        if (codePage_.lowered(to) != searchChar)
+            continue;
+        std::string spelling = codePage_.lowered(from);
+        if (std::find(result.begin(), result.end(), spelling) == result.end())
+            result.push_back(std::move(spelling));
+    }
+    return result;
+}
+
+}  // namespace narrowby
