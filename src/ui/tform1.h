@@ -11,9 +11,17 @@
 //   SpeedButton2Tag      0 template panel hidden, 1 shown
 //   ListBox1Hint         the text of the list's current line, or of the line under the pointer
 //
-// The handlers live in files by the road they serve: tform1.cpp (building, start-up, search
-// commands and keys), tform1_files.cpp (open, drop, reload, poll), tform1_clipboard.cpp (popup
-// menu), tform1_hints.cpp (list tooltip, focus colours), tform1_about.cpp (about box, template).
+// The handlers live in files by the road they serve:
+//   tform1.cpp            construction, destruction, signal wiring, the guarded runner
+//   tform1_form.cpp       building the form, the size rule (resize, docking the result group)
+//   tform1_startup.cpp    start-up: settings, command line, start-up file, timer state
+//   tform1_keys.cpp       keys, focus moves, the window's event filter
+//   tform1_search.cpp     search commands: filter, clear, exit, keyword box, status line
+//   tform1_files.cpp      load, open, drop, reload, poll
+//   tform1_clipboard.cpp  the list's popup menu
+//   tform1_hints.cpp      the list's tooltip, the group boxes' focus colours
+//   tform1_about.cpp      the about box, the template panel
+// tform1_shared.h holds what those files share and nothing else includes.
 #pragma once
 
 #include <QColor>

@@ -1,4 +1,5 @@
-// Opening, dropping, reloading and polling the current file.
+// Loading, opening, dropping, reloading and polling the current file; the window's drag and
+// drop events hand a dropped file to the drop road.
 //
 // The current file is Button4's tool tip; FileTime is the probe value taken after the last load
 // made here (start-up loads record none, so the first tick after one reloads once). A failed
@@ -6,14 +7,21 @@
 // before it says so, so that ticks arriving while the message is up find nothing to poll.
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 #include <exception>
 
 #include "ui/message_box.h"
 #include "ui/tform1.h"
+#include "ui/tform1_shared.h"
+
+using narrowby::ui::toLocalBytes;
 
 namespace {
 
@@ -53,6 +61,15 @@ void restoreStart(QFileDialog& dialog, const DialogStart& start) {
 }
 
 }  // namespace
+
+bool TForm1::loadFile(const QString& path) {
+    if (!AllLines.load(toLocalBytes(path))) {
+        return false;
+    }
+    // The rows indexed the previous lines; the filter that follows every load lists new ones.
+    emptyResultList();
+    return true;
+}
 
 bool TForm1::openPath(const QString& path) {
     try {
@@ -126,5 +143,25 @@ void TForm1::Timer1Timer() {
     // Any difference counts: a newer save, an older copy put back, or a file gone (0).
     if (probeTime(path) != FileTime) {
         SpeedButton3Click();
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            const QString path = url.toLocalFile();
+            runGuarded([this, path] { FormDropFiles(path); });
+            return;
+        }
     }
 }
