@@ -6,7 +6,8 @@
 // The result list shows indices into `AllLines` through its model; no line is copied into it.
 //
 // State kept in controls, as the user sees it:
-//   Button4's tool tip   the current file's path (empty: none)
+//   Button4's tool tip   the current file's path (empty: none); read and written only through
+//                        currentFile() and setCurrentFile()
 //   Button4Tag           1 when the start-up file came from the command line
 //   SpeedButton2Tag      0 template panel hidden, 1 shown
 //   ListBox1Hint         the text of the list's current line, or of the line under the pointer
@@ -121,6 +122,10 @@ class TForm1 : public QWidget {
     bool Timer1Enabled = false;
 
     ResultListModel* resultModel() const { return model_; }
+
+    // The current file's path as typed or chosen (empty: none); Button4's tool tip shows it.
+    QString currentFile() const;
+    void setCurrentFile(const QString& path);
 
     // Runs `handler`; a failure that escapes it is shown in the failure message box (captioned
     // with the application title) and the program goes on. Every event entry point uses it.

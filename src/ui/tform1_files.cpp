@@ -1,10 +1,10 @@
 // Loading, opening, dropping, reloading and polling the current file; the window's drag and
 // drop events hand a dropped file to the drop road.
 //
-// The current file is Button4's tool tip; FileTime is the probe value taken after the last load
-// made here (start-up loads record none, so the first tick after one reloads once). A failed
-// open leaves everything but the dialog's file name; a failed reload forgets the current file
-// before it says so, so that ticks arriving while the message is up find nothing to poll.
+// The current file is Button4's tool tip (currentFile()); FileTime is the probe value taken after
+// the last load made here (start-up loads record none, so the first tick after one reloads once). A
+// failed open leaves everything but the dialog's file name; a failed reload forgets the current
+// file before it says so, so that ticks arriving while the message is up find nothing to poll.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -62,6 +62,14 @@ void restoreStart(QFileDialog& dialog, const DialogStart& start) {
 
 }  // namespace
 
+QString TForm1::currentFile() const {
+    return Button4->toolTip();
+}
+
+void TForm1::setCurrentFile(const QString& path) {
+    Button4->setToolTip(path);
+}
+
 bool TForm1::loadFile(const QString& path) {
     if (!AllLines.load(toLocalBytes(path))) {
         return false;
@@ -80,7 +88,7 @@ bool TForm1::openPath(const QString& path) {
         setKeywordText(QString());
         Edit1->setFocus();
         FileTime = probeTime(path);
-        Button4->setToolTip(path);
+        setCurrentFile(path);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -113,30 +121,30 @@ void TForm1::FormDropFiles(const QString& path) {
 }
 
 void TForm1::SpeedButton3Click() {
-    if (Button4->toolTip().isEmpty()) {
+    if (currentFile().isEmpty()) {
         Button4Click();
         return;
     }
     bool reloaded = false;
     try {
-        if (loadFile(Button4->toolTip())) {
+        if (loadFile(currentFile())) {
             Button1Click();
             Edit1->setFocus();
             // Read again: focusing the keyword box handles pending events, a tick among them.
-            FileTime = probeTime(Button4->toolTip());
+            FileTime = probeTime(currentFile());
             reloaded = true;
         }
     } catch (const std::exception&) {
         reloaded = false;
     }
     if (!reloaded) {
-        Button4->setToolTip(QString());
+        setCurrentFile(QString());
         showErrorMessage(this, QStringLiteral("再読込できません"));
     }
 }
 
 void TForm1::Timer1Timer() {
-    const QString path = Button4->toolTip();
+    const QString path = currentFile();
     if (path.isEmpty()) {
         return;
     }

@@ -46,11 +46,11 @@ void TForm1::FormCreate() {
                 (argument.startsWith(QLatin1Char('/')) && !QFileInfo::exists(argument))) {
                 continue;
             }
-            Button4->setToolTip(argument);
+            setCurrentFile(argument);
             Button4Tag = 1;
         }
 
-        const QString startFile = Button4->toolTip();
+        const QString startFile = currentFile();
         if (!startFile.isEmpty()) {
             bool loaded = false;
             try {
@@ -104,7 +104,7 @@ void TForm1::applySettings() {
     if (!startFile.isEmpty()) {
         OpenDialog1->selectFile(startFile);
     }
-    Button4->setToolTip(startFile);
+    setCurrentFile(startFile);
     reportFailures(SettingKey::StartReadText);
 
     Edit1ImeMode = record.inputMode;
