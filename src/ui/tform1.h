@@ -180,8 +180,12 @@ class TForm1 : public QWidget {
     bool loadFile(const QString& path);
     // Empties the result list; a change the program makes, never reported as the user's.
     void emptyResultList();
-    // The open and drop roads after a file is named: load, filter, empty and focus the keyword
-    // box, record the file time, make the file current. False at the first step that fails.
+    // The road every load takes (start-up, open, drop, reload): load `path`, then filter it with
+    // the keyword box's text. False when the load fails or a failure escapes either step; the
+    // caller says so in its own words.
+    bool loadAndFilter(const QString& path);
+    // The open and drop roads after a file is named: load and filter, empty and focus the
+    // keyword box, record the file time, make the file current. False when the load fails.
     bool openPath(const QString& path);
     // Sets Edit1's text whole (past its typing limit); raises Edit1Change only when it differs.
     void setKeywordText(const QString& text);

@@ -79,20 +79,27 @@ bool TForm1::loadFile(const QString& path) {
     return true;
 }
 
-bool TForm1::openPath(const QString& path) {
+bool TForm1::loadAndFilter(const QString& path) {
     try {
         if (!loadFile(path)) {
             return false;
         }
         Button1Click();
-        setKeywordText(QString());
-        Edit1->setFocus();
-        FileTime = probeTime(path);
-        setCurrentFile(path);
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool TForm1::openPath(const QString& path) {
+    if (!loadAndFilter(path)) {
+        return false;
+    }
+    setKeywordText(QString());
+    Edit1->setFocus();
+    FileTime = probeTime(path);
+    setCurrentFile(path);
+    return true;
 }
 
 void TForm1::Button4Click() {
@@ -125,22 +132,14 @@ void TForm1::SpeedButton3Click() {
         Button4Click();
         return;
     }
-    bool reloaded = false;
-    try {
-        if (loadFile(currentFile())) {
-            Button1Click();
-            Edit1->setFocus();
-            // Read again: focusing the keyword box handles pending events, a tick among them.
-            FileTime = probeTime(currentFile());
-            reloaded = true;
-        }
-    } catch (const std::exception&) {
-        reloaded = false;
-    }
-    if (!reloaded) {
+    if (!loadAndFilter(currentFile())) {
         setCurrentFile(QString());
         showErrorMessage(this, QStringLiteral("再読込できません"));
+        return;
     }
+    Edit1->setFocus();
+    // Read again: focusing the keyword box handles pending events, a tick among them.
+    FileTime = probeTime(currentFile());
 }
 
 void TForm1::Timer1Timer() {

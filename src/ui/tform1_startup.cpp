@@ -51,23 +51,12 @@ void TForm1::FormCreate() {
         }
 
         const QString startFile = currentFile();
-        if (!startFile.isEmpty()) {
-            bool loaded = false;
-            try {
-                loaded = loadFile(startFile);
-                if (loaded) {
-                    Button1Click();
-                }
-            } catch (const std::exception&) {
-                loaded = false;
+        if (!startFile.isEmpty() && !loadAndFilter(startFile)) {
+            QString message = startFile + QStringLiteral("の読込に失敗しました.");
+            if (Button4Tag == 0) {
+                message += QStringLiteral("\niniファイルのSTARTREADTXTを確認してください");
             }
-            if (!loaded) {
-                QString message = startFile + QStringLiteral("の読込に失敗しました.");
-                if (Button4Tag == 0) {
-                    message += QStringLiteral("\niniファイルのSTARTREADTXTを確認してください");
-                }
-                showErrorMessage(this, message);
-            }
+            showErrorMessage(this, message);
         }
 
         Button1->setToolTip(QStringLiteral("最大") + QString::number(MaxView) +
