@@ -72,7 +72,8 @@ class TForm1 : public QWidget {
     ~TForm1() override;  // FormDestroy
 
     // Creation handler: applies the settings, loads the start-up file, runs the filter once.
-    // Called once by the caller after construction, before the window is shown.
+    // Called once by the caller after construction, before the window is shown. It runs guarded
+    // (runGuarded) and applies the timer state last, even when a failure cut it short.
     void FormCreate();
 
     // Components, in the order of the form.
@@ -128,7 +129,8 @@ class TForm1 : public QWidget {
     void setCurrentFile(const QString& path);
 
     // Runs `handler`; a failure that escapes it is shown in the failure message box (captioned
-    // with the application title) and the program goes on. Every event entry point uses it.
+    // with the application title) and the program goes on. Every event entry point uses it, and
+    // so does FormCreate.
     void runGuarded(const std::function<void()>& handler);
 
     // Handlers.

@@ -13,7 +13,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
-#include <exception>
 #include <limits>
 
 #include "ui/message_box.h"
@@ -25,7 +24,7 @@ using narrowby::ui::fromUtf8;
 using narrowby::ui::toLocalBytes;
 
 void TForm1::FormCreate() {
-    try {
+    runGuarded([this] {
         setWindowTitle(QStringLiteral("narrowby - 検索補助"));
         applySettings();
 
@@ -65,12 +64,9 @@ void TForm1::FormCreate() {
             setWindowTitle(windowTitle() + QStringLiteral(" [最前面]"));
         }
         setAcceptDrops(true);
-    } catch (const std::exception& failure) {
-        showFailureMessage(this, QString::fromLocal8Bit(failure.what()));
-    } catch (...) {
-        showFailureMessage(this, QString());
-    }
-    // Ticks wait for start-up to end: no other handler runs between its steps.
+    });
+    // Ticks wait for start-up to end, also one that a failure cut short: no other handler
+    // runs between its steps.
     applyTimerState();
 }
 
