@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -21,7 +20,6 @@
 
 #include "ui/message_box.h"
 #include "ui/result_list_model.h"
-#include "ui/result_list_view.h"
 #include "ui/tform1_shared.h"
 #include "ui/tooltip_settings.h"
 
@@ -56,7 +54,6 @@ TForm1::~TForm1() {
     }
     delete ListBox1;
     ListBox1 = nullptr;
-    listView_ = nullptr;
     delete model_;
     model_ = nullptr;
     AllLines.clear();
@@ -92,14 +89,14 @@ void TForm1::wireEvents() {
     // Every change of the current line or the selection that the program did not make is the
     // user's; the view gathers those of one input event into one report.
     auto noteUserChange = [this] {
-        if (!programSelecting_ && listView_ != nullptr) {
-            listView_->noteSelectionChange();
+        if (!programSelecting_ && ListBox1 != nullptr) {
+            ListBox1->noteSelectionChange();
         }
     };
     connect(ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this, noteUserChange);
     connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             noteUserChange);
-    connect(listView_, &ResultListView::userSelectionChanged, this,
+    connect(ListBox1, &ResultListView::userSelectionChanged, this,
             guardedSlot(&TForm1::ListBox1Click));
 
     connect(qApp, &QApplication::focusChanged, this,

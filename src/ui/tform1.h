@@ -38,6 +38,7 @@
 
 #include "core/line_store.h"
 #include "settings/settings.h"
+#include "ui/result_list_view.h"
 
 class QAction;
 class QCheckBox;
@@ -45,7 +46,6 @@ class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -54,7 +54,6 @@ class QTimer;
 class QToolButton;
 
 class ResultListModel;
-class ResultListView;
 
 // What the window takes from whoever starts it, so tests can start it with any settings file
 // and command line.
@@ -82,7 +81,7 @@ class TForm1 : public QWidget {
     QPushButton* Button1;
     QPushButton* Button2;
     QGroupBox* GroupBox3;
-    QListView* ListBox1;
+    ResultListView* ListBox1;
     QToolButton* SpeedButton1;
     QPushButton* BitBtn9;
     QLabel* Panel1;
@@ -194,8 +193,9 @@ class TForm1 : public QWidget {
 
     StartupContext context_;
     ResultListModel* model_ = nullptr;
-    ResultListView* listView_ = nullptr;  // ListBox1
-    bool programSelecting_ = false;       // selection changes made by the program are not reported
+    // True while the program itself changes the list's rows, current line or selection (each
+    // such change holds it with a QScopedValueRollback); those changes are not the user's.
+    bool programSelecting_ = false;
     // A key release travels from the widget it was sent to up through its parents; it is
     // handled once, where it started.
     const QEvent* keyReleaseSeen_ = nullptr;

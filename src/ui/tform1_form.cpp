@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,7 +26,6 @@
 
 #include "ui/form_colours.h"
 #include "ui/result_list_model.h"
-#include "ui/result_list_view.h"
 #include "ui/tform1.h"
 #include "ui/tform1_shared.h"
 
@@ -138,8 +136,7 @@ void TForm1::buildForm() {
     GroupBox3->setGeometry(8, 80, 321, 169);
     GroupBox3->setAutoFillBackground(true);
 
-    listView_ = new ResultListView(GroupBox3);
-    ListBox1 = listView_;
+    ListBox1 = new ResultListView(GroupBox3);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     model_ = new ResultListModel(&AllLines, this);
     ListBox1->setModel(model_);

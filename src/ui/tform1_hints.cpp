@@ -6,7 +6,6 @@
 // back whenever the pointer leaves it.
 #include <QApplication>
 #include <QGroupBox>
-#include <QListView>
 #include <cstddef>
 
 #include "ui/form_colours.h"

@@ -10,14 +10,12 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QListView>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 
 #include "ui/tform1.h"
 #include "ui/tform1_shared.h"
-
-using narrowby::ui::ProgramSelection;
 
 namespace {
 
@@ -55,7 +53,7 @@ void TForm1::ListBox1KeyUp(int key, Qt::KeyboardModifiers modifiers) {
         return;
     }
     if (key == Qt::Key_A) {
-        ProgramSelection programMade(programSelecting_);
+        const QScopedValueRollback<bool> programMade(programSelecting_, true);
         ListBox1->selectAll();
     } else if (key == Qt::Key_C) {
         N2->trigger();

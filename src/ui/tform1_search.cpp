@@ -8,8 +8,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -27,10 +27,9 @@
 
 using narrowby::ui::fromUtf8;
 using narrowby::ui::kKeywordLimit;
-using narrowby::ui::ProgramSelection;
 
 void TForm1::emptyResultList() {
-    ProgramSelection programMade(programSelecting_);
+    const QScopedValueRollback<bool> programMade(programSelecting_, true);
     model_->clearResults();
 }
 
@@ -45,7 +44,7 @@ void TForm1::Button1Click() {
     narrowby::FilterResult result = narrowby::runFilter(AllLines, keywordText, mode, MaxView);
     Keywords = std::move(result.terms);
     {
-        ProgramSelection programMade(programSelecting_);
+        const QScopedValueRollback<bool> programMade(programSelecting_, true);
         model_->setResults(std::move(result.lines));
         if (model_->rowCount() > 0) {
             // The first line becomes current; nothing is selected.

@@ -1,6 +1,6 @@
 // What the window's own source files share, and nothing outside them includes: the designed
-// client size, the keyword box's typing limit, the conversions between Qt's strings and the
-// core's byte strings, and the mark on selection changes the program makes.
+// client size, the keyword box's typing limit and the conversions between Qt's strings and the
+// core's byte strings.
 //
 // File names cross to the core in the local 8-bit encoding (QFile's), so that a name Qt read from
 // the system reaches the system again byte for byte; the core's messages are UTF-8.
@@ -28,18 +28,5 @@ inline std::string toLocalBytes(const QString& text) {
 inline QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// Marks the selection changes made while it lives as the program's own.
-class ProgramSelection {
-  public:
-    explicit ProgramSelection(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-    ~ProgramSelection() { flag_ = previous_; }
-    ProgramSelection(const ProgramSelection&) = delete;
-    ProgramSelection& operator=(const ProgramSelection&) = delete;
-
-  private:
-    bool& flag_;
-    bool previous_;
-};
 
 }  // namespace narrowby::ui
