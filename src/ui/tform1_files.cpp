@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
@@ -26,7 +25,7 @@ using narrowby::ui::toLocalBytes;
 namespace {
 
 std::int32_t probeTime(const QString& path) {
-    return narrowby::probeFileTime(QFile::encodeName(path).toStdString());
+    return narrowby::probeFileTime(toLocalBytes(path));
 }
 
 // What the open dialog starts with: its folder, the name in its name box (empty when the box
