@@ -25,6 +25,7 @@
 
 using narrowby::ui::kClientHeight;
 using narrowby::ui::kClientWidth;
+using narrowby::ui::showFailureMessage;
 
 TForm1* Form1 = nullptr;
 
@@ -38,7 +39,7 @@ TForm1::TForm1(StartupContext context, QWidget* parent)
     wireEvents();
 
     SavedHintFont = font();
-    narrowby::TooltipSettings::instance().setFontFamilies(font().families());
+    narrowby::ui::TooltipSettings::instance().setFontFamilies(font().families());
 
     // The designed size is the least size: the window can grow but never shrink below it.
     setMinimumSize(kClientWidth, kClientHeight);
@@ -96,7 +97,7 @@ void TForm1::wireEvents() {
     connect(ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this, noteUserChange);
     connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             noteUserChange);
-    connect(ListBox1, &ResultListView::userSelectionChanged, this,
+    connect(ListBox1, &narrowby::ui::ResultListView::userSelectionChanged, this,
             guardedSlot(&TForm1::ListBox1Click));
 
     connect(qApp, &QApplication::focusChanged, this,

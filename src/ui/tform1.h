@@ -53,7 +53,9 @@ class QRadioButton;
 class QTimer;
 class QToolButton;
 
+namespace narrowby::ui {
 class ResultListModel;
+}
 
 // What the window takes from whoever starts it, so tests can start it with any settings file
 // and command line.
@@ -81,7 +83,7 @@ class TForm1 : public QWidget {
     QPushButton* Button1;
     QPushButton* Button2;
     QGroupBox* GroupBox3;
-    ResultListView* ListBox1;
+    narrowby::ui::ResultListView* ListBox1;
     QToolButton* SpeedButton1;
     QPushButton* BitBtn9;
     QLabel* Panel1;
@@ -121,7 +123,7 @@ class TForm1 : public QWidget {
     std::uint32_t Timer1Interval = 2000;
     bool Timer1Enabled = false;
 
-    ResultListModel* resultModel() const { return model_; }
+    narrowby::ui::ResultListModel* resultModel() const { return model_; }
 
     // The current file's path as typed or chosen (empty: none); Button4's tool tip shows it.
     QString currentFile() const;
@@ -192,7 +194,7 @@ class TForm1 : public QWidget {
     void setKeywordText(const QString& text);
 
     StartupContext context_;
-    ResultListModel* model_ = nullptr;
+    narrowby::ui::ResultListModel* model_ = nullptr;
     // True while the program itself changes the list's rows, current line or selection (each
     // such change holds it with a QScopedValueRollback); those changes are not the user's.
     bool programSelecting_ = false;

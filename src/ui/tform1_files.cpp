@@ -20,6 +20,7 @@
 #include "ui/tform1.h"
 #include "ui/tform1_shared.h"
 
+using narrowby::ui::showErrorMessage;
 using narrowby::ui::toLocalBytes;
 
 namespace {

@@ -136,9 +136,9 @@ void TForm1::buildForm() {
     GroupBox3->setGeometry(8, 80, 321, 169);
     GroupBox3->setAutoFillBackground(true);
 
-    ListBox1 = new ResultListView(GroupBox3);
+    ListBox1 = new narrowby::ui::ResultListView(GroupBox3);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    model_ = new ResultListModel(&AllLines, this);
+    model_ = new narrowby::ui::ResultListModel(&AllLines, this);
     ListBox1->setModel(model_);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -20,6 +20,7 @@
 
 using narrowby::ui::fromLocalBytes;
 using narrowby::ui::fromUtf8;
+using narrowby::ui::showErrorMessage;
 using narrowby::ui::toLocalBytes;
 
 void TForm1::FormCreate() {

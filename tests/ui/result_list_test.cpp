@@ -96,7 +96,7 @@ class ResultListTest : public QObject {
     void rowsAreLinesOfTheStore() {
         narrowby::LineStore store;
         QVERIFY(bool(store.assign("zero\r\n\x83\x41\x83\x5C\r\ntwo\n")));
-        ResultListModel model(&store);
+        narrowby::ui::ResultListModel model(&store);
         QCOMPARE(model.rowCount(), 0);
         model.setResults({2, 1});
         QCOMPARE(model.rowCount(), 2);
@@ -132,7 +132,7 @@ class ResultListTest : public QObject {
         narrowby::LineStore store;
         QVERIFY(bool(store.assign("apple\nBanana\n\x83\x5C\x83\x74\n\\x\nbob\nzed\n")));
         QCOMPARE(store.codePage().id(), CodePageId::Cp932);
-        ResultListModel model(&store);
+        narrowby::ui::ResultListModel model(&store);
         model.setResults({0, 1, 2, 3, 4, 5});
         const QModelIndexList hits = model.match(model.index(start, 0), Qt::DisplayRole, typed, 1,
                                                  Qt::MatchStartsWith | Qt::MatchWrap);
@@ -151,13 +151,13 @@ class ResultListTest : public QObject {
         }
         narrowby::LineStore store;
         QVERIFY(bool(store.assign(content)));
-        ResultListModel model(&store);
+        narrowby::ui::ResultListModel model(&store);
         std::vector<narrowby::LineIndex> all(store.lineCount());
         for (std::size_t i = 0; i < all.size(); ++i) {
             all[i] = i;
         }
         model.setResults(std::move(all));
-        ResultListView view;
+        narrowby::ui::ResultListView view;
         view.setSelectionMode(QAbstractItemView::ExtendedSelection);
         view.setModel(&model);
         view.resize(200, 150);
@@ -208,7 +208,7 @@ class ResultListTest : public QObject {
         line += "\xE4\xBA\xAC";
         narrowby::LineStore store;
         QVERIFY(bool(store.assign(line + "\nshort\n")));
-        ResultListModel model(&store);
+        narrowby::ui::ResultListModel model(&store);
         model.setResults({0, 1});
         const QString shown = model.index(0, 0).data().toString();
         QCOMPARE(shown.size(), qsizetype(narrowby::ui::kShownLineBytes + 1));
