@@ -1,5 +1,8 @@
 // Lines as the result list shows them: decoded from their file's code page, a bounded prefix cut
-// on a character boundary, and the model's rows as indices into the line store.
+// on a character boundary, and the model's rows as indices into the line store. Every model made
+// here runs under QAbstractItemModelTester, which checks each of its changes against the rules
+// every item model must keep.
+#include <QAbstractItemModelTester>
 #include <QListView>
 #include <QtTest>
 #include <string>
@@ -14,6 +17,12 @@ using narrowby::CodePage;
 using narrowby::CodePageId;
 
 Q_DECLARE_METATYPE(CodePageId)
+
+namespace {
+
+constexpr auto kReportToQtTest = QAbstractItemModelTester::FailureReportingMode::QtTest;
+
+}  // namespace
 
 class ResultListTest : public QObject {
     Q_OBJECT
@@ -97,6 +106,7 @@ class ResultListTest : public QObject {
         narrowby::LineStore store;
         QVERIFY(bool(store.assign("zero\r\n\x83\x41\x83\x5C\r\ntwo\n")));
         narrowby::ui::ResultListModel model(&store);
+        const QAbstractItemModelTester modelTester(&model, kReportToQtTest);
         QCOMPARE(model.rowCount(), 0);
         model.setResults({2, 1});
         QCOMPARE(model.rowCount(), 2);
@@ -133,6 +143,7 @@ class ResultListTest : public QObject {
         QVERIFY(bool(store.assign("apple\nBanana\n\x83\x5C\x83\x74\n\\x\nbob\nzed\n")));
         QCOMPARE(store.codePage().id(), CodePageId::Cp932);
         narrowby::ui::ResultListModel model(&store);
+        const QAbstractItemModelTester modelTester(&model, kReportToQtTest);
         model.setResults({0, 1, 2, 3, 4, 5});
         const QModelIndexList hits = model.match(model.index(start, 0), Qt::DisplayRole, typed, 1,
                                                  Qt::MatchStartsWith | Qt::MatchWrap);
@@ -152,6 +163,7 @@ class ResultListTest : public QObject {
         narrowby::LineStore store;
         QVERIFY(bool(store.assign(content)));
         narrowby::ui::ResultListModel model(&store);
+        const QAbstractItemModelTester modelTester(&model, kReportToQtTest);
         std::vector<narrowby::LineIndex> all(store.lineCount());
         for (std::size_t i = 0; i < all.size(); ++i) {
             all[i] = i;
@@ -209,6 +221,7 @@ class ResultListTest : public QObject {
         narrowby::LineStore store;
         QVERIFY(bool(store.assign(line + "\nshort\n")));
         narrowby::ui::ResultListModel model(&store);
+        const QAbstractItemModelTester modelTester(&model, kReportToQtTest);
         model.setResults({0, 1});
         const QString shown = model.index(0, 0).data().toString();
         QCOMPARE(shown.size(), qsizetype(narrowby::ui::kShownLineBytes + 1));
