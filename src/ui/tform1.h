@@ -188,7 +188,7 @@ class TForm1 : public QWidget {
     // caller says so in its own words.
     bool loadAndFilter(const QString& path);
     // The open and drop roads after a file is named: load and filter, empty and focus the
-    // keyword box, record the file time, make the file current. False when the load fails.
+    // keyword box, record the file time, make the file current. False when loadAndFilter() is.
     bool openPath(const QString& path);
     // Sets Edit1's text whole (past its typing limit); raises Edit1Change only when it differs.
     void setKeywordText(const QString& text);
