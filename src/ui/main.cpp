@@ -13,6 +13,8 @@
 #include "ui/message_box.h"
 #include "ui/tform1.h"
 
+using narrowby::ui::showFailureMessage;
+
 namespace {
 
 // Shows a failure that escaped an event handler and lets the loop go on.

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+namespace narrowby::ui {
+
 namespace {
 
 void showCritical(QWidget* parent, const QString& title, const QString& text) {
@@ -21,3 +23,5 @@ void showErrorMessage(QWidget* parent, const QString& text) {
 void showFailureMessage(QWidget* parent, const QString& text) {
     showCritical(parent, QStringLiteral("narrowby"), text);
 }
+
+}  // namespace narrowby::ui

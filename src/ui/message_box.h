@@ -11,7 +11,11 @@
 
 class QWidget;
 
+namespace narrowby::ui {
+
 void showErrorMessage(QWidget* parent, const QString& text);
 
 // For an exception that left a handler: `text` is its message (possibly empty).
 void showFailureMessage(QWidget* parent, const QString& text);
+
+}  // namespace narrowby::ui

@@ -4,8 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "ui/line_text.h"
 #include "core/text_codec.h"
+#include "ui/line_text.h"
+
+namespace narrowby::ui {
 
 ResultListModel::ResultListModel(const narrowby::LineStore* store, QObject* parent)
     : QAbstractListModel(parent), store_(store) {}
@@ -19,7 +21,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) {
         return {};
     }
-    return narrowby::ui::shownLineText(rowBytes(index.row()), store_->codePage());
+    return shownLineText(rowBytes(index.row()), store_->codePage());
 }
 
 QModelIndexList ResultListModel::match(const QModelIndex& start, int role, const QVariant& value,
@@ -65,5 +67,7 @@ std::string_view ResultListModel::rowBytes(int row) const {
 }
 
 QString ResultListModel::rowText(int row) const {
-    return narrowby::ui::lineText(rowBytes(row), store_->codePage());
+    return lineText(rowBytes(row), store_->codePage());
 }
+
+}  // namespace narrowby::ui

@@ -16,6 +16,8 @@
 
 #include "core/line_store.h"
 
+namespace narrowby::ui {
+
 class ResultListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -44,3 +46,5 @@ class ResultListModel : public QAbstractListModel {
     const narrowby::LineStore* store_;
     std::vector<narrowby::LineIndex> lines_;
 };
+
+}  // namespace narrowby::ui

@@ -8,6 +8,8 @@
 #include <QStyleOptionViewItem>
 #include <algorithm>
 
+namespace narrowby::ui {
+
 // ---------------------------------------------------------------------------------------------
 // Reports
 
@@ -279,3 +281,5 @@ void ResultListView::paintEvent(QPaintEvent* event) {
         delegate->paint(&painter, option, index);
     }
 }
+
+}  // namespace narrowby::ui

@@ -19,6 +19,8 @@
 
 #include <QListView>
 
+namespace narrowby::ui {
+
 class ResultListView : public QListView {
     Q_OBJECT
 
@@ -64,3 +66,5 @@ class ResultListView : public QListView {
     int eventDepth_ = 0;
     bool changed_ = false;
 };
+
+}  // namespace narrowby::ui

@@ -6,14 +6,23 @@
 // The result list shows indices into `AllLines` through its model; no line is copied into it.
 //
 // State kept in controls, as the user sees it:
-//   Button4's tool tip   the current file's path (empty: none)
+//   Button4's tool tip   the current file's path (empty: none); read and written only through
+//                        currentFile() and setCurrentFile()
 //   Button4Tag           1 when the start-up file came from the command line
 //   SpeedButton2Tag      0 template panel hidden, 1 shown
 //   ListBox1Hint         the text of the list's current line, or of the line under the pointer
 //
-// The handlers live in files by the road they serve: tform1.cpp (building, start-up, search
-// commands and keys), tform1_files.cpp (open, drop, reload, poll), tform1_clipboard.cpp (popup
-// menu), tform1_hints.cpp (list tooltip, focus colours), tform1_about.cpp (about box, template).
+// The handlers live in files by the road they serve:
+//   tform1.cpp            construction, destruction, signal wiring, the guarded runner
+//   tform1_form.cpp       building the form, the size rule (resize, docking the result group)
+//   tform1_startup.cpp    start-up: settings, command line, start-up file, timer state
+//   tform1_keys.cpp       keys, focus moves, the window's event filter
+//   tform1_search.cpp     search commands: filter, clear, exit, keyword box, status line
+//   tform1_files.cpp      load, open, drop, reload, poll
+//   tform1_clipboard.cpp  the list's popup menu
+//   tform1_hints.cpp      the list's tooltip, the group boxes' focus colours
+//   tform1_about.cpp      the about box, the template panel
+// tform1_shared.h holds what those files share and nothing else includes.
 #pragma once
 
 #include <QColor>
@@ -29,6 +38,7 @@
 
 #include "core/line_store.h"
 #include "settings/settings.h"
+#include "ui/result_list_view.h"
 
 class QAction;
 class QCheckBox;
@@ -36,7 +46,6 @@ class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -44,8 +53,9 @@ class QRadioButton;
 class QTimer;
 class QToolButton;
 
+namespace narrowby::ui {
 class ResultListModel;
-class ResultListView;
+}
 
 // What the window takes from whoever starts it, so tests can start it with any settings file
 // and command line.
@@ -63,7 +73,8 @@ class TForm1 : public QWidget {
     ~TForm1() override;  // FormDestroy
 
     // Creation handler: applies the settings, loads the start-up file, runs the filter once.
-    // Called once by the caller after construction, before the window is shown.
+    // Called once by the caller after construction, before the window is shown. It runs guarded
+    // (runGuarded) and applies the timer state last, even when a failure cut it short.
     void FormCreate();
 
     // Components, in the order of the form.
@@ -72,7 +83,7 @@ class TForm1 : public QWidget {
     QPushButton* Button1;
     QPushButton* Button2;
     QGroupBox* GroupBox3;
-    QListView* ListBox1;
+    narrowby::ui::ResultListView* ListBox1;
     QToolButton* SpeedButton1;
     QPushButton* BitBtn9;
     QLabel* Panel1;
@@ -112,10 +123,15 @@ class TForm1 : public QWidget {
     std::uint32_t Timer1Interval = 2000;
     bool Timer1Enabled = false;
 
-    ResultListModel* resultModel() const { return model_; }
+    narrowby::ui::ResultListModel* resultModel() const { return model_; }
+
+    // The current file's path as typed or chosen (empty: none); Button4's tool tip shows it.
+    QString currentFile() const;
+    void setCurrentFile(const QString& path);
 
     // Runs `handler`; a failure that escapes it is shown in the failure message box (captioned
-    // with the application title) and the program goes on. Every event entry point uses it.
+    // with the application title) and the program goes on. Every event entry point uses it, and
+    // so does FormCreate.
     void runGuarded(const std::function<void()>& handler);
 
     // Handlers.
@@ -167,16 +183,21 @@ class TForm1 : public QWidget {
     bool loadFile(const QString& path);
     // Empties the result list; a change the program makes, never reported as the user's.
     void emptyResultList();
-    // The open and drop roads after a file is named: load, filter, empty and focus the keyword
-    // box, record the file time, make the file current. False at the first step that fails.
+    // The road every load takes (start-up, open, drop, reload): load `path`, then filter it with
+    // the keyword box's text. False when the load fails or a failure escapes either step; the
+    // caller says so in its own words.
+    bool loadAndFilter(const QString& path);
+    // The open and drop roads after a file is named: load and filter, empty and focus the
+    // keyword box, record the file time, make the file current. False when loadAndFilter() is.
     bool openPath(const QString& path);
     // Sets Edit1's text whole (past its typing limit); raises Edit1Change only when it differs.
     void setKeywordText(const QString& text);
 
     StartupContext context_;
-    ResultListModel* model_ = nullptr;
-    ResultListView* listView_ = nullptr;  // ListBox1
-    bool programSelecting_ = false;       // selection changes made by the program are not reported
+    narrowby::ui::ResultListModel* model_ = nullptr;
+    // True while the program itself changes the list's rows, current line or selection (each
+    // such change holds it with a QScopedValueRollback); those changes are not the user's.
+    bool programSelecting_ = false;
     // A key release travels from the widget it was sent to up through its parents; it is
     // handled once, where it started.
     const QEvent* keyReleaseSeen_ = nullptr;

@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
-#include <QListView>
 #include <algorithm>
 #include <vector>
 
@@ -14,9 +13,11 @@
 #include "ui/result_list_model.h"
 #include "ui/tform1.h"
 
+using narrowby::ui::showErrorMessage;
+
 namespace {
 
-QString clipboardText(const ResultListModel& model, const std::vector<int>& rows) {
+QString clipboardText(const narrowby::ui::ResultListModel& model, const std::vector<int>& rows) {
     QString text;
     for (const int row : rows) {
         text += model.rowText(row);

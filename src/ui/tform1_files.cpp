@@ -1,24 +1,32 @@
-// Opening, dropping, reloading and polling the current file.
+// Loading, opening, dropping, reloading and polling the current file; the window's drag and
+// drop events hand a dropped file to the drop road.
 //
-// The current file is Button4's tool tip; FileTime is the probe value taken after the last load
-// made here (start-up loads record none, so the first tick after one reloads once). A failed
-// open leaves everything but the dialog's file name; a failed reload forgets the current file
-// before it says so, so that ticks arriving while the message is up find nothing to poll.
+// The current file is Button4's tool tip (currentFile()); FileTime is the probe value taken after
+// the last load made here (start-up loads record none, so the first tick after one reloads once). A
+// failed open leaves everything but the dialog's file name; a failed reload forgets the current
+// file before it says so, so that ticks arriving while the message is up find nothing to poll.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 #include <exception>
 
 #include "ui/message_box.h"
 #include "ui/tform1.h"
+#include "ui/tform1_shared.h"
+
+using narrowby::ui::showErrorMessage;
+using narrowby::ui::toLocalBytes;
 
 namespace {
 
 std::int32_t probeTime(const QString& path) {
-    return narrowby::probeFileTime(QFile::encodeName(path).toStdString());
+    return narrowby::probeFileTime(toLocalBytes(path));
 }
 
 // What the open dialog starts with: its folder, the name in its name box (empty when the box
@@ -54,20 +62,44 @@ void restoreStart(QFileDialog& dialog, const DialogStart& start) {
 
 }  // namespace
 
-bool TForm1::openPath(const QString& path) {
+QString TForm1::currentFile() const {
+    return Button4->toolTip();
+}
+
+void TForm1::setCurrentFile(const QString& path) {
+    Button4->setToolTip(path);
+}
+
+bool TForm1::loadFile(const QString& path) {
+    if (!AllLines.load(toLocalBytes(path))) {
+        return false;
+    }
+    // The rows indexed the previous lines; the filter that follows every load lists new ones.
+    emptyResultList();
+    return true;
+}
+
+bool TForm1::loadAndFilter(const QString& path) {
     try {
         if (!loadFile(path)) {
             return false;
         }
         Button1Click();
-        setKeywordText(QString());
-        Edit1->setFocus();
-        FileTime = probeTime(path);
-        Button4->setToolTip(path);
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool TForm1::openPath(const QString& path) {
+    if (!loadAndFilter(path)) {
+        return false;
+    }
+    setKeywordText(QString());
+    Edit1->setFocus();
+    FileTime = probeTime(path);
+    setCurrentFile(path);
+    return true;
 }
 
 void TForm1::Button4Click() {
@@ -96,35 +128,47 @@ void TForm1::FormDropFiles(const QString& path) {
 }
 
 void TForm1::SpeedButton3Click() {
-    if (Button4->toolTip().isEmpty()) {
+    if (currentFile().isEmpty()) {
         Button4Click();
         return;
     }
-    bool reloaded = false;
-    try {
-        if (loadFile(Button4->toolTip())) {
-            Button1Click();
-            Edit1->setFocus();
-            // Read again: focusing the keyword box handles pending events, a tick among them.
-            FileTime = probeTime(Button4->toolTip());
-            reloaded = true;
-        }
-    } catch (const std::exception&) {
-        reloaded = false;
-    }
-    if (!reloaded) {
-        Button4->setToolTip(QString());
+    if (!loadAndFilter(currentFile())) {
+        setCurrentFile(QString());
         showErrorMessage(this, QStringLiteral("再読込できません"));
+        return;
     }
+    Edit1->setFocus();
+    // Read again: focusing the keyword box handles pending events, a tick among them.
+    FileTime = probeTime(currentFile());
 }
 
 void TForm1::Timer1Timer() {
-    const QString path = Button4->toolTip();
+    const QString path = currentFile();
     if (path.isEmpty()) {
         return;
     }
     // Any difference counts: a newer save, an older copy put back, or a file gone (0).
     if (probeTime(path) != FileTime) {
         SpeedButton3Click();
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            const QString path = url.toLocalFile();
+            runGuarded([this, path] { FormDropFiles(path); });
+            return;
+        }
     }
 }

@@ -6,7 +6,6 @@
 // back whenever the pointer leaves it.
 #include <QApplication>
 #include <QGroupBox>
-#include <QListView>
 #include <cstddef>
 
 #include "ui/form_colours.h"
@@ -25,7 +24,7 @@ constexpr std::size_t kTipLineBytes = 8000;
 }  // namespace
 
 void TForm1::ListBox1MouseMove(int x, int y) {
-    auto& tips = narrowby::TooltipSettings::instance();
+    auto& tips = narrowby::ui::TooltipSettings::instance();
     if (SavedHintPause <= 0) {
         SavedHintPause = tips.hidePause();
         SavedHintColor = tips.color();
@@ -33,7 +32,7 @@ void TForm1::ListBox1MouseMove(int x, int y) {
     }
     tips.setHidePause(kListHidePause);
     tips.setColor(narrowby::ui::kYellow);
-    tips.setFontPointSize(narrowby::pointSizeOf(ListBox1->font(), ListBox1));
+    tips.setFontPointSize(narrowby::ui::pointSizeOf(ListBox1->font(), ListBox1));
 
     QWidget* area = ListBox1->viewport();
     tips.setShowsOwnTips(area);
@@ -69,7 +68,7 @@ void TForm1::ListBox1MouseLeave() {
     if (SavedHintPause < 0) {
         return;
     }
-    auto& tips = narrowby::TooltipSettings::instance();
+    auto& tips = narrowby::ui::TooltipSettings::instance();
     tips.setHidePause(SavedHintPause);
     tips.setColor(SavedHintColor);
     tips.setFontPointSize(SavedHintFont.pointSize());

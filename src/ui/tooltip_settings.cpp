@@ -12,7 +12,7 @@
 #include <QToolTip>
 #include <QWidget>
 
-namespace narrowby {
+namespace narrowby::ui {
 
 namespace {
 
@@ -135,4 +135,4 @@ int pointSizeOf(const QFont& font, const QWidget* widget) {
     return qRound(font.pixelSize() * 72.0 / dpi);
 }
 
-}  // namespace narrowby
+}  // namespace narrowby::ui

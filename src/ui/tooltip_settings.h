@@ -25,7 +25,7 @@
 class QFont;
 class QWidget;
 
-namespace narrowby {
+namespace narrowby::ui {
 
 class TooltipSettings : public QObject {
     Q_OBJECT
@@ -71,4 +71,4 @@ class TooltipSettings : public QObject {
 // screen resolution then).
 int pointSizeOf(const QFont& font, const QWidget* widget);
 
-}  // namespace narrowby
+}  // namespace narrowby::ui

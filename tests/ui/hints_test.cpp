@@ -75,7 +75,7 @@ class HintsTest : public QObject {
 
   private slots:
     void initTestCase() {
-        auto& tips = narrowby::TooltipSettings::instance();
+        auto& tips = narrowby::ui::TooltipSettings::instance();
         usualPause_ = tips.hidePause();
         usualColor_ = tips.color();
         usualPoints_ = tips.fontPointSize();
@@ -104,7 +104,7 @@ class HintsTest : public QObject {
 
     void tooltipFontNameIsSetAtConstruction() {
         QCOMPARE(QToolTip::font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
-        QCOMPARE(narrowby::TooltipSettings::instance().hidePause(), 2500);
+        QCOMPARE(narrowby::ui::TooltipSettings::instance().hidePause(), 2500);
     }
 
     void pointerOverALineShowsItWhole_data() {
@@ -127,7 +127,7 @@ class HintsTest : public QObject {
         QVERIFY(label != nullptr);
         QCOMPARE(label->palette().color(QPalette::Inactive, QPalette::ToolTipBase), kYellow);
         QCOMPARE(label->font().pointSize(), 20);
-        QCOMPARE(narrowby::TooltipSettings::instance().hidePause(), 360000);
+        QCOMPARE(narrowby::ui::TooltipSettings::instance().hidePause(), 360000);
         // Left edge on the list's left edge; top below the pointer.
         const QPoint areaOrigin = area->mapToGlobal(QPoint(0, 0));
         QVERIFY2(qAbs(label->x() - areaOrigin.x()) <= 2, qPrintable(QString::number(label->x())));
@@ -205,12 +205,12 @@ class HintsTest : public QObject {
         QCOMPARE(form_->ListBox1Hint, QString());
         QTRY_VERIFY(!QToolTip::isVisible());
         // The list's settings stay until the pointer leaves the list.
-        QCOMPARE(narrowby::TooltipSettings::instance().hidePause(), 360000);
-        QCOMPARE(narrowby::TooltipSettings::instance().color(), kYellow);
+        QCOMPARE(narrowby::ui::TooltipSettings::instance().hidePause(), 360000);
+        QCOMPARE(narrowby::ui::TooltipSettings::instance().color(), kYellow);
     }
 
     void leavingRestoresTheUsualSettings() {
-        auto& tips = narrowby::TooltipSettings::instance();
+        auto& tips = narrowby::ui::TooltipSettings::instance();
         QWidget* area = form_->ListBox1->viewport();
         movePointer(area, QPoint(10, 1));
         QTRY_VERIFY(QToolTip::isVisible());
@@ -246,7 +246,7 @@ class HintsTest : public QObject {
     }
 
     void leavingBeforeAnyMoveChangesNothing() {
-        auto& tips = narrowby::TooltipSettings::instance();
+        auto& tips = narrowby::ui::TooltipSettings::instance();
         tips.setHidePause(1234);
         pointerLeaves(form_->ListBox1);
         QCOMPARE(form_->SavedHintPause, -1);

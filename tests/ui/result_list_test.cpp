@@ -1,5 +1,8 @@
 // Lines as the result list shows them: decoded from their file's code page, a bounded prefix cut
-// on a character boundary, and the model's rows as indices into the line store.
+// on a character boundary, and the model's rows as indices into the line store. Every model made
+// here runs under QAbstractItemModelTester, which checks each of its changes against the rules
+// every item model must keep.
+#include <QAbstractItemModelTester>
 #include <QListView>
 #include <QtTest>
 #include <string>
@@ -14,6 +17,12 @@ using narrowby::CodePage;
 using narrowby::CodePageId;
 
 Q_DECLARE_METATYPE(CodePageId)
+
+namespace {
+
+constexpr auto kReportToQtTest = QAbstractItemModelTester::FailureReportingMode::QtTest;
+
+}  // namespace
 
 class ResultListTest : public QObject {
     Q_OBJECT
@@ -96,7 +105,8 @@ class ResultListTest : public QObject {
     void rowsAreLinesOfTheStore() {
         narrowby::LineStore store;
         QVERIFY(bool(store.assign("zero\r\n\x83\x41\x83\x5C\r\ntwo\n")));
-        ResultListModel model(&store);
+        narrowby::ui::ResultListModel model(&store);
+        const QAbstractItemModelTester modelTester(&model, kReportToQtTest);
         QCOMPARE(model.rowCount(), 0);
         model.setResults({2, 1});
         QCOMPARE(model.rowCount(), 2);
@@ -132,7 +142,8 @@ class ResultListTest : public QObject {
         narrowby::LineStore store;
         QVERIFY(bool(store.assign("apple\nBanana\n\x83\x5C\x83\x74\n\\x\nbob\nzed\n")));
         QCOMPARE(store.codePage().id(), CodePageId::Cp932);
-        ResultListModel model(&store);
+        narrowby::ui::ResultListModel model(&store);
+        const QAbstractItemModelTester modelTester(&model, kReportToQtTest);
         model.setResults({0, 1, 2, 3, 4, 5});
         const QModelIndexList hits = model.match(model.index(start, 0), Qt::DisplayRole, typed, 1,
                                                  Qt::MatchStartsWith | Qt::MatchWrap);
@@ -151,13 +162,14 @@ class ResultListTest : public QObject {
         }
         narrowby::LineStore store;
         QVERIFY(bool(store.assign(content)));
-        ResultListModel model(&store);
+        narrowby::ui::ResultListModel model(&store);
+        const QAbstractItemModelTester modelTester(&model, kReportToQtTest);
         std::vector<narrowby::LineIndex> all(store.lineCount());
         for (std::size_t i = 0; i < all.size(); ++i) {
             all[i] = i;
         }
         model.setResults(std::move(all));
-        ResultListView view;
+        narrowby::ui::ResultListView view;
         view.setSelectionMode(QAbstractItemView::ExtendedSelection);
         view.setModel(&model);
         view.resize(200, 150);
@@ -208,7 +220,8 @@ class ResultListTest : public QObject {
         line += "\xE4\xBA\xAC";
         narrowby::LineStore store;
         QVERIFY(bool(store.assign(line + "\nshort\n")));
-        ResultListModel model(&store);
+        narrowby::ui::ResultListModel model(&store);
+        const QAbstractItemModelTester modelTester(&model, kReportToQtTest);
         model.setResults({0, 1});
         const QString shown = model.index(0, 0).data().toString();
         QCOMPARE(shown.size(), qsizetype(narrowby::ui::kShownLineBytes + 1));

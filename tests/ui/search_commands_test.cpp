@@ -330,13 +330,13 @@ class SearchCommandsTest : public QObject {
     void selectionReports() {
         QFETCH(QString, action);
         QFETCH(int, reports);
-        auto* view = qobject_cast<ResultListView*>(form_->ListBox1);
+        auto* view = qobject_cast<narrowby::ui::ResultListView*>(form_->ListBox1);
         QVERIFY(view != nullptr);
         if (action != "enter" && action != "live" && action != "f2") {
             form_->ListBox1->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), form_->ListBox1);
         }
-        QSignalSpy spy(view, &ResultListView::userSelectionChanged);
+        QSignalSpy spy(view, &narrowby::ui::ResultListView::userSelectionChanged);
         if (action == "enter") {
             QTest::keyClicks(form_->Edit1, QStringLiteral("a"));
             QTest::keyClick(form_->Edit1, Qt::Key_Return);

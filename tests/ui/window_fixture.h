@@ -1,11 +1,15 @@
 // What the window tests share: a scratch folder holding a fake executable path with its settings
 // file and data files, a window started from them, and an answerer for modal message boxes.
+// A window started here has its result model under QAbstractItemModelTester from before its
+// creation handler on, so every change the window makes to its rows is checked against the
+// rules every item model must keep.
 //
 // The window only needs the executable's path to find its settings, so nothing is executed
 // from the folder. Message boxes are modal: the answerer must be running before the code that
 // opens one, and it answers each box it finds with Return after noting what the box showed.
 #pragma once
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -20,6 +24,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "ui/result_list_model.h"
 #include "ui/tform1.h"
 
 namespace window_test {
@@ -107,6 +112,10 @@ class Scratch {
     // Builds the window and runs its creation handler, as the program's entry does.
     std::unique_ptr<TForm1> start(const QStringList& arguments = {}) const {
         auto form = std::make_unique<TForm1>(StartupContext{executable(), arguments, workDir()});
+        // Owned by the model, so it goes when the window deletes the model.
+        new QAbstractItemModelTester(form->resultModel(),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     form->resultModel());
         form->FormCreate();
         return form;
     }

@@ -1,0 +1,112 @@
+// The search commands: filter, clear, exit, the keyword box's changes and the status line.
+//
+// Every search is a click of Button1: the keyword box's text, in the current file's code page,
+// filters AllLines into the result list; the first result becomes the current line, none is
+// selected, and the status line follows. Selection changes made here are the program's own and
+// never reported as the user's.
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/keyword_filter.h"
+#include "core/status_line.h"
+#include "core/text_codec.h"
+#include "ui/result_list_model.h"
+#include "ui/tform1.h"
+#include "ui/tform1_shared.h"
+
+using narrowby::ui::fromUtf8;
+using narrowby::ui::kKeywordLimit;
+
+void TForm1::emptyResultList() {
+    const QScopedValueRollback<bool> programMade(programSelecting_, true);
+    model_->clearResults();
+}
+
+void TForm1::Button1Click() {
+    emptyResultList();
+    const QByteArray typed = Edit1->text().toUtf8();
+    std::vector<std::string> terms = narrowby::termsFromTypedText(
+        std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())),
+        AllLines.codePage());
+    const narrowby::MatchMode mode =
+        RadioButton1->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
+    narrowby::FilterResult result = narrowby::runFilter(AllLines, std::move(terms), mode, MaxView);
+    Keywords = std::move(result.terms);
+    {
+        const QScopedValueRollback<bool> programMade(programSelecting_, true);
+        model_->setResults(std::move(result.lines));
+        if (model_->rowCount() > 0) {
+            // The first line becomes current; nothing is selected.
+            ListBox1->selectionModel()->setCurrentIndex(model_->index(0, 0),
+                                                        QItemSelectionModel::NoUpdate);
+        }
+    }
+    ListBox1Click();
+}
+
+void TForm1::Button2Click() {
+    emptyResultList();
+    setKeywordText(QString());
+    Button1Click();
+}
+
+void TForm1::BitBtn9Click() {
+    close();
+}
+
+void TForm1::Edit1Change() {
+    // A text longer than the typing limit can only come from the program; the limit follows the
+    // text down again as the user shortens it, and never lets typing lengthen it.
+    const int length = static_cast<int>(Edit1->text().size());
+    if (Edit1->maxLength() > kKeywordLimit && length < Edit1->maxLength()) {
+        const int limit = std::max(kKeywordLimit, length);
+        QTimer::singleShot(0, Edit1, [edit = Edit1, limit] {
+            if (edit->text().size() <= limit && edit->maxLength() > limit) {
+                const int cursor = edit->cursorPosition();
+                edit->setMaxLength(limit);
+                edit->setCursorPosition(cursor);
+            }
+        });
+    }
+    if (CheckBox1->isChecked()) {
+        Button1Click();
+    }
+}
+
+void TForm1::setKeywordText(const QString& text) {
+    if (text == Edit1->text()) {
+        return;
+    }
+    const int length = static_cast<int>(text.size());
+    if (length > Edit1->maxLength()) {
+        Edit1->setMaxLength(length);
+    }
+    Edit1->setText(text);
+}
+
+void TForm1::ListBox1Click() {
+    const int rows = model_->rowCount();
+    const QModelIndex current = ListBox1->currentIndex();
+    std::optional<std::uint64_t> currentRow;
+    if (current.isValid() && current.row() < rows) {
+        currentRow = static_cast<std::uint64_t>(current.row());
+    }
+    const QString status = fromUtf8(narrowby::composeStatusLine(
+        currentRow, static_cast<std::uint64_t>(rows), AllLines.lineCount(), MaxView));
+    Panel1->setText(status);
+    Panel1->setToolTip(status);
+    if (currentRow) {
+        ListBox1Hint = model_->rowText(current.row());
+    }
+}

@@ -1,0 +1,153 @@
+// Start-up: the settings, the command line, the start-up file, and the reload timer's state.
+//
+// FormCreate runs once, after construction and before the window is shown. Each setting's
+// message shows at its turn (applySettings); the timer starts only when start-up is over, so
+// that no tick runs between its steps.
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <limits>
+
+#include "ui/message_box.h"
+#include "ui/tform1.h"
+#include "ui/tform1_shared.h"
+
+using narrowby::ui::fromLocalBytes;
+using narrowby::ui::fromUtf8;
+using narrowby::ui::showErrorMessage;
+using narrowby::ui::toLocalBytes;
+
+void TForm1::FormCreate() {
+    runGuarded([this] {
+        setWindowTitle(QStringLiteral("narrowby - 検索補助"));
+        applySettings();
+
+        SpeedButton3->setToolTip(
+            QStringLiteral("再読込自動") +
+            (Timer1Enabled ? QStringLiteral("入 (") +
+                                 QString::number(static_cast<std::int32_t>(Timer1Interval)) +
+                                 QStringLiteral("ミリ秒検査)")
+                           : QStringLiteral("切(クリック即読込)")));
+
+        // The command line: every argument not starting with "/" names the start-up file as
+        // typed; the last one wins. An argument starting with "/" is a switch, and ignored,
+        // unless it names something that exists: here every absolute path starts with "/", and
+        // that is how a desktop's "open with" hands a file over.
+        Button4Tag = 0;
+        for (const QString& argument : context_.arguments) {
+            if (argument.isEmpty() ||
+                (argument.startsWith(QLatin1Char('/')) && !QFileInfo::exists(argument))) {
+                continue;
+            }
+            setCurrentFile(argument);
+            Button4Tag = 1;
+        }
+
+        const QString startFile = currentFile();
+        if (!startFile.isEmpty() && !loadAndFilter(startFile)) {
+            QString message = startFile + QStringLiteral("の読込に失敗しました.");
+            if (Button4Tag == 0) {
+                message += QStringLiteral("\niniファイルのSTARTREADTXTを確認してください");
+            }
+            showErrorMessage(this, message);
+        }
+
+        Button1->setToolTip(QStringLiteral("最大") + QString::number(MaxView) +
+                            QStringLiteral("件表示"));
+        if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            setWindowTitle(windowTitle() + QStringLiteral(" [最前面]"));
+        }
+        setAcceptDrops(true);
+    });
+    // Ticks wait for start-up to end, also one that a failure cut short: no other handler
+    // runs between its steps.
+    applyTimerState();
+}
+
+void TForm1::applySettings() {
+    using narrowby::settings::InputMode;
+    using narrowby::settings::SettingKey;
+
+    const narrowby::settings::SettingsRecord record = narrowby::settings::readSettings(
+        toLocalBytes(context_.executablePath), toLocalBytes(context_.workingDirectory));
+    // Each key's message shows at its turn, after the key is applied and before the next.
+    auto reportFailures = [&](SettingKey key) {
+        for (const narrowby::settings::SettingsMessage& message : record.messages) {
+            if (message.key == key) {
+                showErrorMessage(this, fromUtf8(message.text));
+            }
+        }
+    };
+
+    const QString startFile = fromLocalBytes(record.startFile);
+    if (!startFile.isEmpty()) {
+        OpenDialog1->selectFile(startFile);
+    }
+    setCurrentFile(startFile);
+    reportFailures(SettingKey::StartReadText);
+
+    Edit1ImeMode = record.inputMode;
+    // The nearest a toolkit without input-method modes comes to switching the method off.
+    Edit1->setInputMethodHints(Edit1ImeMode == InputMode::Close ? Qt::ImhLatinOnly : Qt::ImhNone);
+    GroupBox1->setTitle(GroupBox1->title() + fromUtf8(record.inputModeMark));
+    reportFailures(SettingKey::ImeMode);
+
+    if (record.stayOnTop) {
+        const bool wasVisible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (wasVisible) {
+            show();
+        }
+    }
+    reportFailures(SettingKey::FormStyle);
+
+    if (record.maxView) {
+        MaxView = *record.maxView;
+    }
+    reportFailures(SettingKey::MaxView);
+
+    if (record.liveFilter) {
+        CheckBox1->setChecked(true);
+    }
+    reportFailures(SettingKey::LiveFilter);
+
+    (record.matchAny ? RadioButton2 : RadioButton1)->setChecked(true);
+    reportFailures(SettingKey::MatchAny);
+
+    if (record.reloadInterval) {
+        Timer1Interval = static_cast<std::uint32_t>(*record.reloadInterval);
+    }
+    reportFailures(SettingKey::ReloadInterval);
+
+    if (record.autoReload) {
+        Timer1Enabled = true;
+    }
+    reportFailures(SettingKey::AutoReload);
+
+    if (record.listFontSize) {
+        QFont listFont = ListBox1->font();
+        // Qt refuses sizes of 0 and below and keeps the font as it was.
+        if (*record.listFontSize > 0) {
+            listFont.setPointSize(*record.listFontSize);
+        }
+        ListBox1->setFont(listFont);
+    }
+    reportFailures(SettingKey::ListFontSize);
+}
+
+void TForm1::applyTimerState() {
+    constexpr auto kLongestInterval = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+    if (Timer1Enabled && Timer1Interval != 0 && Timer1Interval <= kLongestInterval) {
+        Timer1->start(static_cast<int>(Timer1Interval));
+    } else {
+        // An interval longer than a QTimer can hold would fall due only after weeks; it is never
+        // shortened into one that falls due soon.
+        Timer1->stop();
+    }
+}
