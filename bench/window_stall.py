@@ -117,7 +117,8 @@ class Probe:
             "longest": longest,
             "worst_ping": max(waits) if waits else None,
             "pings": len(pings),
-            "unanswered": sum(1 for stamp, _ in pings if stamp not in answered),
+            # A ping sent just before the end has had no time to come back.
+            "unanswered": sum(1 for stamp, t in pings if stamp not in answered and t < end - 0.1),
             "probe_gap": max((b - a for a, b in zip(send_times, send_times[1:])), default=None),
         }
 
