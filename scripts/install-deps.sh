@@ -7,8 +7,8 @@ packages=(
   qt6-base-dev libgl-dev fonts-ipafont-gothic libuchardet-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libicu-dev
-  xvfb xauth xdotool xclip x11-utils dbus dbus-x11 python3-pyatspi at-spi2-core imagemagick
+  libicu-dev qt6-translations-l10n
+  xvfb xauth xdotool xclip x11-utils dbus dbus-x11 python3-pyatspi python3-xlib at-spi2-core imagemagick
   desktop-file-utils
 )
 missing=()
