@@ -106,9 +106,9 @@ class JobRunner {
         std::atomic<bool> stop{false};
         std::mutex mutex;
         std::condition_variable ended;
-        std::optional<Value> value;    // guarded by `mutex`
-        std::exception_ptr failure;    // guarded by `mutex`: what the work threw
-        bool finished = false;         // guarded by `mutex`
+        std::optional<Value> value;  // guarded by `mutex`
+        std::exception_ptr failure;  // guarded by `mutex`: what the work threw
+        bool finished = false;       // guarded by `mutex`
         Done done;                   // owner's thread only; empty once handed over or dropped
         std::thread thread;
 

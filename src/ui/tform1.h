@@ -31,13 +31,17 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/keyword_filter.h"
 #include "core/line_store.h"
 #include "settings/settings.h"
+#include "ui/job_runner.h"
 #include "ui/result_list_view.h"
 
 class QAction;
@@ -56,6 +60,18 @@ class QToolButton;
 namespace narrowby::ui {
 class ResultListModel;
 }
+
+namespace narrowby::ui {
+
+// What a load job hands to the window: how the load went, the new lines, and the file's time
+// taken before its bytes were read (a write during the read is then noticed by the next poll).
+struct LoadOutcome {
+    LoadResult result;
+    LineStore lines;
+    std::int32_t fileTime = 0;
+};
+
+}  // namespace narrowby::ui
 
 // What the window takes from whoever starts it, so tests can start it with any settings file
 // and command line.
@@ -125,6 +141,14 @@ class TForm1 : public QWidget {
 
     narrowby::ui::ResultListModel* resultModel() const { return model_; }
 
+    // How long a load or a filter runs in place before the window goes on answering and takes
+    // its result later (see job_runner.h). Tests set 0 to make every job finish later.
+    void setWorkBudget(std::chrono::milliseconds budget) { workBudget_ = budget; }
+    // True while a load runs off the window's thread; Esc stops it.
+    bool loading() const { return loads_.running(); }
+    // Stops the running load; the lines, the list and the status stay as they were.
+    void cancelLoad();
+
     // The current file's path as typed or chosen (empty: none); Button4's tool tip shows it.
     QString currentFile() const;
     void setCurrentFile(const QString& path);
@@ -179,21 +203,40 @@ class TForm1 : public QWidget {
     // exit handlers; focus leaving for another window or application is not a move.
     void focusMoved(QWidget* now);
     void applySettings();
-    // Loads `path` into AllLines; false (lines untouched) on failure.
-    bool loadFile(const QString& path);
     // Empties the result list; a change the program makes, never reported as the user's.
     void emptyResultList();
-    // The road every load takes (start-up, open, drop, reload): load `path`, then filter it with
-    // the keyword box's text. False when the load fails or a failure escapes either step; the
-    // caller says so in its own words.
-    bool loadAndFilter(const QString& path);
+    // What a load road does when its load has ended: `loaded` false when it failed (the lines
+    // untouched); `fileTime` is the file's time taken before its bytes were read.
+    using LoadDone = std::function<void(bool loaded, std::int32_t fileTime)>;
+    // May the load read only what was added to the file since the lines were loaded?
+    enum class LoadKind { Whole, GrownOrWhole };
+    // The road every load takes (start-up, open, drop, reload): load `path` off the window's
+    // thread, then, on it, replace AllLines, filter them with the keyword box's text at that
+    // moment, and call `done`. A failure of either step calls done(false) with the lines as they
+    // were. A newer load or Esc drops this one: `done` is then never called.
+    void loadAndFilter(const QString& path, LoadKind kind, LoadDone done);
     // The open and drop roads after a file is named: load and filter, empty and focus the
-    // keyword box, record the file time, make the file current. False when loadAndFilter() is.
-    bool openPath(const QString& path);
+    // keyword box, record the file time, make the file current; `failed` runs when the load
+    // fails.
+    void openPath(const QString& path, std::function<void()> failed);
+    // Shows a filter run's lines in the list, the first as the current line, and the status.
+    void showFilterResult(narrowby::FilterResult result);
+    // The status panel while a load runs: how much of the file is read.
+    void showLoadProgress();
+    void endLoadProgress(bool restoreStatus);
     // Sets Edit1's text whole (past its typing limit); raises Edit1Change only when it differs.
     void setKeywordText(const QString& text);
 
     StartupContext context_;
+    narrowby::ui::JobRunner<narrowby::ui::LoadOutcome> loads_{this};
+    narrowby::ui::JobRunner<narrowby::FilterResult> filters_{this};
+    std::chrono::milliseconds workBudget_{50};
+    // The running load's progress, read by progressTimer_; null when none runs.
+    std::shared_ptr<narrowby::LoadProgress> loadProgress_;
+    QTimer* progressTimer_ = nullptr;
+    QString statusBeforeLoad_;  // the status panel's text, given back when a load does not end
+    // The lines AllLines held before the last load; their memory serves the next load.
+    narrowby::LineStore retiredLines_;
     narrowby::ui::ResultListModel* model_ = nullptr;
     // True while the program itself changes the list's rows, current line or selection (each
     // such change holds it with a QScopedValueRollback); those changes are not the user's.

@@ -1,25 +1,36 @@
 // Loading, opening, dropping, reloading and polling the current file; the window's drag and
 // drop events hand a dropped file to the drop road.
 //
-// The current file is Button4's tool tip (currentFile()); FileTime is the probe value taken after
-// the last load made here (start-up loads record none, so the first tick after one reloads once). A
-// failed open leaves everything but the dialog's file name; a failed reload forgets the current
-// file before it says so, so that ticks arriving while the message is up find nothing to poll.
+// The current file is Button4's tool tip (currentFile()); FileTime is the file's time taken just
+// before the last load made here read it (start-up loads record none, so the first tick after one
+// reloads once), so a write that lands during a read is noticed by the next tick. A failed open
+// leaves everything but the dialog's file name; a failed reload forgets the current file before it
+// says so, so that ticks arriving while the message is up find nothing to poll.
+//
+// Loads run off the window's thread (loadAndFilter); while one runs the status panel shows how
+// far it got, ticks wait, and filters wait for it: the filter that follows the load uses the
+// keyword box's text as it is then. A reload of a file that only grew reads the new bytes alone.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include "ui/message_box.h"
 #include "ui/tform1.h"
 #include "ui/tform1_shared.h"
 
+using narrowby::ui::LoadOutcome;
 using narrowby::ui::showErrorMessage;
 using narrowby::ui::toLocalBytes;
 
@@ -70,36 +81,91 @@ void TForm1::setCurrentFile(const QString& path) {
     Button4->setToolTip(path);
 }
 
-bool TForm1::loadFile(const QString& path) {
-    if (!AllLines.load(toLocalBytes(path))) {
-        return false;
-    }
-    // The rows indexed the previous lines; the filter that follows every load lists new ones.
-    emptyResultList();
-    return true;
-}
-
-bool TForm1::loadAndFilter(const QString& path) {
-    try {
-        if (!loadFile(path)) {
-            return false;
+void TForm1::loadAndFilter(const QString& path, LoadKind kind, LoadDone done) {
+    filters_.cancel();
+    endLoadProgress(false);
+    auto progress = std::make_shared<narrowby::LoadProgress>();
+    // The job owns what it reads: a view of the current lines (a grown file extends them), and
+    // the retired lines, whose memory it reuses when no one else reads it any more.
+    auto work = [file = toLocalBytes(path), choice = narrowby::kAutomaticCodePage,
+                 current = kind == LoadKind::GrownOrWhole ? AllLines : narrowby::LineStore(),
+                 retired = std::make_shared<narrowby::LineStore>(std::move(retiredLines_)),
+                 progress](const std::atomic<bool>& stop) {
+        progress->stop = &stop;
+        LoadOutcome out;
+        out.fileTime = narrowby::probeFileTime(file);
+        if (current.lineCount() > 0) {
+            out.result = current.loadAppended(file, out.lines, progress.get());
+            if (out.result.failure != narrowby::LoadFailure::NotAppended)
+                return out;
         }
-        Button1Click();
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        out.lines.reuseMemoryOf(std::move(*retired));
+        out.result = out.lines.load(file, choice, progress.get());
+        return out;
+    };
+    auto finish = [this, done = std::move(done)](LoadOutcome out) {
+        endLoadProgress(!out.result);
+        bool loaded = false;
+        try {
+            if (out.result) {
+                retiredLines_ = std::exchange(AllLines, std::move(out.lines));
+                // The rows indexed the previous lines; the filter lists new ones.
+                emptyResultList();
+                Button1Click();
+                loaded = true;
+            }
+        } catch (const std::exception&) {
+            loaded = false;
+        }
+        done(loaded, out.fileTime);
+    };
+    statusBeforeLoad_ = Panel1->text();
+    loadProgress_ = progress;
+    if (!loads_.start(std::move(work), std::move(finish), workBudget_)) {
+        showLoadProgress();
+        progressTimer_->start();
     }
 }
 
-bool TForm1::openPath(const QString& path) {
-    if (!loadAndFilter(path)) {
-        return false;
-    }
-    setKeywordText(QString());
-    Edit1->setFocus();
-    FileTime = probeTime(path);
-    setCurrentFile(path);
-    return true;
+void TForm1::showLoadProgress() {
+    if (loadProgress_ == nullptr)
+        return;
+    constexpr double kMegabyte = 1000.0 * 1000.0;
+    const double done = static_cast<double>(loadProgress_->done.load(std::memory_order_relaxed));
+    const double total = static_cast<double>(loadProgress_->total.load(std::memory_order_relaxed));
+    const int percent = total > 0 ? static_cast<int>(done * 100.0 / total) : 0;
+    Panel1->setText(QStringLiteral(" 読込中 %1% (%2 / %3 MB)")
+                        .arg(percent)
+                        .arg(static_cast<qlonglong>(done / kMegabyte))
+                        .arg(static_cast<qlonglong>(total / kMegabyte)));
+}
+
+void TForm1::endLoadProgress(bool restoreStatus) {
+    progressTimer_->stop();
+    if (loadProgress_ != nullptr && restoreStatus)
+        Panel1->setText(statusBeforeLoad_);
+    loadProgress_.reset();
+}
+
+void TForm1::cancelLoad() {
+    if (!loads_.running())
+        return;
+    loads_.cancel();
+    endLoadProgress(true);
+}
+
+void TForm1::openPath(const QString& path, std::function<void()> failed) {
+    loadAndFilter(path, LoadKind::Whole,
+                  [this, path, failed = std::move(failed)](bool loaded, std::int32_t fileTime) {
+                      if (!loaded) {
+                          failed();
+                          return;
+                      }
+                      setKeywordText(QString());
+                      Edit1->setFocus();
+                      FileTime = fileTime;
+                      setCurrentFile(path);
+                  });
 }
 
 void TForm1::Button4Click() {
@@ -108,10 +174,13 @@ void TForm1::Button4Click() {
         restoreStart(*OpenDialog1, start);
         return;
     }
+    auto failed = [this] { showErrorMessage(this, QStringLiteral("OPENできません")); };
     const QStringList chosen = OpenDialog1->selectedFiles();
-    if (chosen.isEmpty() || !openPath(chosen.first())) {
-        showErrorMessage(this, QStringLiteral("OPENできません"));
+    if (chosen.isEmpty()) {
+        failed();
+        return;
     }
+    openPath(chosen.first(), failed);
 }
 
 void TForm1::FormDropFiles(const QString& path) {
@@ -122,7 +191,7 @@ void TForm1::FormDropFiles(const QString& path) {
     OpenDialog1->selectFile(path);
     const QStringList named = OpenDialog1->selectedFiles();
     if (!named.isEmpty()) {
-        openPath(named.first());  // a dropped file that fails is not reported
+        openPath(named.first(), [] {});  // a dropped file that fails is not reported
     }
     QCoreApplication::processEvents();
 }
@@ -132,19 +201,24 @@ void TForm1::SpeedButton3Click() {
         Button4Click();
         return;
     }
-    if (!loadAndFilter(currentFile())) {
-        setCurrentFile(QString());
-        showErrorMessage(this, QStringLiteral("再読込できません"));
-        return;
-    }
-    Edit1->setFocus();
-    // Read again: focusing the keyword box handles pending events, a tick among them.
-    FileTime = probeTime(currentFile());
+    loadAndFilter(currentFile(), LoadKind::GrownOrWhole,
+                  [this](bool loaded, std::int32_t fileTime) {
+                      if (!loaded) {
+                          setCurrentFile(QString());
+                          showErrorMessage(this, QStringLiteral("再読込できません"));
+                          return;
+                      }
+                      Edit1->setFocus();
+                      // The time the file had before it was read: a write during the read shows at
+                      // the next tick.
+                      FileTime = fileTime;
+                  });
 }
 
 void TForm1::Timer1Timer() {
     const QString path = currentFile();
-    if (path.isEmpty()) {
+    // A load that runs records the file's time when it ends.
+    if (path.isEmpty() || loads_.running()) {
         return;
     }
     // Any difference counts: a newer save, an older copy put back, or a file gone (0).

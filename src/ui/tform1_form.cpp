@@ -258,6 +258,11 @@ void TForm1::buildForm() {
     SpeedButton1->setFont(withPixelSize(font(), 11));
     SpeedButton2->setFont(withPixelSize(font(), 11));
 
+    // Reads a running load's progress into the status panel.
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, [this] { showLoadProgress(); });
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(2000);

@@ -37,6 +37,9 @@ void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers) {
         case Qt::Key_F5:
             Button2Click();
             break;
+        case Qt::Key_Escape:
+            cancelLoad();
+            break;
         default:
             break;
     }

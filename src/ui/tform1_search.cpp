@@ -4,6 +4,10 @@
 // filters AllLines into the result list; the first result becomes the current line, none is
 // selected, and the status line follows. Selection changes made here are the program's own and
 // never reported as the user's.
+//
+// A run that has not ended within the work budget goes on off the window's thread while the
+// status panel says a search runs; a newer run (a keystroke, Enter, clear) stops it, so the list
+// and the status always end showing the latest text's lines, as a run in place would.
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -12,6 +16,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +25,6 @@
 
 #include "core/keyword_filter.h"
 #include "core/status_line.h"
-#include "core/text_codec.h"
 #include "ui/result_list_model.h"
 #include "ui/tform1.h"
 #include "ui/tform1_shared.h"
@@ -34,6 +38,10 @@ void TForm1::emptyResultList() {
 }
 
 void TForm1::Button1Click() {
+    // A load that runs filters its new lines with the box's text when it ends.
+    if (loads_.running()) {
+        return;
+    }
     emptyResultList();
     const QByteArray typed = Edit1->text().toUtf8();
     std::vector<std::string> terms = narrowby::termsFromTypedText(
@@ -41,7 +49,21 @@ void TForm1::Button1Click() {
         AllLines.codePage());
     const narrowby::MatchMode mode =
         RadioButton1->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
-    narrowby::FilterResult result = narrowby::runFilter(AllLines, std::move(terms), mode, MaxView);
+    // The job reads a view of the lines that keeps them alive while it runs, whatever a load
+    // puts in AllLines meanwhile; a newer run stops it and drops its lines.
+    auto work = [lines = AllLines, terms = std::move(terms), mode,
+                 maxView = MaxView](const std::atomic<bool>& stop) {
+        return narrowby::runFilter(lines, terms, mode, maxView, {}, &stop);
+    };
+    if (!filters_.start(
+            std::move(work),
+            [this](narrowby::FilterResult result) { showFilterResult(std::move(result)); },
+            workBudget_)) {
+        Panel1->setText(QStringLiteral(" 検索中..."));
+    }
+}
+
+void TForm1::showFilterResult(narrowby::FilterResult result) {
     Keywords = std::move(result.terms);
     {
         const QScopedValueRollback<bool> programMade(programSelecting_, true);

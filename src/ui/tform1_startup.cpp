@@ -50,12 +50,20 @@ void TForm1::FormCreate() {
         }
 
         const QString startFile = currentFile();
-        if (!startFile.isEmpty() && !loadAndFilter(startFile)) {
-            QString message = startFile + QStringLiteral("の読込に失敗しました.");
-            if (Button4Tag == 0) {
-                message += QStringLiteral("\niniファイルのSTARTREADTXTを確認してください");
-            }
-            showErrorMessage(this, message);
+        if (!startFile.isEmpty()) {
+            // A start-up load records no file time: the first tick after it reloads once.
+            loadAndFilter(
+                startFile, LoadKind::Whole,
+                [this, startFile, fromCommandLine = Button4Tag == 1](bool loaded, std::int32_t) {
+                    if (loaded) {
+                        return;
+                    }
+                    QString message = startFile + QStringLiteral("の読込に失敗しました.");
+                    if (!fromCommandLine) {
+                        message += QStringLiteral("\niniファイルのSTARTREADTXTを確認してください");
+                    }
+                    showErrorMessage(this, message);
+                });
         }
 
         Button1->setToolTip(QStringLiteral("最大") + QString::number(MaxView) +
