@@ -49,8 +49,8 @@ class JobRunner {
     JobRunner& operator=(const JobRunner&) = delete;
 
     // Supersedes the running job and starts `work`; `done` receives its value on the owner's
-    // thread: before start() returns when the job ends within `budget`, else later. True when
-    // the value was handed over before returning.
+    // thread: before start() returns when the job ends within `budget`, else later (always
+    // later with a budget of 0). True when the value was handed over before returning.
     bool start(Work work, Done done, std::chrono::milliseconds budget) {
         cancel();
         reap();
@@ -77,6 +77,8 @@ class JobRunner {
             QMetaObject::invokeMethod(
                 owner, [task] { task->deliver(); }, Qt::QueuedConnection);
         });
+        if (budget.count() <= 0)
+            return false;
         {
             std::unique_lock<std::mutex> lock(task->mutex);
             if (!task->ended.wait_for(lock, budget, [&] { return task->finished; }))

@@ -1,0 +1,171 @@
+// Loads and filters off the window's thread. With a work budget of 0 every job finishes later,
+// through the event queue, so a test can act while one runs: Esc, a newer load, typing, a write to
+// the file. Whatever the order, the window ends showing what running everything in place would
+// show, and never half of it.
+#include <sys/time.h>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <chrono>
+#include <thread>
+
+#include "window_fixture.h"
+
+using namespace window_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kDataName = QStringLiteral("data.txt");
+const QByteArray kOld = "apple pie\nbanana\ncherry tart\n";
+const QByteArray kNew = "apple new\ncherry\napple old\n";
+
+bool setModified(const QString& path, qint64 seconds) {
+    const timeval times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    return ::utimes(QFile::encodeName(path).constData(), times) == 0;
+}
+
+void pressEscape(TForm1* form) {
+    form->FormKeyUp(Qt::Key_Escape, Qt::NoModifier);
+}
+
+}  // namespace
+
+class BackgroundTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        scratch_ = std::make_unique<Scratch>();
+        scratch_->write(kDataName, kOld);
+        QVERIFY(scratch_->enter(QStringLiteral(".")));
+        form_ = scratch_->start({kDataName});
+        QCOMPARE(rowTexts(form_.get()).size(), 3);
+        form_->setWorkBudget(0ms);
+    }
+    void cleanup() {
+        form_.reset();
+        scratch_.reset();
+    }
+
+    // A load that runs shows its progress; Esc stops it and gives back the lines, the list and
+    // the status as they were.
+    void escapeStopsALoadAndKeepsEverything() {
+        const QStringList rows = rowTexts(form_.get());
+        const QString status = form_->Panel1->text();
+        scratch_->write(kDataName, kNew);
+        form_->SpeedButton3Click();
+        QVERIFY(form_->loading());
+        QVERIFY2(form_->Panel1->text().startsWith(QStringLiteral(" 読込中 ")),
+                 qPrintable(form_->Panel1->text()));
+        pressEscape(form_.get());
+        QVERIFY(!form_->loading());
+        QCOMPARE(form_->Panel1->text(), status);
+        QTest::qWait(100);
+        QCOMPARE(rowTexts(form_.get()), rows);
+        QCOMPARE(form_->Panel1->text(), status);
+        QCOMPARE(form_->currentFile(), kDataName);
+    }
+
+    // A newer load drops the one before it; a newer one that fails leaves the lines as they were
+    // before either.
+    void newerLoadSupersedesAnOlderOne() {
+        const QStringList rows = rowTexts(form_.get());
+        MessageBoxAnswerer answerer;
+        scratch_->write(kDataName, kNew);
+        form_->SpeedButton3Click();
+        QVERIFY(QFile::remove(scratch_->path(kDataName)));
+        form_->SpeedButton3Click();
+        QTRY_COMPARE(answerer.texts(), QStringList{QStringLiteral("再読込できません")});
+        QTest::qWait(50);
+        QCOMPARE(rowTexts(form_.get()), rows);
+        QCOMPARE(form_->currentFile(), QString());
+
+        scratch_->write(kDataName, kNew);
+        scratch_->write(QStringLiteral("other.txt"), "other line\n");
+        form_->setCurrentFile(kDataName);
+        form_->SpeedButton3Click();
+        form_->FormDropFiles(scratch_->path(QStringLiteral("other.txt")));
+        QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("other line")});
+        QTest::qWait(50);
+        QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("other line")});
+        QCOMPARE(form_->currentFile(), scratch_->path(QStringLiteral("other.txt")));
+    }
+
+    // Typing during a load is kept; the filter after the load takes the box's text as it is
+    // then.
+    void keystrokesDuringALoadFilterTheNewLines() {
+        form_->CheckBox1->setChecked(true);
+        scratch_->write(kDataName, kNew);
+        form_->SpeedButton3Click();
+        QVERIFY(form_->loading());
+        form_->Edit1->setText(QStringLiteral("che"));
+        form_->Edit1->setText(QStringLiteral("apple"));
+        QTRY_VERIFY(!form_->loading());
+        QTRY_COMPARE(rowTexts(form_.get()),
+                     (QStringList{QStringLiteral("apple new"), QStringLiteral("apple old")}));
+        QCOMPARE(form_->Panel1->text(), QStringLiteral(" 検索数 ( 1 / 2 )  全データ数 ( 3 )"));
+    }
+
+    // A newer search stops the one before it; the list and the status end as a search in place
+    // of the latest text gives them.
+    void newerSearchSupersedesAnOlderOne() {
+        form_->Edit1->setText(QStringLiteral("apple"));
+        form_->Button1Click();
+        QCOMPARE(form_->Panel1->text(), QStringLiteral(" 検索中..."));
+        form_->Edit1->setText(QStringLiteral("cherry"));
+        form_->Button1Click();
+        QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
+        const QString status = form_->Panel1->text();
+        QTest::qWait(50);
+        QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
+
+        form_->setWorkBudget(1000ms);
+        form_->Button1Click();
+        QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
+        QCOMPARE(form_->Panel1->text(), status);
+    }
+
+    // A file that only grew is read by its new bytes; its last line, cut before, is whole again.
+    void grownFileShowsItsNewLines() {
+        scratch_->write(kDataName, "apple pie\nbana");
+        form_->setWorkBudget(1000ms);
+        form_->SpeedButton3Click();
+        QCOMPARE(rowTexts(form_.get()).size(), 2);
+        QFile file(scratch_->path(kDataName));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("na split\r\ncherry\n");
+        file.close();
+        form_->SpeedButton3Click();
+        QCOMPARE(rowTexts(form_.get()),
+                 (QStringList{QStringLiteral("apple pie"), QStringLiteral("banana split"),
+                              QStringLiteral("cherry")}));
+    }
+
+    // The file time recorded is the one the file had before it was read: a write that lands
+    // after the read began is reloaded at the next tick.
+    void writeDuringALoadIsNoticedByTheNextTick() {
+        const QString path = scratch_->path(kDataName);
+        QVERIFY(setModified(path, 1600000000));
+        form_->SpeedButton3Click();
+        // The load reads and ends on its thread; its lines wait in the event queue meanwhile.
+        std::this_thread::sleep_for(300ms);
+        scratch_->write(kDataName, kNew);
+        QVERIFY(setModified(path, 1600000100));
+        QTRY_VERIFY(!form_->loading());
+        QCOMPARE(form_->FileTime, 1600000000);
+        QTRY_COMPARE(rowTexts(form_.get()).size(), 3);
+        form_->Timer1Timer();
+        QTRY_COMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
+        QCOMPARE(form_->FileTime, 1600000100);
+    }
+
+  private:
+    std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(BackgroundTest)
+#include "background_test.moc"
