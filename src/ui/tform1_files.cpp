@@ -29,6 +29,18 @@ std::int32_t probeTime(const QString& path) {
     return narrowby::probeFileTime(toLocalBytes(path));
 }
 
+// The file the dialog names: the name in its name box, made absolute against its folder (its
+// folder itself when the box is empty). The dialog reads a name box holding '"' as a list of
+// quoted names ("a" "b"), which would turn a"b.txt into b.txt, so such a name is taken from the
+// box whole.
+QString namedFile(const QFileDialog& dialog) {
+    if (const auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        nameBox != nullptr && nameBox->text().contains(QLatin1Char('"'))) {
+        return dialog.directory().absoluteFilePath(nameBox->text());
+    }
+    return dialog.selectedFiles().value(0);
+}
+
 // What the open dialog starts with: its folder, the name in its name box (empty when the box
 // is) and its filter entry. A cancelled dialog goes back to it, so that what was typed or
 // browsed before cancelling is not offered next time; only a confirmed name is.
@@ -42,7 +54,7 @@ DialogStart dialogStart(const QFileDialog& dialog) {
     DialogStart start;
     start.folder = QDir::cleanPath(dialog.directory().absolutePath());
     // With an empty name box the dialog names its folder.
-    const QString named = dialog.selectedFiles().value(0);
+    const QString named = namedFile(dialog);
     if (!named.isEmpty() && QDir::cleanPath(named) != start.folder) {
         start.name = named;
     }
@@ -108,8 +120,8 @@ void TForm1::Button4Click() {
         restoreStart(*OpenDialog1, start);
         return;
     }
-    const QStringList chosen = OpenDialog1->selectedFiles();
-    if (chosen.isEmpty() || !openPath(chosen.first())) {
+    const QString chosen = namedFile(*OpenDialog1);
+    if (chosen.isEmpty() || !openPath(chosen)) {
         showErrorMessage(this, QStringLiteral("OPENできません"));
     }
 }
@@ -118,12 +130,9 @@ void TForm1::FormDropFiles(const QString& path) {
     raise();
     activateWindow();
     // The dialog keeps the dropped name, so the next open starts from it even when this load
-    // fails; the name read back is the one loaded.
+    // fails. The path loaded is the one dropped, never the dialog's reading of it.
     OpenDialog1->selectFile(path);
-    const QStringList named = OpenDialog1->selectedFiles();
-    if (!named.isEmpty()) {
-        openPath(named.first());  // a dropped file that fails is not reported
-    }
+    openPath(path);  // a dropped file that fails is not reported
     QCoreApplication::processEvents();
 }
 

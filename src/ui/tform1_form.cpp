@@ -220,10 +220,11 @@ void TForm1::buildForm() {
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a missing file is accepted; the load then reports it.
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    // "*.*" would pass only names holding a dot here; every file is "*".
     const QStringList filters = nameFilters(QStringLiteral(
         "テキスト csv dat(.txt  .csv .dat)|*.txt;*.csv;*.dat|テキスト(.txt)|*.txt|csv(.csv)|*.csv|"
         "テキストdat(.dat)|*.dat|プログラムソース(.h .c .cpp .asm)|*.h;*.c;*.cpp;*.asm|"
-        "すべてのファイル(*.*)|*.*"));
+        "すべてのファイル(*.*)|*"));
     OpenDialog1->setNameFilters(filters);
     // The dialog merges runs of blanks in what it is given; its list of file types shows the
     // descriptions as written. The dialog picks filters by position, so only the shown text

@@ -261,7 +261,7 @@ class WindowLayoutTest : public QObject {
             QStringLiteral("csv(.csv) (*.csv)"),
             QStringLiteral("テキストdat(.dat) (*.dat)"),
             QStringLiteral("プログラムソース(.h .c .cpp .asm) (*.h *.c *.cpp *.asm)"),
-            QStringLiteral("すべてのファイル(*.*) (*.*)"),
+            QStringLiteral("すべてのファイル(*.*) (*)"),
         };
         // The dialog shows the descriptions exactly, the two blanks in the first one included.
         auto* types = form_->OpenDialog1->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
