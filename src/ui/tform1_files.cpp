@@ -83,7 +83,7 @@ void TForm1::setCurrentFile(const QString& path) {
 }
 
 bool TForm1::loadFile(const QString& path) {
-    if (!AllLines.load(toLocalBytes(path))) {
+    if (!AllLines.load(toLocalBytes(path), codePageChoice_)) {
         return false;
     }
     // The rows indexed the previous lines; the filter that follows every load lists new ones.

@@ -38,10 +38,11 @@ void TForm1::Button1Click() {
     const QByteArray typed = Edit1->text().toUtf8();
     std::vector<std::string> terms = narrowby::termsFromTypedText(
         std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())),
-        AllLines.codePage());
+        AllLines.codePage(), fold_);
     const narrowby::MatchMode mode =
         RadioButton1->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
-    narrowby::FilterResult result = narrowby::runFilter(AllLines, std::move(terms), mode, MaxView);
+    narrowby::FilterResult result =
+        narrowby::runFilter(AllLines, std::move(terms), mode, MaxView, fold_);
     Keywords = std::move(result.terms);
     {
         const QScopedValueRollback<bool> programMade(programSelecting_, true);

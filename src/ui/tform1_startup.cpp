@@ -148,6 +148,17 @@ void TForm1::applySettings() {
         ListBox1->setFont(listFont);
     }
     reportFailures(SettingKey::ListFontSize);
+
+    codePageChoice_ = record.codePage;
+    reportFailures(SettingKey::CodePage);
+
+    fold_.width = record.foldWidth;
+    FoldWidthItem->setChecked(fold_.width);
+    reportFailures(SettingKey::FoldWidth);
+
+    fold_.kana = record.foldKana;
+    FoldKanaItem->setChecked(fold_.kana);
+    reportFailures(SettingKey::FoldKana);
 }
 
 void TForm1::applyTimerState() {

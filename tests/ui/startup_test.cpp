@@ -111,6 +111,11 @@ class StartupTest : public QObject {
                            QStringLiteral("RELOADTIMが不正"), QStringLiteral("L1FONTSIZEが不正")}
             << kTitle << group << 0 << false << false << timerOn(QStringLiteral("2000")) << 2000u
             << true << 9;
+        QTest::newRow("the reading keys after the list font, in key order")
+            << true << settings("FOLDKANA=yes\nFOLDWIDTH=2\nCODEPAGE=latin1\nL1FONTSIZE=big\n")
+            << QStringList{QStringLiteral("L1FONTSIZEが不正"), QStringLiteral("CODEPAGEが不正"),
+                           QStringLiteral("FOLDWIDTHが不正"), QStringLiteral("FOLDKANAが不正")}
+            << kTitle << group << 500 << false << false << kTimerOff << 2000u << false << 9;
         QTest::newRow("limit extremes")
             << true << settings("MAXVIEW=-2147483648\n") << QStringList() << kTitle << group
             << std::numeric_limits<int>::min() << false << false << kTimerOff << 2000u << false
