@@ -7,6 +7,7 @@
 // UTF-8, so the store is asked what its file was read as, not what its lines are.
 #include <QAction>
 #include <QMenu>
+#include <optional>
 
 #include "ui/tform1.h"
 
