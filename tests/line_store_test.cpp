@@ -150,29 +150,37 @@ TEST(LineStoreSplit, CodePageIsChosenFromTheContentBeforeItsNul) {
     struct Case {
         std::string content;
         CodePageChoice choice;
-        CodePageId expected;
+        CodePageId expected;  // codePage(): the lines' code page
+        CodePageId file;      // fileCodePage(): what the file was read as
     };
     const std::vector<Case> cases = {
-        {"plain", kAutomaticCodePage, CodePageId::Cp932},
-        {"caf\xC3\xA9\n", kAutomaticCodePage, CodePageId::Utf8},
-        {"\x83\x41\n", kAutomaticCodePage, CodePageId::Cp932},
-        {"\xEF\xBB\xBF\x83\x41", kAutomaticCodePage, CodePageId::Utf8},
+        {"plain", kAutomaticCodePage, CodePageId::Cp932, CodePageId::Cp932},
+        {"caf\xC3\xA9\n", kAutomaticCodePage, CodePageId::Utf8, CodePageId::Utf8},
+        {"\x83\x41\n", kAutomaticCodePage, CodePageId::Cp932, CodePageId::Cp932},
+        {"\xEF\xBB\xBF\x83\x41", kAutomaticCodePage, CodePageId::Utf8, CodePageId::Utf8},
         // What lies after the NUL is not part of the content and cannot swing the choice.
-        {bytes({'a', 0xC3, 0xA9, 0, 0x83}), kAutomaticCodePage, CodePageId::Utf8},
-        {bytes({'a', 0, 0xC3, 0xA9}), kAutomaticCodePage, CodePageId::Cp932},
-        {"caf\xC3\xA9", CodePageId::Cp932, CodePageId::Cp932},
-        {"\x83\x41", CodePageId::Utf8, CodePageId::Utf8},
-        {"caf\xC3\xA9", CodePageId::None, CodePageId::None},
-        {"\xA5\xC6\xA5\xB9\xA5\xC8", kAutomaticCodePage, CodePageId::EucJp},
-        {"\xA5\xC6", CodePageId::EucJp, CodePageId::EucJp},
-        // A UTF-16 file is converted: its lines are UTF-8.
-        {bytes({0xFF, 0xFE, 'a', 0}), kAutomaticCodePage, CodePageId::Utf8},
-        {"ab", CodePageId::Utf16, CodePageId::Utf8},
+        {bytes({'a', 0xC3, 0xA9, 0, 0x83}), kAutomaticCodePage, CodePageId::Utf8, CodePageId::Utf8},
+        {bytes({'a', 0, 0xC3, 0xA9}), kAutomaticCodePage, CodePageId::Cp932, CodePageId::Cp932},
+        {"caf\xC3\xA9", CodePageId::Cp932, CodePageId::Cp932, CodePageId::Cp932},
+        {"\x83\x41", CodePageId::Utf8, CodePageId::Utf8, CodePageId::Utf8},
+        {"caf\xC3\xA9", CodePageId::None, CodePageId::None, CodePageId::None},
+        {"\xA5\xC6\xA5\xB9\xA5\xC8", kAutomaticCodePage, CodePageId::EucJp, CodePageId::EucJp},
+        {"\xA5\xC6", CodePageId::EucJp, CodePageId::EucJp, CodePageId::EucJp},
+        // A UTF-16 file is converted: its lines are UTF-8, and the file stays UTF-16.
+        {bytes({0xFF, 0xFE, 'a', 0}), kAutomaticCodePage, CodePageId::Utf8, CodePageId::Utf16},
+        {"ab", CodePageId::Utf16, CodePageId::Utf8, CodePageId::Utf16},
     };
     for (const Case& c : cases) {
         LineStore store;
+        EXPECT_EQ(store.fileCodePage(), std::nullopt);
         ASSERT_TRUE(store.assign(c.content, c.choice));
         EXPECT_EQ(store.codePage().id(), c.expected) << c.content;
+        EXPECT_EQ(store.fileCodePage(), c.file) << c.content;
+        // A failed load keeps what the file was read as with its lines; clearing forgets it.
+        EXPECT_FALSE(store.load("", CodePageId::EucJp));
+        EXPECT_EQ(store.fileCodePage(), c.file) << c.content;
+        store.clear();
+        EXPECT_EQ(store.fileCodePage(), std::nullopt) << c.content;
     }
 }
 

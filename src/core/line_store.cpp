@@ -259,6 +259,7 @@ LoadResult LineStore::adopt(std::shared_ptr<Memory> memory, std::uint64_t size,
     lineCount_ = startCount - 1;
     codePage_ = &codePage;
     fileBytes_ = !converted;
+    holdsFile_ = true;
     return {};
 }
 
@@ -332,6 +333,13 @@ void LineStore::clear() {
     fileSize_ = 0;
     contentSize_ = 0;
     lineCount_ = 0;
+    holdsFile_ = false;
+}
+
+std::optional<CodePageId> LineStore::fileCodePage() const {
+    if (!holdsFile_)
+        return std::nullopt;
+    return fileBytes_ ? codePage_->id() : CodePageId::Utf16;
 }
 
 const std::uint64_t* LineStore::lineStarts() const {

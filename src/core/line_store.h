@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,10 @@ class LineStore {
     LineIndex lineCount() const { return lineCount_; }
     std::string_view line(LineIndex index) const;
     const CodePage& codePage() const { return *codePage_; }
+    // The code page the file was read in, as chosen or detected: utf-16 for a converted file,
+    // whose codePage() is utf-8; otherwise codePage()'s. Nullopt while the store holds no file
+    // (new, or cleared).
+    std::optional<CodePageId> fileCodePage() const;
 
     // The content, up to its first NUL, and the offsets of the lines within it.
     std::string_view content() const;
@@ -110,6 +115,7 @@ class LineStore {
     LineIndex lineCount_ = 0;
     const CodePage* codePage_;
     bool fileBytes_ = true;          // the bytes are the file's own, not converted from UTF-16
+    bool holdsFile_ = false;         // a load or assign succeeded since construction or clear()
     std::shared_ptr<Memory> spare_;  // memory for the next load
 };
 

@@ -12,6 +12,7 @@
 
 #include "ui/message_box.h"
 #include "ui/tform1.h"
+#include "ui/toolkit_language.h"
 
 using narrowby::ui::showFailureMessage;
 
@@ -46,6 +47,8 @@ int main(int argc, char* argv[]) {
     // The name the window system shows where the program sets no caption (message boxes).
     QCoreApplication::setApplicationName(QStringLiteral("narrowby"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/narrowby.png")));
+    // The open dialog and the text boxes' menus speak the program's language.
+    narrowby::ui::installToolkitTranslation(app);
 
     try {
         StartupContext context{QCoreApplication::applicationFilePath(), arguments,

@@ -81,6 +81,19 @@ void TForm1::wireEvents() {
     connect(N1, &QAction::triggered, this, guardedSlot(&TForm1::N1Click));
     connect(N2, &QAction::triggered, this, guardedSlot(&TForm1::N2Click));
     connect(N5, &QAction::triggered, this, guardedSlot(&TForm1::N5Click));
+    const std::pair<QAction*, narrowby::CodePageChoice> codePageItems[] = {
+        {CodePageAuto, narrowby::kAutomaticCodePage}, {CodePageSjis, narrowby::CodePageId::Cp932},
+        {CodePageUtf8, narrowby::CodePageId::Utf8},   {CodePageEucJp, narrowby::CodePageId::EucJp},
+        {CodePageUtf16, narrowby::CodePageId::Utf16},
+    };
+    for (const auto& [item, choice] : codePageItems) {
+        connect(item, &QAction::triggered, this, [this, choice = choice] {
+            runGuarded([this, choice] { CodePageItemClick(choice); });
+        });
+    }
+    connect(CodePageMenu, &QMenu::aboutToShow, this, guardedSlot(&TForm1::updateCodePageChecks));
+    connect(FoldWidthItem, &QAction::triggered, this, guardedSlot(&TForm1::FoldItemClick));
+    connect(FoldKanaItem, &QAction::triggered, this, guardedSlot(&TForm1::FoldItemClick));
     connect(Timer1, &QTimer::timeout, this, guardedSlot(&TForm1::Timer1Timer));
 
     connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

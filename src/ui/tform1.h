@@ -19,7 +19,8 @@
 //   tform1_keys.cpp       keys, focus moves, the window's event filter
 //   tform1_search.cpp     search commands: filter, clear, exit, keyword box, status line
 //   tform1_files.cpp      load, open, drop, reload, poll
-//   tform1_clipboard.cpp  the list's popup menu
+//   tform1_clipboard.cpp  the list's popup menu: copying
+//   tform1_reading.cpp    the list's popup menu: the code page files are read in, the folds
 //   tform1_hints.cpp      the list's tooltip, the group boxes' focus colours
 //   tform1_about.cpp      the about box, the template panel
 // tform1_shared.h holds what those files share and nothing else includes.
@@ -40,6 +41,7 @@
 
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
+#include "core/text_fold.h"
 #include "settings/settings.h"
 #include "ui/job_runner.h"
 #include "ui/result_list_view.h"
@@ -69,6 +71,7 @@ struct LoadOutcome {
     LoadResult result;
     LineStore lines;
     std::int32_t fileTime = 0;
+    CodePageChoice choice;  // the code page the load was asked for
 };
 
 }  // namespace narrowby::ui
@@ -115,6 +118,15 @@ class TForm1 : public QWidget {
     QAction* N2;
     QAction* N4;
     QAction* N5;
+    QAction* N6;
+    QMenu* CodePageMenu;
+    QAction* CodePageAuto;
+    QAction* CodePageSjis;
+    QAction* CodePageUtf8;
+    QAction* CodePageEucJp;
+    QAction* CodePageUtf16;
+    QAction* FoldWidthItem;
+    QAction* FoldKanaItem;
     QToolButton* SpeedButton3;
     QTimer* Timer1;
 
@@ -148,6 +160,10 @@ class TForm1 : public QWidget {
     bool loading() const { return loads_.running(); }
     // Stops the running load; the lines, the list and the status stay as they were.
     void cancelLoad();
+    // The code page every load of this window asks for (nullopt: each file's own, detected).
+    narrowby::CodePageChoice codePageChoice() const { return codePageChoice_; }
+    // The folds every search of this window applies.
+    narrowby::FoldOptions foldOptions() const { return fold_; }
 
     // The current file's path as typed or chosen (empty: none); Button4's tool tip shows it.
     QString currentFile() const;
@@ -181,6 +197,11 @@ class TForm1 : public QWidget {
     void N1Click();
     void N2Click();
     void N5Click();
+    // A code-page item: loads take `choice` from now on, and the current file is read again in
+    // it by the reload road.
+    void CodePageItemClick(narrowby::CodePageChoice choice);
+    // A fold item: the folds follow the items' checks, and the filter runs again.
+    void FoldItemClick();
     void Timer1Timer();
 
   protected:
@@ -203,6 +224,9 @@ class TForm1 : public QWidget {
     // exit handlers; focus leaving for another window or application is not a move.
     void focusMoved(QWidget* now);
     void applySettings();
+    // Checks the code-page item of the lines in the list (of the choice while no file is
+    // loaded), and the automatic item too while the choice is automatic.
+    void updateCodePageChecks();
     // Empties the result list; a change the program makes, never reported as the user's.
     void emptyResultList();
     // What a load road does when its load has ended: `loaded` false when it failed (the lines
@@ -237,6 +261,9 @@ class TForm1 : public QWidget {
     QString statusBeforeLoad_;  // the status panel's text, given back when a load does not end
     // The lines AllLines held before the last load; their memory serves the next load.
     narrowby::LineStore retiredLines_;
+    // The code page AllLines were loaded as asked for: a file that grew is read by its new bytes
+    // only while the window still asks for it.
+    narrowby::CodePageChoice linesChoice_ = narrowby::kAutomaticCodePage;
     narrowby::ui::ResultListModel* model_ = nullptr;
     // True while the program itself changes the list's rows, current line or selection (each
     // such change holds it with a QScopedValueRollback); those changes are not the user's.
@@ -252,6 +279,8 @@ class TForm1 : public QWidget {
     int hoverRow_ = -1;
     QString hoverText_;
     QMetaObject::Connection hoverRowsWatch_;
+    narrowby::CodePageChoice codePageChoice_ = narrowby::kAutomaticCodePage;
+    narrowby::FoldOptions fold_;
 };
 
 extern TForm1* Form1;

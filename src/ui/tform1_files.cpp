@@ -40,6 +40,18 @@ std::int32_t probeTime(const QString& path) {
     return narrowby::probeFileTime(toLocalBytes(path));
 }
 
+// The file the dialog names: the name in its name box, made absolute against its folder (its
+// folder itself when the box is empty). The dialog reads a name box holding '"' as a list of
+// quoted names ("a" "b"), which would turn a"b.txt into b.txt, so such a name is taken from the
+// box whole.
+QString namedFile(const QFileDialog& dialog) {
+    if (const auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        nameBox != nullptr && nameBox->text().contains(QLatin1Char('"'))) {
+        return dialog.directory().absoluteFilePath(nameBox->text());
+    }
+    return dialog.selectedFiles().value(0);
+}
+
 // What the open dialog starts with: its folder, the name in its name box (empty when the box
 // is) and its filter entry. A cancelled dialog goes back to it, so that what was typed or
 // browsed before cancelling is not offered next time; only a confirmed name is.
@@ -53,7 +65,7 @@ DialogStart dialogStart(const QFileDialog& dialog) {
     DialogStart start;
     start.folder = QDir::cleanPath(dialog.directory().absolutePath());
     // With an empty name box the dialog names its folder.
-    const QString named = dialog.selectedFiles().value(0);
+    const QString named = namedFile(dialog);
     if (!named.isEmpty() && QDir::cleanPath(named) != start.folder) {
         start.name = named;
     }
@@ -87,12 +99,15 @@ void TForm1::loadAndFilter(const QString& path, LoadKind kind, LoadDone done) {
     auto progress = std::make_shared<narrowby::LoadProgress>();
     // The job owns what it reads: a view of the current lines (a grown file extends them), and
     // the retired lines, whose memory it reuses when no one else reads it any more.
-    auto work = [file = toLocalBytes(path), choice = narrowby::kAutomaticCodePage,
-                 current = kind == LoadKind::GrownOrWhole ? AllLines : narrowby::LineStore(),
+    auto work = [file = toLocalBytes(path), choice = codePageChoice_,
+                 current = kind == LoadKind::GrownOrWhole && linesChoice_ == codePageChoice_
+                               ? AllLines
+                               : narrowby::LineStore(),
                  retired = std::make_shared<narrowby::LineStore>(std::move(retiredLines_)),
                  progress](const std::atomic<bool>& stop) {
         progress->stop = &stop;
         LoadOutcome out;
+        out.choice = choice;
         out.fileTime = narrowby::probeFileTime(file);
         if (current.lineCount() > 0) {
             out.result = current.loadAppended(file, out.lines, progress.get());
@@ -109,6 +124,7 @@ void TForm1::loadAndFilter(const QString& path, LoadKind kind, LoadDone done) {
         try {
             if (out.result) {
                 retiredLines_ = std::exchange(AllLines, std::move(out.lines));
+                linesChoice_ = out.choice;
                 // The rows indexed the previous lines; the filter lists new ones.
                 emptyResultList();
                 Button1Click();
@@ -175,24 +191,21 @@ void TForm1::Button4Click() {
         return;
     }
     auto failed = [this] { showErrorMessage(this, QStringLiteral("OPENできません")); };
-    const QStringList chosen = OpenDialog1->selectedFiles();
+    const QString chosen = namedFile(*OpenDialog1);
     if (chosen.isEmpty()) {
         failed();
         return;
     }
-    openPath(chosen.first(), failed);
+    openPath(chosen, failed);
 }
 
 void TForm1::FormDropFiles(const QString& path) {
     raise();
     activateWindow();
     // The dialog keeps the dropped name, so the next open starts from it even when this load
-    // fails; the name read back is the one loaded.
+    // fails. The path loaded is the one dropped, never the dialog's reading of it.
     OpenDialog1->selectFile(path);
-    const QStringList named = OpenDialog1->selectedFiles();
-    if (!named.isEmpty()) {
-        openPath(named.first(), [] {});  // a dropped file that fails is not reported
-    }
+    openPath(path, [] {});  // a dropped file that fails is not reported
     QCoreApplication::processEvents();
 }
 

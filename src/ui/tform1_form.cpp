@@ -220,10 +220,11 @@ void TForm1::buildForm() {
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a missing file is accepted; the load then reports it.
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    // "*.*" would pass only names holding a dot here; every file is "*".
     const QStringList filters = nameFilters(QStringLiteral(
         "テキスト csv dat(.txt  .csv .dat)|*.txt;*.csv;*.dat|テキスト(.txt)|*.txt|csv(.csv)|*.csv|"
         "テキストdat(.dat)|*.dat|プログラムソース(.h .c .cpp .asm)|*.h;*.c;*.cpp;*.asm|"
-        "すべてのファイル(*.*)|*.*"));
+        "すべてのファイル(*.*)|*"));
     OpenDialog1->setNameFilters(filters);
     // The dialog merges runs of blanks in what it is given; its list of file types shows the
     // descriptions as written. The dialog picks filters by position, so only the shown text
@@ -245,6 +246,27 @@ void TForm1::buildForm() {
     N4->setObjectName(QStringLiteral("N4"));
     N5 = PopupMenu1->addAction(QStringLiteral("選択中の１行をキーワード検索枠へコピー"));
     N5->setObjectName(QStringLiteral("N5"));
+    N6 = PopupMenu1->addSeparator();
+    N6->setObjectName(QStringLiteral("N6"));
+    // Not a group of exclusive items: while the choice is automatic, the automatic item and the
+    // detected code page's are both checked.
+    CodePageMenu = PopupMenu1->addMenu(QStringLiteral("文字コード"));
+    CodePageMenu->setObjectName(QStringLiteral("CodePageMenu"));
+    auto addCheckable = [](QMenu* menu, const QString& text, const char* name) {
+        QAction* item = menu->addAction(text);
+        item->setObjectName(QLatin1String(name));
+        item->setCheckable(true);
+        return item;
+    };
+    CodePageAuto = addCheckable(CodePageMenu, QStringLiteral("自動判別"), "CodePageAuto");
+    CodePageSjis = addCheckable(CodePageMenu, QStringLiteral("Shift_JIS"), "CodePageSjis");
+    CodePageUtf8 = addCheckable(CodePageMenu, QStringLiteral("UTF-8"), "CodePageUtf8");
+    CodePageEucJp = addCheckable(CodePageMenu, QStringLiteral("EUC-JP"), "CodePageEucJp");
+    CodePageUtf16 = addCheckable(CodePageMenu, QStringLiteral("UTF-16"), "CodePageUtf16");
+    FoldWidthItem =
+        addCheckable(PopupMenu1, QStringLiteral("全角・半角を区別しない"), "FoldWidthItem");
+    FoldKanaItem =
+        addCheckable(PopupMenu1, QStringLiteral("ひらがな・カタカナを区別しない"), "FoldKanaItem");
 
     SpeedButton3 = new QToolButton(this);
     SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));

@@ -46,14 +46,14 @@ void TForm1::Button1Click() {
     const QByteArray typed = Edit1->text().toUtf8();
     std::vector<std::string> terms = narrowby::termsFromTypedText(
         std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())),
-        AllLines.codePage());
+        AllLines.codePage(), fold_);
     const narrowby::MatchMode mode =
         RadioButton1->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
     // The job reads a view of the lines that keeps them alive while it runs, whatever a load
     // puts in AllLines meanwhile; a newer run stops it and drops its lines.
-    auto work = [lines = AllLines, terms = std::move(terms), mode,
-                 maxView = MaxView](const std::atomic<bool>& stop) {
-        return narrowby::runFilter(lines, terms, mode, maxView, {}, &stop);
+    auto work = [lines = AllLines, terms = std::move(terms), mode, maxView = MaxView,
+                 fold = fold_](const std::atomic<bool>& stop) {
+        return narrowby::runFilter(lines, terms, mode, maxView, fold, &stop);
     };
     if (!filters_.start(
             std::move(work),

@@ -23,6 +23,15 @@ using narrowby::ui::fromUtf8;
 using narrowby::ui::showErrorMessage;
 using narrowby::ui::toLocalBytes;
 
+namespace {
+
+bool isSwitch(const QString& argument) {
+    return argument.startsWith(QLatin1Char('/')) && argument.indexOf(QLatin1Char('/'), 1) < 0 &&
+           !QFileInfo::exists(argument);
+}
+
+}  // namespace
+
 void TForm1::FormCreate() {
     runGuarded([this] {
         setWindowTitle(QStringLiteral("narrowby - 検索補助"));
@@ -35,14 +44,14 @@ void TForm1::FormCreate() {
                                  QStringLiteral("ミリ秒検査)")
                            : QStringLiteral("切(クリック即読込)")));
 
-        // The command line: every argument not starting with "/" names the start-up file as
-        // typed; the last one wins. An argument starting with "/" is a switch, and ignored,
-        // unless it names something that exists: here every absolute path starts with "/", and
-        // that is how a desktop's "open with" hands a file over.
+        // The command line: every argument names the start-up file as typed, the last one
+        // winning, except a switch: a word after one "/" ("/a") that names nothing existing.
+        // Here every absolute path starts with "/" (that is how a desktop's "open with" hands a
+        // file over), so one holding a second "/" is a file even when it is missing, and its
+        // load then fails as a relative name's does.
         Button4Tag = 0;
         for (const QString& argument : context_.arguments) {
-            if (argument.isEmpty() ||
-                (argument.startsWith(QLatin1Char('/')) && !QFileInfo::exists(argument))) {
+            if (argument.isEmpty() || isSwitch(argument)) {
                 continue;
             }
             setCurrentFile(argument);
@@ -147,6 +156,17 @@ void TForm1::applySettings() {
         ListBox1->setFont(listFont);
     }
     reportFailures(SettingKey::ListFontSize);
+
+    codePageChoice_ = record.codePage;
+    reportFailures(SettingKey::CodePage);
+
+    fold_.width = record.foldWidth;
+    FoldWidthItem->setChecked(fold_.width);
+    reportFailures(SettingKey::FoldWidth);
+
+    fold_.kana = record.foldKana;
+    FoldKanaItem->setChecked(fold_.kana);
+    reportFailures(SettingKey::FoldKana);
 }
 
 void TForm1::applyTimerState() {

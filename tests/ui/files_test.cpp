@@ -396,9 +396,106 @@ class FilesTest : public QObject {
         QCOMPARE(answerer.texts(), QStringList());
         QCOMPARE(rowTexts(form_.get()), rows);
         // The next open starts from the dropped name, loaded or not.
-        QCOMPARE(form_->OpenDialog1->selectedFiles(), QStringList{paths.first()});
+        QCOMPARE(
+            form_->OpenDialog1->directory().absoluteFilePath(
+                form_->OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()),
+            paths.first());
         QCOMPARE(form_->Button4->toolTip(), opened ? paths.first() : kDataName);
         QCOMPARE(form_->Edit1->text(), opened ? QString() : QStringLiteral("apple"));
+    }
+
+    // A name holding '"' is one name, however it comes: the dialog would read it as a quoted
+    // list ("a" "b") and name b.txt.
+    void quoteInAName_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("dropped") << "drop";
+        QTest::newRow("typed in the dialog") << "typed";
+        QTest::newRow("dropped, then offered by the dialog") << "drop, then dialog";
+    }
+    void quoteInAName() {
+        QFETCH(QString, road);
+        const QString right = scratch_->path(QStringLiteral("a\"b.txt"));
+        scratch_->write(QStringLiteral("a\"b.txt"), "RIGHT\n");
+        scratch_->write(QStringLiteral("b.txt"), "WRONG\n");
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        ModalAnswerer answerer(form_.get());
+
+        if (road.startsWith(QStringLiteral("drop"))) {
+            drop(form_.get(), {right});
+        } else {
+            const QString folder = scratch_->path(QString());
+            answerer.onNextDialog([folder](QFileDialog* dialog) {
+                dialog->setDirectory(folder);
+                typeAndOpen(QStringLiteral("a\"b.txt"))(dialog);
+            });
+            form_->Button4Click();
+        }
+        QCOMPARE(rowTexts(form_.get()), QStringList{"RIGHT"});
+        QCOMPARE(form_->Button4->toolTip(), right);
+        if (road.endsWith(QStringLiteral("dialog"))) {
+            scratch_->write(QStringLiteral("a\"b.txt"), "RIGHT again\n");
+            answerer.onNextDialog([](QFileDialog* dialog) {
+                QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                                Qt::Key_Return);
+            });
+            form_->Button4Click();
+            QCOMPARE(answerer.dialogsShown, 1);
+            QCOMPARE(rowTexts(form_.get()), QStringList{"RIGHT again"});
+            QCOMPARE(form_->Button4->toolTip(), right);
+        }
+        QCOMPARE(answerer.messages, QStringList());
+    }
+
+    // Each file type lists the files its patterns pass; "すべてのファイル(*.*)" lists every file,
+    // a name without a dot too.
+    void fileTypesList_data() {
+        QTest::addColumn<QString>("type");  // the start of the file type's text
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("text") << "テキスト(.txt)" << QStringList{"a.txt"};
+        QTest::newRow("all files")
+            << "すべてのファイル(*.*)" << QStringList{"README", "a.txt", "b.csv"};
+    }
+    void fileTypesList() {
+        QFETCH(QString, type);
+        QFETCH(QStringList, listed);
+        QDir(scratch_->path(QString())).mkpath(QStringLiteral("listing"));
+        for (const char* name : {"README", "a.txt", "b.csv"}) {
+            scratch_->write(QStringLiteral("listing/") + QLatin1String(name), "line\n");
+        }
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        ModalAnswerer answerer(form_.get());
+        QStringList shown;
+        const QString folder = scratch_->path(QStringLiteral("listing"));
+        answerer.onNextDialog([&](QFileDialog* dialog) {
+            dialog->setDirectory(folder);
+            for (const QString& filter : dialog->nameFilters()) {
+                if (filter.startsWith(type)) {
+                    dialog->selectNameFilter(filter);
+                }
+            }
+            auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            auto names = [view] {
+                QStringList result;
+                if (view == nullptr) {
+                    return result;
+                }
+                const QModelIndex root = view->rootIndex();
+                for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                    result << view->model()->index(row, 0, root).data().toString();
+                }
+                result.sort();
+                return result;
+            };
+            // The folder is read in the background.
+            (void)QTest::qWaitFor([&] { return names() == listed; });
+            shown = names();
+            dialog->reject();
+        });
+        form_->Button4Click();
+        QCOMPARE(answerer.dialogsShown, 1);
+        QCOMPARE(shown, listed);
     }
 
   private:

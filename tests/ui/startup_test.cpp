@@ -111,6 +111,11 @@ class StartupTest : public QObject {
                            QStringLiteral("RELOADTIMが不正"), QStringLiteral("L1FONTSIZEが不正")}
             << kTitle << group << 0 << false << false << timerOn(QStringLiteral("2000")) << 2000u
             << true << 9;
+        QTest::newRow("the reading keys after the list font, in key order")
+            << true << settings("FOLDKANA=yes\nFOLDWIDTH=2\nCODEPAGE=latin1\nL1FONTSIZE=big\n")
+            << QStringList{QStringLiteral("L1FONTSIZEが不正"), QStringLiteral("CODEPAGEが不正"),
+                           QStringLiteral("FOLDWIDTHが不正"), QStringLiteral("FOLDKANAが不正")}
+            << kTitle << group << 500 << false << false << kTimerOff << 2000u << false << 9;
         QTest::newRow("limit extremes")
             << true << settings("MAXVIEW=-2147483648\n") << QStringList() << kTitle << group
             << std::numeric_limits<int>::min() << false << false << kTimerOff << 2000u << false
@@ -203,6 +208,19 @@ class StartupTest : public QObject {
         QTest::newRow("an absolute path that exists is a file, not a switch")
             << settings("STARTREADTXT=missing.txt\n") << QStringList{"%WORK%/data.txt", "/b"}
             << QStringList() << "%WORK%/data.txt" << 1 << data;
+        // An argument starting with "/" is a file when it holds another "/" or exists; only a
+        // lone word after "/" that names nothing is a switch.
+        QTest::newRow("a missing absolute path is a file and fails as typed")
+            << settings("STARTREADTXT=data.txt\n") << QStringList{"/a", "%WORK%/nosuch.txt", "/b"}
+            << QStringList{"%WORK%/nosuch.txt" + kLoadFailed} << "%WORK%/nosuch.txt" << 1
+            << QStringList();
+        QTest::newRow("a missing path at the root is a file")
+            << QByteArray() << QStringList{"/srv/nosuch.txt"}
+            << QStringList{"/srv/nosuch.txt" + kLoadFailed} << "/srv/nosuch.txt" << 1
+            << QStringList();
+        QTest::newRow("an existing word at the root is a file, not a switch")
+            << QByteArray() << QStringList{"/tmp"} << QStringList{"/tmp" + kLoadFailed} << "/tmp"
+            << 1 << QStringList();
         QTest::newRow("a folder fails to load")
             << QByteArray() << QStringList{"sub"} << QStringList{"sub" + kLoadFailed} << "sub" << 1
             << QStringList();

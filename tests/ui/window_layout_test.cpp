@@ -238,7 +238,7 @@ class WindowLayoutTest : public QObject {
 
     void popupMenu() {
         const QList<QAction*> items = form_->PopupMenu1->actions();
-        QCOMPARE(items.size(), 4);
+        QCOMPARE(items.size(), 8);
         QCOMPARE(items[0], form_->N2);
         QCOMPARE(items[1], form_->N1);
         QCOMPARE(items[2], form_->N4);
@@ -247,6 +247,27 @@ class WindowLayoutTest : public QObject {
         QCOMPARE(form_->N1->text(), QStringLiteral("検索結果すべてをコピー"));
         QVERIFY(form_->N4->isSeparator());
         QCOMPARE(form_->N5->text(), QStringLiteral("選択中の１行をキーワード検索枠へコピー"));
+        QCOMPARE(items[4], form_->N6);
+        QVERIFY(form_->N6->isSeparator());
+        QCOMPARE(items[5], form_->CodePageMenu->menuAction());
+        QCOMPARE(form_->CodePageMenu->title(), QStringLiteral("文字コード"));
+        QCOMPARE(items[6], form_->FoldWidthItem);
+        QCOMPARE(items[7], form_->FoldKanaItem);
+        QCOMPARE(form_->FoldWidthItem->text(), QStringLiteral("全角・半角を区別しない"));
+        QCOMPARE(form_->FoldKanaItem->text(), QStringLiteral("ひらがな・カタカナを区別しない"));
+        const QList<QAction*> codePages = form_->CodePageMenu->actions();
+        QCOMPARE(codePages,
+                 (QList<QAction*>{form_->CodePageAuto, form_->CodePageSjis, form_->CodePageUtf8,
+                                  form_->CodePageEucJp, form_->CodePageUtf16}));
+        QStringList codePageTexts;
+        for (const QAction* item : codePages) {
+            codePageTexts << item->text();
+        }
+        QCOMPARE(codePageTexts,
+                 (QStringList{"自動判別", "Shift_JIS", "UTF-8", "EUC-JP", "UTF-16"}));
+        for (const QAction* item : codePages + QList<QAction*>{items[6], items[7]}) {
+            QVERIFY2(item->isCheckable(), qPrintable(item->text()));
+        }
         QCOMPARE(form_->ListBox1->contextMenuPolicy(), Qt::CustomContextMenu);
     }
 
@@ -261,7 +282,7 @@ class WindowLayoutTest : public QObject {
             QStringLiteral("csv(.csv) (*.csv)"),
             QStringLiteral("テキストdat(.dat) (*.dat)"),
             QStringLiteral("プログラムソース(.h .c .cpp .asm) (*.h *.c *.cpp *.asm)"),
-            QStringLiteral("すべてのファイル(*.*) (*.*)"),
+            QStringLiteral("すべてのファイル(*.*) (*)"),
         };
         // The dialog shows the descriptions exactly, the two blanks in the first one included.
         auto* types = form_->OpenDialog1->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));

@@ -1,0 +1,233 @@
+// How the window reads and searches files, as set in the settings file and switched in the list's
+// popup menu: the code page files are loaded in (its submenu's checks, choosing one, keeping the
+// choice for later loads, going back to detection) and the width and kana folds.
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <optional>
+
+#include "window_fixture.h"
+
+using namespace window_test;
+
+namespace {
+
+// "テスト" then "abc", in each code page. The EUC-JP bytes read as six half-width katakana in
+// Shift_JIS, and detection takes them as EUC-JP; 0x83 is no EUC-JP byte, so the Shift_JIS file
+// is detected as what it is.
+const QByteArray kEucJp = "\xA5\xC6\xA5\xB9\xA5\xC8\nabc\n";
+const QByteArray kSjis = "\x83\x65\x83\x58\x83\x67\nabc\n";
+const QByteArray kUtf16 = QByteArray("\xFF\xFE\xC6\x30\xB9\x30\xC8\x30\n\0a\0b\0c\0\n\0", 20);
+const QString kTerm = QStringLiteral("テスト");
+
+QStringList checkedItems(TForm1* form) {
+    emit form->CodePageMenu->aboutToShow();
+    QStringList names;
+    for (const QAction* item : form->CodePageMenu->actions()) {
+        if (item->isChecked()) {
+            names << item->objectName();
+        }
+    }
+    return names;
+}
+
+QStringList search(TForm1* form, const QString& keywords) {
+    form->Edit1->setText(keywords);
+    form->Button1Click();
+    return rowTexts(form);
+}
+
+// Cancels every open dialog that shows, counting them.
+class DialogCanceller : public QObject {
+  public:
+    DialogCanceller() {
+        poll_.setInterval(20);
+        QObject::connect(&poll_, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog != nullptr && dialog->isVisible()) {
+                ++shown;
+                dialog->reject();
+            }
+        });
+        poll_.start();
+    }
+    int shown = 0;
+
+  private:
+    QTimer poll_;
+};
+
+}  // namespace
+
+class ReadingTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        scratch_ = std::make_unique<Scratch>();
+        QVERIFY(scratch_->enter(QStringLiteral(".")));
+        scratch_->write(QStringLiteral("euc.txt"), kEucJp);
+        scratch_->write(QStringLiteral("sjis.txt"), kSjis);
+        scratch_->write(QStringLiteral("utf16.txt"), kUtf16);
+    }
+    void cleanup() { scratch_.reset(); }
+
+    // The submenu checks the code page the listed lines were read in (the choice while none
+    // are), and the automatic item while the choice is automatic.
+    void codePageFromSettings_data() {
+        QTest::addColumn<QByteArray>("setting");  // CODEPAGE's value; empty: no settings file
+        QTest::addColumn<QString>("file");        // the start-up file; empty: none
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<QStringList>("matches");  // rows for テスト
+
+        const QStringList match{kTerm};
+        QTest::newRow("automatic, no file") << QByteArray() << QString() << QStringList()
+                                            << QStringList{"CodePageAuto"} << QStringList();
+        QTest::newRow("automatic, EUC-JP file")
+            << QByteArray() << "euc.txt" << QStringList()
+            << QStringList{"CodePageAuto", "CodePageEucJp"} << match;
+        QTest::newRow("automatic, Shift_JIS file")
+            << QByteArray("AUTO") << "sjis.txt" << QStringList()
+            << QStringList{"CodePageAuto", "CodePageSjis"} << match;
+        QTest::newRow("automatic, UTF-16 file held as UTF-8")
+            << QByteArray() << "utf16.txt" << QStringList()
+            << QStringList{"CodePageAuto", "CodePageUtf16"} << match;
+        QTest::newRow("fixed, no file") << QByteArray("UTF8") << QString() << QStringList()
+                                        << QStringList{"CodePageUtf8"} << QStringList();
+        QTest::newRow("fixed Shift_JIS reads an EUC-JP file as Shift_JIS")
+            << QByteArray("SJIS") << "euc.txt" << QStringList() << QStringList{"CodePageSjis"}
+            << QStringList();
+        QTest::newRow("fixed UTF-16") << QByteArray("UTF16") << "utf16.txt" << QStringList()
+                                      << QStringList{"CodePageUtf16"} << match;
+        QTest::newRow("a bad name is automatic")
+            << QByteArray("utf-8") << "euc.txt" << QStringList{"CODEPAGEが不正"}
+            << QStringList{"CodePageAuto", "CodePageEucJp"} << match;
+    }
+    void codePageFromSettings() {
+        QFETCH(QByteArray, setting);
+        QFETCH(QString, file);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, checked);
+        QFETCH(QStringList, matches);
+        if (!setting.isEmpty()) {
+            scratch_->writeSettings("[NRBY]\nCODEPAGE=" + setting + "\n");
+        }
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start(file.isEmpty() ? QStringList() : QStringList{file});
+
+        QCOMPARE(answerer.texts(), messages);
+        QCOMPARE(checkedItems(form.get()), checked);
+        QCOMPARE(form->codePageChoice().has_value(), !checked.contains("CodePageAuto"));
+        QCOMPARE(search(form.get(), kTerm), matches);
+    }
+
+    // A chosen code page reads the current file again at once and every later file too, until
+    // the automatic item brings detection back.
+    void choosingACodePage() {
+        scratch_->writeSettings("[NRBY]\nCODEPAGE=SJIS\n");
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start({QStringLiteral("euc.txt")});
+        QCOMPARE(search(form.get(), kTerm), QStringList());
+
+        form->CodePageEucJp->trigger();
+        QCOMPARE(rowTexts(form.get()), QStringList{kTerm});  // the keywords are kept
+        QCOMPARE(form->Edit1->text(), kTerm);
+        QCOMPARE(form->codePageChoice(), std::optional{narrowby::CodePageId::EucJp});
+        QCOMPARE(checkedItems(form.get()), QStringList{"CodePageEucJp"});
+        QCOMPARE(form->currentFile(), QStringLiteral("euc.txt"));
+
+        form->FormDropFiles(scratch_->path(QStringLiteral("sjis.txt")));
+        QCOMPARE(form->currentFile(), scratch_->path(QStringLiteral("sjis.txt")));
+        QCOMPARE(search(form.get(), kTerm), QStringList());
+        QCOMPARE(checkedItems(form.get()), QStringList{"CodePageEucJp"});
+
+        form->CodePageAuto->trigger();
+        QCOMPARE(rowTexts(form.get()), QStringList{kTerm});
+        QCOMPARE(form->codePageChoice(), narrowby::CodePageChoice());
+        QCOMPARE(checkedItems(form.get()), (QStringList{"CodePageAuto", "CodePageSjis"}));
+        QCOMPARE(answerer.texts(), QStringList());
+    }
+
+    // The choice is taken even when the file cannot be read again; with no current file the
+    // reload road opens the dialog.
+    void choosingWithoutAReadableFile() {
+        auto form = scratch_->start({QStringLiteral("euc.txt")});
+        MessageBoxAnswerer answerer;
+        DialogCanceller dialogs;
+        QVERIFY(QFile::remove(scratch_->path(QStringLiteral("euc.txt"))));
+
+        form->CodePageUtf8->trigger();
+        QCOMPARE(answerer.texts(), QStringList{"再読込できません"});
+        QCOMPARE(form->currentFile(), QString());
+        QCOMPARE(form->codePageChoice(), std::optional{narrowby::CodePageId::Utf8});
+        QCOMPARE(rowTexts(form.get()), (QStringList{kTerm, "abc"}));
+        QCOMPARE(checkedItems(form.get()), QStringList{"CodePageEucJp"});  // the lines listed
+
+        form->CodePageSjis->trigger();
+        QCOMPARE(dialogs.shown, 1);
+        QCOMPARE(answerer.texts().size(), 1);
+        QCOMPARE(form->codePageChoice(), std::optional{narrowby::CodePageId::Cp932});
+    }
+
+    // The fold items start from the settings; switching one runs the filter again.
+    void folds_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QStringList>("switched");  // items triggered, by object name
+        QTest::addColumn<bool>("width");
+        QTest::addColumn<bool>("kana");
+        QTest::addColumn<QStringList>("rows");
+
+        const QString wide = QStringLiteral("ﾃｽﾄ");
+        const QString hira = QStringLiteral("てすと");
+        QTest::newRow("off") << QByteArray() << QStringList() << false << false
+                             << QStringList{kTerm};
+        QTest::newRow("width from the settings") << QByteArray("FOLDWIDTH=1\n") << QStringList()
+                                                 << true << false << QStringList{kTerm, wide};
+        QTest::newRow("kana from the settings") << QByteArray("FOLDKANA=1\n") << QStringList()
+                                                << false << true << QStringList{kTerm, hira};
+        QTest::newRow("width switched on") << QByteArray() << QStringList{"FoldWidthItem"} << true
+                                           << false << QStringList{kTerm, wide};
+        QTest::newRow("both switched on")
+            << QByteArray() << QStringList{"FoldWidthItem", "FoldKanaItem"} << true << true
+            << QStringList{kTerm, wide, hira};
+        QTest::newRow("kana switched off")
+            << QByteArray("FOLDWIDTH=1\nFOLDKANA=1\n") << QStringList{"FoldKanaItem"} << true
+            << false << QStringList{kTerm, wide};
+    }
+    void folds() {
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, switched);
+        QFETCH(bool, width);
+        QFETCH(bool, kana);
+        QFETCH(QStringList, rows);
+        scratch_->write(QStringLiteral("folds.txt"),
+                        QStringLiteral("テスト\nﾃｽﾄ\nてすと\ntest\n").toUtf8());
+        scratch_->writeSettings("[NRBY]\n" + settings);
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start({QStringLiteral("folds.txt")});
+
+        form->Edit1->setText(kTerm);  // live filtering is off: nothing runs yet
+        if (switched.isEmpty()) {
+            form->Button1Click();
+        }
+        for (const QString& name : switched) {
+            form->PopupMenu1->findChild<QAction*>(name)->trigger();
+        }
+        QCOMPARE(rowTexts(form.get()), rows);
+        QCOMPARE(form->FoldWidthItem->isChecked(), width);
+        QCOMPARE(form->FoldKanaItem->isChecked(), kana);
+        QCOMPARE(form->foldOptions(), (narrowby::FoldOptions{width, kana}));
+        QCOMPARE(answerer.texts(), QStringList());
+    }
+
+  private:
+    std::unique_ptr<Scratch> scratch_;
+};
+
+QTEST_MAIN(ReadingTest)
+#include "reading_test.moc"
