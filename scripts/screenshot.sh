@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the window: narrowby on the Shift-JIS sample with "ソフト"
-# searched, on a private X server, saved as docs/screenshot.png.
+# Takes the README's picture of the window: narrowby on the Shift-JIS sample with "ソフト" or
+# "サービス" searched (each term marked in its colour, one row selected), on a private X server,
+# saved as docs/screenshot.png.
 #   scripts/screenshot.sh [OUTPUT.png]
 # Builds the window first in build/ (or $NARROWBY_BUILD_DIR) when it is not built there.
 # Everything it starts is stopped again.
@@ -23,7 +24,7 @@ sys.path.insert(0, os.path.join(os.getcwd(), "tests", "e2e"))
 import window_driver as wd
 
 program, sample, output = sys.argv[1:4]
-keyword = "ソフト"
+keyword = "ソフト サービス"
 wd.guard_run(60)
 try:
     x = wd.XServer()
@@ -32,9 +33,13 @@ try:
         data = f.read()
     window = wd.Narrowby(x, program, files={"sample-sjis.csv": data}, args=["sample-sjis.csv"])
     window.status()
+    window.click_control("radio button", "OR")
     window.replace_keywords(keyword)
-    wd.wait_for(lambda: window.status().startswith(" 検索数 ( 1 /") and len(window.items()) == 2,
+    wd.wait_for(lambda: window.status().startswith(" 検索数 ( 1 /") and len(window.items()) == 4,
                 "the search result")
+    # A selected row shows the marks on the selection colour.
+    window.click_row(1)
+    wd.wait_for(lambda: window.selected_rows() == [1], "the selected row")
     # The pointer rests outside the window, so no row is hovered and no tooltip shows.
     x.xdotool("mousemove", 0, 0)
     x.run("import", "-window", window.window_id(), "-strip", output)

@@ -7,13 +7,20 @@
 // A list row shows at most the first `kShownLineBytes` bytes of its line, cut on a character
 // boundary and marked with "…", so that a single huge line (tens of megabytes) costs no more to
 // paint than any other. Everything else that needs a line's text takes it whole.
+//
+// Where the filter's terms occur, a row's text also carries their places: byte spans of the line
+// (core/match_spans.h) become ranges of the shown text. Spans never cut a character, so the text
+// is decoded piece by piece, each piece on its own, and a piece's place in the text is known
+// without mapping bytes to characters afterwards.
 #pragma once
 
 #include <QString>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "core/code_page.h"
+#include "core/match_spans.h"
 
 namespace narrowby::ui {
 
@@ -30,5 +37,25 @@ std::string_view shownPrefix(std::string_view bytes, const CodePage& codePage,
 // The text a list row shows: the shown prefix, followed by "…" when the line was cut.
 QString shownLineText(std::string_view bytes, const CodePage& codePage,
                       std::size_t limit = kShownLineBytes);
+
+// A range of a shown text that holds an occurrence of term `term`; begin < end, in QChar units.
+struct TextSpan {
+    qsizetype begin;
+    qsizetype end;
+    std::size_t term;
+    friend bool operator==(const TextSpan&, const TextSpan&) = default;
+};
+
+// A shown text with the places of the terms in it, disjoint and in order.
+struct MarkedText {
+    QString text;
+    std::vector<TextSpan> spans;
+};
+
+// The text of `prefix`, a shown prefix of `bytes` (shownPrefix), as shownLineText gives it,
+// with `spans` (match spans of `bytes`, in order and disjoint) as ranges of it. The part of a
+// span beyond the prefix is left out, so no span covers the closing "…".
+MarkedText shownMarkedText(std::string_view bytes, std::string_view prefix,
+                           const CodePage& codePage, const std::vector<MatchSpan>& spans);
 
 }  // namespace narrowby::ui

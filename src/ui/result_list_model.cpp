@@ -18,10 +18,17 @@ int ResultListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) {
+    if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    return shownLineText(rowBytes(index.row()), store_->codePage());
+    switch (role) {
+        case Qt::DisplayRole:
+            return shownLineText(rowBytes(index.row()), store_->codePage());
+        case MarkedTextRole:
+            return QVariant::fromValue(rowMarkedText(index.row()));
+        default:
+            return {};
+    }
 }
 
 QModelIndexList ResultListModel::match(const QModelIndex& start, int role, const QVariant& value,
@@ -51,14 +58,19 @@ QModelIndexList ResultListModel::match(const QModelIndex& start, int role, const
     return {};
 }
 
-void ResultListModel::setResults(std::vector<narrowby::LineIndex> lines) {
+void ResultListModel::setResults(std::vector<narrowby::LineIndex> lines,
+                                 std::vector<std::string> terms, narrowby::FoldOptions fold) {
     beginResetModel();
     lines_ = std::move(lines);
+    terms_ = std::move(terms);
+    fold_ = fold;
+    finder_.reset();
+    finderCodePage_ = nullptr;
     endResetModel();
 }
 
 void ResultListModel::clearResults() {
-    setResults({});
+    setResults({}, {}, {});
 }
 
 std::string_view ResultListModel::rowBytes(int row) const {
@@ -68,6 +80,22 @@ std::string_view ResultListModel::rowBytes(int row) const {
 
 QString ResultListModel::rowText(int row) const {
     return lineText(rowBytes(row), store_->codePage());
+}
+
+MarkedText ResultListModel::rowMarkedText(int row, std::size_t limit) const {
+    const narrowby::CodePage& codePage = store_->codePage();
+    const std::string_view bytes = rowBytes(row);
+    const std::string_view prefix = shownPrefix(bytes, codePage, limit);
+    spans_.clear();
+    if (!terms_.empty()) {
+        if (finder_ == nullptr || finderCodePage_ != &codePage) {
+            finder_ = std::make_unique<narrowby::MatchSpanFinder>(terms_, codePage, fold_);
+            finderCodePage_ = &codePage;
+        }
+        // Only occurrences that start in the shown bytes are looked for.
+        finder_->find(bytes, spans_, prefix.size());
+    }
+    return shownMarkedText(bytes, prefix, codePage, spans_);
 }
 
 }  // namespace narrowby::ui

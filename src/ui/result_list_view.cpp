@@ -8,7 +8,13 @@
 #include <QStyleOptionViewItem>
 #include <algorithm>
 
+#include "ui/result_row_delegate.h"
+
 namespace narrowby::ui {
+
+ResultListView::ResultListView(QWidget* parent) : QListView(parent) {
+    setItemDelegate(new ResultRowDelegate(this));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reports

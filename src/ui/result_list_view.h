@@ -15,6 +15,8 @@
 // change noted outside any such event (by accessibility tools, for instance) is reported at
 // once. Changes the program makes are never noted: whoever makes them is responsible for not
 // calling noteSelectionChange().
+//
+// Rows are painted by a ResultRowDelegate, which marks the places of the filter's terms.
 #pragma once
 
 #include <QListView>
@@ -25,7 +27,7 @@ class ResultListView : public QListView {
     Q_OBJECT
 
   public:
-    using QListView::QListView;
+    explicit ResultListView(QWidget* parent = nullptr);
 
     // Records a user-made change of the current line or of the selection.
     void noteSelectionChange();

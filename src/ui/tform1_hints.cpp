@@ -3,7 +3,8 @@
 // While the pointer is over the list, the application's tooltip settings are the list's: a six
 // minute hide pause, a yellow background and the list's font size. The usual values are saved
 // at the first movement over the list (SavedHintPause stops being -1 then, for good) and put
-// back whenever the pointer leaves it.
+// back whenever the pointer leaves it. The tooltip marks the places of the filter's terms as the
+// row does, in rich text that shows every character of the line as it is.
 #include <QApplication>
 #include <QGroupBox>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include "ui/form_colours.h"
 #include "ui/line_text.h"
 #include "ui/result_list_model.h"
+#include "ui/result_row_delegate.h"
 #include "ui/tform1.h"
 #include "ui/tooltip_settings.h"
 
@@ -59,9 +61,13 @@ void TForm1::ListBox1MouseMove(int x, int y) {
     // Left edge on the list's left edge, top just below the pointer (the tooltip adds the
     // pointer's height). Within one pixel row the tooltip stays put; a move up or down moves it.
     const QPoint tipPoint(area->mapToGlobal(QPoint(0, 0)).x(), area->mapToGlobal(pointer).y());
-    const QString shown = narrowby::ui::shownLineText(resultModel()->rowBytes(index.row()),
-                                                      AllLines.codePage(), kTipLineBytes);
-    tips.showAt(tipPoint, shown, area, QRect(0, y, area->width(), 1));
+    const narrowby::ui::MarkedText shown = resultModel()->rowMarkedText(index.row(), kTipLineBytes);
+    const QRect keepWithin(0, y, area->width(), 1);
+    if (shown.spans.empty()) {
+        tips.showAt(tipPoint, shown.text, area, keepWithin);
+    } else {
+        tips.showRichAt(tipPoint, narrowby::ui::markedTextHtml(shown), area, keepWithin);
+    }
 }
 
 void TForm1::ListBox1MouseLeave() {

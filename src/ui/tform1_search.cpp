@@ -67,7 +67,7 @@ void TForm1::showFilterResult(narrowby::FilterResult result) {
     Keywords = std::move(result.terms);
     {
         const QScopedValueRollback<bool> programMade(programSelecting_, true);
-        model_->setResults(std::move(result.lines));
+        model_->setResults(std::move(result.lines), Keywords, fold_);
         if (model_->rowCount() > 0) {
             // The first line becomes current; nothing is selected.
             ListBox1->selectionModel()->setCurrentIndex(model_->index(0, 0),

@@ -88,6 +88,14 @@ void TooltipSettings::showAt(const QPoint& globalPos, const QString& text, QWidg
     QToolTip::showText(globalPos, plainTip(text), owner, keepWithin, hidePause_);
 }
 
+void TooltipSettings::showRichAt(const QPoint& globalPos, const QString& html, QWidget* owner,
+                                 const QRect& keepWithin) {
+    // QToolTip tells rich text by its look: text without a tag would show as plain, escapes and
+    // all, so it gets a paragraph round it.
+    const QString tip = Qt::mightBeRichText(html) ? html : QStringLiteral("<p>%1</p>").arg(html);
+    QToolTip::showText(globalPos, tip, owner, keepWithin, hidePause_);
+}
+
 void TooltipSettings::hide() {
     QToolTip::hideText();
 }

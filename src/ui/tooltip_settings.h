@@ -11,7 +11,8 @@
 //   - hidePause() is always positive;
 //   - a widget registered with setShowsOwnTips() gets no tooltip from the resting pointer: it
 //     shows its tooltips itself through showAt(), and nothing here hides them;
-//   - text is always shown as plain text, whatever markup it seems to hold.
+//   - text is always shown as plain text, whatever markup it seems to hold, unless it is given
+//     as rich text (showRichAt).
 #pragma once
 
 #include <QColor>
@@ -53,6 +54,9 @@ class TooltipSettings : public QObject {
     // the pointer may move without the tooltip going away or moving; empty means anywhere.
     void showAt(const QPoint& globalPos, const QString& text, QWidget* owner,
                 const QRect& keepWithin = QRect());
+    // As showAt, for rich text made by the caller, which escapes whatever must show as typed.
+    void showRichAt(const QPoint& globalPos, const QString& html, QWidget* owner,
+                    const QRect& keepWithin = QRect());
     void hide();
 
     void setShowsOwnTips(QWidget* widget);

@@ -134,6 +134,41 @@ class HintsTest : public QObject {
         QVERIFY(label->y() > area->mapToGlobal(at).y());
     }
 
+    // With a search, the tooltip is rich text marking the terms; what it reads is still exactly
+    // the line, markup and blanks as typed.
+    void markedTooltipReadsAsTheLine_data() {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("bars") << "b" << 0 << kLines[1];
+        QTest::newRow("markup") << "b" << 1 << kLines[2];
+        QTest::newRow("markup, term inside a tag") << "<b> &" << 0 << kLines[2];
+        QTest::newRow("blanks kept") << "x" << 0 << QStringLiteral("  two  x\tthen tab  ");
+    }
+    void markedTooltipReadsAsTheLine() {
+        QFETCH(QString, keywords);
+        QFETCH(int, row);
+        QFETCH(QString, line);
+        if (!kLines.contains(line)) {
+            scratch_->write(QStringLiteral("data.txt"), (line + u'\n').toUtf8());
+            form_ = scratch_->start({QStringLiteral("data.txt")});
+            form_->resize(600, 500);
+            QVERIFY(showActive(form_.get()));
+        }
+        form_->Edit1->setText(keywords);
+        form_->Button1Click();
+        const QModelIndex index = form_->ListBox1->model()->index(row, 0);
+        QCOMPARE(index.data().toString(), line);
+        movePointer(form_->ListBox1->viewport(), form_->ListBox1->visualRect(index).center());
+
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY(Qt::mightBeRichText(QToolTip::text()));
+        QTextDocument document;
+        document.setHtml(QToolTip::text());
+        QCOMPARE(document.toPlainText(), line);
+        QCOMPARE(form_->ListBox1Hint, line);
+    }
+
     void hugeLineShowsItsBeginning() {
         const QModelIndex huge = form_->ListBox1->model()->index(4, 0);
         movePointer(form_->ListBox1->viewport(), form_->ListBox1->visualRect(huge).center());

@@ -4,6 +4,7 @@
 // every item model must keep.
 #include <QAbstractItemModelTester>
 #include <QListView>
+#include <QStringList>
 #include <QtTest>
 #include <string>
 
@@ -21,6 +22,15 @@ Q_DECLARE_METATYPE(CodePageId)
 namespace {
 
 constexpr auto kReportToQtTest = QAbstractItemModelTester::FailureReportingMode::QtTest;
+
+// Marked places as "begin-end:term", separated by blanks, for readable comparisons.
+QString placesOf(const narrowby::ui::MarkedText& marked) {
+    QStringList places;
+    for (const narrowby::ui::TextSpan& span : marked.spans) {
+        places << QStringLiteral("%1-%2:%3").arg(span.begin).arg(span.end).arg(span.term);
+    }
+    return places.join(u' ');
+}
 
 }  // namespace
 
@@ -121,6 +131,76 @@ class ResultListTest : public QObject {
         QCOMPARE(model.index(1, 0).data().toString(), QString());
         model.clearResults();
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // Two terms, "apple" and "pie" (search form: lower case), over lines of each code page.
+    void rowsMarkTheTerms_data() {
+        QTest::addColumn<QByteArray>("content");  // first line is the row
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("places");
+        QTest::newRow("both terms, either case")
+            << QByteArray("Apple pie and APPLE\n") << QStringLiteral("Apple pie and APPLE")
+            << QStringLiteral("0-5:0 6-9:1 14-19:0");
+        QTest::newRow("terms touching") << QByteArray("applepie\n") << QStringLiteral("applepie")
+                                        << QStringLiteral("0-5:0 5-8:1");
+        QTest::newRow("markup shows as typed")
+            << QByteArray("<b>apple</b> &amp;\n") << QStringLiteral("<b>apple</b> &amp;")
+            << QStringLiteral("3-8:0");
+        QTest::newRow("cp932: places count characters, not bytes")
+            << QByteArray("\x83\x5C\x83\x74\x83\x67 pie\n") << QStringLiteral("ソフト pie")
+            << QStringLiteral("4-7:1");
+        QTest::newRow("utf-8: places count characters, not bytes")
+            << QByteArray("\xE4\xBA\xAC\xE9\x83\xBD apple\n") << QStringLiteral("京都 apple")
+            << QStringLiteral("3-8:0");
+        QTest::newRow("no term") << QByteArray("banana\n") << QStringLiteral("banana") << QString();
+        const QByteArray straddling = QByteArray(1998, 'x') + "apple" + QByteArray(4000, 'x');
+        QTest::newRow("a place cut by the shown prefix ends with it")
+            << straddling + "\n"
+            << QString(1998, u'x') + QStringLiteral("ap\u2026") << QStringLiteral("1998-2000:0");
+        const QByteArray beyond = "pie" + QByteArray(3'000'000, 'x') + "apple";
+        QTest::newRow("places beyond the shown prefix are not marked")
+            << beyond + "\n"
+            << QStringLiteral("pie") + QString(1997, u'x') + QChar(0x2026)
+            << QStringLiteral("0-3:1");
+    }
+    void rowsMarkTheTerms() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, text);
+        QFETCH(QString, places);
+        narrowby::LineStore store;
+        QVERIFY(bool(store.assign(
+            std::string(content.constData(), static_cast<std::size_t>(content.size())))));
+        narrowby::ui::ResultListModel model(&store);
+        const QAbstractItemModelTester modelTester(&model, kReportToQtTest);
+        model.setResults({0}, {"apple", "pie"});
+        const QModelIndex row = model.index(0, 0);
+        QCOMPARE(row.data().toString(), text);
+        const QVariant value = row.data(narrowby::ui::ResultListModel::MarkedTextRole);
+        QVERIFY(value.canConvert<narrowby::ui::MarkedText>());
+        const auto marked = value.value<narrowby::ui::MarkedText>();
+        QCOMPARE(marked.text, text);
+        QCOMPARE(placesOf(marked), places);
+        QCOMPARE(placesOf(model.rowMarkedText(0)), places);
+    }
+
+    void rowsForgetTheTermsWithTheRows() {
+        narrowby::LineStore store;
+        QVERIFY(bool(store.assign("apple\npie apple\n")));
+        narrowby::ui::ResultListModel model(&store);
+        const QAbstractItemModelTester modelTester(&model, kReportToQtTest);
+        model.setResults({0, 1}, {"apple", "pie"});
+        QCOMPARE(placesOf(model.rowMarkedText(1)), QStringLiteral("0-3:1 4-9:0"));
+        model.setResults({1}, {"pie"});
+        QCOMPARE(placesOf(model.rowMarkedText(0)), QStringLiteral("0-3:0"));
+        model.clearResults();
+        model.setResults({0, 1});
+        QCOMPARE(placesOf(model.rowMarkedText(1)), QString());
+
+        // Half-width katakana folded by width: "ｿﾌﾄ" is found by the full-width term.
+        QVERIFY(bool(store.assign("x \xEF\xBD\xBF\xEF\xBE\x8C\xEF\xBE\x84\n")));
+        model.setResults({0}, {"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88"},
+                         narrowby::FoldOptions{.width = true});
+        QCOMPARE(placesOf(model.rowMarkedText(0)), QStringLiteral("2-5:0"));
     }
 
     void typeToFind_data() {

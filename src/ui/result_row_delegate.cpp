@@ -1,0 +1,158 @@
+#include "ui/result_row_delegate.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QList>
+#include <QPainter>
+#include <QStyle>
+#include <QTextCharFormat>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <array>
+
+#include "ui/result_list_model.h"
+
+namespace narrowby::ui {
+
+namespace {
+
+// Light enough for black text, strong enough to show on white, on the selection colour and on
+// yellow; none of them is yellow.
+constexpr std::array<QRgb, 6> kMatchColours{
+    0xFFA040,  // orange
+    0x7CDC7C,  // green
+    0xFF9ED2,  // pink
+    0x9CD0FF,  // sky blue
+    0xC8A8FF,  // violet
+    0x60E0D0,  // teal
+};
+
+const QColor kMarkedText(0, 0, 0);
+
+// The pen an item's text is drawn with, chosen as the style chooses it.
+QColor textColour(const QStyleOptionViewItem& option) {
+    QPalette::ColorGroup group =
+        option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) {
+        group = QPalette::Inactive;
+    }
+    return option.palette.color(
+        group, option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
+}
+
+// Draws `marked` in the item's text rectangle the way the style draws an item's text: inside
+// the focus frame's margins, one layout line per line (or wrapped), the block aligned as the
+// item asks, elided on the right when the item elides. `marked.text` is option.text.
+void drawMarkedText(QPainter* painter, const QStyleOptionViewItem& option, const QStyle* style,
+                    const QRect& textRect, const MarkedText& marked) {
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    const QRect area = textRect.adjusted(margin, 0, -margin, 0);
+
+    QString text = marked.text;
+    qsizetype markable = text.size();  // characters of the original text still shown
+    if (option.textElideMode == Qt::ElideRight &&
+        !(option.features & QStyleOptionViewItem::WrapText)) {
+        const QString elided =
+            QFontMetrics(option.font).elidedText(text, Qt::ElideRight, area.width());
+        if (elided != text) {
+            markable = std::max<qsizetype>(0, elided.size() - 1);
+            text = elided;
+        }
+    }
+
+    QTextOption textOption;
+    textOption.setWrapMode(option.features & QStyleOptionViewItem::WrapText
+                               ? QTextOption::WordWrap
+                               : QTextOption::ManualWrap);
+    textOption.setTextDirection(option.direction);
+    textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
+
+    QList<QTextLayout::FormatRange> formats;
+    for (const TextSpan& span : marked.spans) {
+        const qsizetype end = std::min(span.end, markable);
+        if (span.begin >= end) {
+            break;
+        }
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(span.begin);
+        range.length = static_cast<int>(end - span.begin);
+        range.format.setBackground(matchColour(span.term));
+        range.format.setForeground(kMarkedText);
+        formats.append(range);
+    }
+
+    QTextLayout layout(text, option.font);
+    layout.setTextOption(textOption);
+    layout.setFormats(formats);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+
+    const Qt::Alignment vertical = option.displayAlignment & Qt::AlignVertical_Mask;
+    const QRect block = QStyle::alignedRect(option.direction, vertical,
+                                            QSize(area.width(), static_cast<int>(height)), area);
+    painter->save();
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+    painter->setPen(textColour(option));
+    layout.draw(painter, QPointF(area.x(), block.top()));
+    painter->restore();
+}
+
+}  // namespace
+
+QColor matchColour(std::size_t term) {
+    return QColor(kMatchColours[term % kMatchColours.size()]);
+}
+
+QString markedTextHtml(const MarkedText& marked) {
+    const QString& text = marked.text;
+    QString html = QStringLiteral("<p style='white-space:pre-wrap'>");
+    qsizetype done = 0;
+    for (const TextSpan& span : marked.spans) {
+        html += text.mid(done, span.begin - done).toHtmlEscaped();
+        html += QStringLiteral("<span style='background-color:%1;color:%2'>")
+                    .arg(matchColour(span.term).name(), kMarkedText.name());
+        html += text.mid(span.begin, span.end - span.begin).toHtmlEscaped();
+        html += QStringLiteral("</span>");
+        done = span.end;
+    }
+    html += text.mid(done).toHtmlEscaped();
+    html += QStringLiteral("</p>");
+    return html;
+}
+
+void ResultRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const QVariant value = index.data(ResultListModel::MarkedTextRole);
+    const bool elidesAtEnd =
+        option.textElideMode == Qt::ElideNone || option.textElideMode == Qt::ElideRight;
+    if (!elidesAtEnd || !value.canConvert<MarkedText>()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const MarkedText marked = value.value<MarkedText>();
+    if (marked.spans.empty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    item.text = marked.text;
+    const QWidget* widget = item.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+
+    QStyleOptionViewItem frame = item;
+    frame.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &frame, painter, widget);
+    drawMarkedText(painter, item, style, textRect, marked);
+}
+
+}  // namespace narrowby::ui

@@ -1,0 +1,41 @@
+// ResultRowDelegate: paints a result row with the places of the filter's terms marked, and the
+// same marking as rich text for the row's tooltip.
+//
+// A term's places get a marker: a filled box in the term's colour behind the text, the text in
+// it black. The colours are light and saturated, so black reads on them and they stand out on
+// white, on the selection colour and on the list's yellow tooltip; the first term is always the
+// first colour, and with more terms than colours they repeat.
+//
+// A row with nothing to mark is painted by QStyledItemDelegate itself. A marked row is painted by
+// the style the same way with its text left out, and its text is then laid out as the style lays
+// out an item's text (same font, margins, alignment, pen and elision), so a marked row lines up
+// with the unmarked rows around it. A row's text is always shown as it is, never as markup.
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <cstddef>
+
+#include "ui/line_text.h"
+
+namespace narrowby::ui {
+
+// The marker colour of term `term`.
+QColor matchColour(std::size_t term);
+
+// `marked` as rich text for a tooltip: every character shown as it is (escaped), blanks kept,
+// the places of the terms with their markers.
+QString markedTextHtml(const MarkedText& marked);
+
+class ResultRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Marks what the row's ResultListModel::MarkedTextRole holds.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
+
+}  // namespace narrowby::ui

@@ -1,0 +1,166 @@
+// The places of the filter's terms in the result list: each row paints them in its term's colour,
+// within the part of the line the row shows, and a line that looks like markup still shows as
+// typed.
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QtTest>
+
+#include "ui/result_row_delegate.h"
+#include "window_fixture.h"
+
+using namespace window_test;
+
+namespace {
+
+const QString kFar = QString(2100, u'z') + QStringLiteral(" apple pie");
+const QStringList kLines{"apple pie", "<b>apple</b> &amp; pie", kFar, "pie only", "banana"};
+
+bool holdsColour(const QImage& image, const QColor& colour) {
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) == (colour.rgb() & 0xFFFFFF)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+class HighlightTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        scratch_ = std::make_unique<Scratch>();
+        QVERIFY(scratch_->enter(QStringLiteral(".")));
+        scratch_->write(QStringLiteral("data.txt"), (kLines.join(u'\n') + u'\n').toUtf8());
+        form_ = scratch_->start({QStringLiteral("data.txt")});
+        form_->resize(600, 400);
+        QVERIFY(showActive(form_.get()));
+    }
+    void cleanup() {
+        QToolTip::hideText();
+        form_.reset();
+        scratch_.reset();
+    }
+
+    void rowsPaintTheirTermsColours_data() {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("first");   // the first term's colour shows
+        QTest::addColumn<bool>("second");  // the second term's colour shows
+        const QString both = QStringLiteral("apple pie");
+        QTest::newRow("both terms") << both << 0 << false << kLines[0] << true << true;
+        QTest::newRow("both terms, selected") << both << 0 << true << kLines[0] << true << true;
+        QTest::newRow("markup line") << both << 1 << false << kLines[1] << true << true;
+        QTest::newRow("second term only") << both << 3 << false << kLines[3] << false << true;
+        QTest::newRow("terms beyond the shown part")
+            << both << 2 << false << QString(2000, u'z') + QChar(0x2026) << false << false;
+        QTest::newRow("no keywords") << QString() << 0 << false << kLines[0] << false << false;
+    }
+    void rowsPaintTheirTermsColours() {
+        QFETCH(QString, keywords);
+        QFETCH(int, row);
+        QFETCH(bool, selected);
+        QFETCH(QString, text);
+        QFETCH(bool, first);
+        QFETCH(bool, second);
+        form_->RadioButton2->setChecked(true);  // either term
+        form_->Edit1->setText(keywords);
+        form_->Button1Click();
+        QCOMPARE(form_->ListBox1->model()->rowCount(), keywords.isEmpty() ? 5 : 4);
+
+        const QModelIndex index = form_->ListBox1->model()->index(row, 0);
+        QCOMPARE(index.data().toString(), text);
+        if (selected) {
+            form_->ListBox1->selectionModel()->select(index, QItemSelectionModel::Select);
+        }
+        const QImage pixels =
+            form_->ListBox1->viewport()->grab(form_->ListBox1->visualRect(index)).toImage();
+        QCOMPARE(holdsColour(pixels, narrowby::ui::matchColour(0)), first);
+        QCOMPARE(holdsColour(pixels, narrowby::ui::matchColour(1)), second);
+    }
+
+    // A marked row is laid out like an unmarked one: left of its first marker, both rows paint
+    // the same pixels.
+    void markedRowLinesUpWithUnmarked() {
+        const QModelIndex index = form_->ListBox1->model()->index(0, 0);
+        const QRect place = form_->ListBox1->visualRect(index);
+        const QImage unmarked = form_->ListBox1->viewport()->grab(place).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        form_->Edit1->setText(QStringLiteral("pie"));
+        form_->Button1Click();
+        QCOMPARE(index.data().toString(), kLines[0]);
+        const QImage marked = form_->ListBox1->viewport()->grab(place).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        QCOMPARE(marked.size(), unmarked.size());
+
+        int firstMarker = marked.width();
+        for (int y = 0; y < marked.height(); ++y) {
+            for (int x = 0; x < firstMarker; ++x) {
+                if (marked.pixelColor(x, y) == narrowby::ui::matchColour(0)) {
+                    firstMarker = x;
+                }
+            }
+        }
+        QVERIFY(firstMarker > 10 && firstMarker < marked.width());
+        QCOMPARE(marked.copy(0, 0, firstMarker - 1, marked.height()),
+                 unmarked.copy(0, 0, firstMarker - 1, marked.height()));
+        // The unmarked row has text there at all: it is not blank.
+        QVERIFY(unmarked.copy(0, 0, firstMarker - 1, marked.height()) !=
+                QImage(firstMarker - 1, marked.height(), QImage::Format_RGB32));
+    }
+
+    void coloursAreDistinct() {
+        // The colours must differ from each other and from what a row is painted with anyway.
+        const QPalette palette = form_->ListBox1->palette();
+        QList<QRgb> seen{palette.color(QPalette::Base).rgb(),
+                         palette.color(QPalette::Highlight).rgb(), QColor(Qt::black).rgb(),
+                         QColor(255, 255, 0).rgb()};
+        for (std::size_t term = 0; term < 6; ++term) {
+            const QRgb colour = narrowby::ui::matchColour(term).rgb();
+            QVERIFY2(!seen.contains(colour), qPrintable(QString::number(term)));
+            seen << colour;
+        }
+        QCOMPARE(narrowby::ui::matchColour(6), narrowby::ui::matchColour(0));
+    }
+
+    void markupLineTooltipShowsAsTyped() {
+        form_->Edit1->setText(QStringLiteral("apple"));
+        form_->Button1Click();
+        const QModelIndex index = form_->ListBox1->model()->index(1, 0);
+        QCOMPARE(index.data().toString(), kLines[1]);
+
+        QWidget* area = form_->ListBox1->viewport();
+        const QPoint at = form_->ListBox1->visualRect(index).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(area->mapToGlobal(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &move);
+        QTRY_VERIFY(QToolTip::isVisible());
+        const QString tip = QToolTip::text();
+        QVERIFY(Qt::mightBeRichText(tip));
+        QTextDocument document;
+        document.setHtml(tip);
+        QCOMPARE(document.toPlainText(), kLines[1]);
+        QVERIFY(tip.contains(narrowby::ui::matchColour(0).name()));
+        form_->ListBox1MouseLeave();
+    }
+
+  private:
+    std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(HighlightTest)
+#include "highlight_test.moc"
