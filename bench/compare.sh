@@ -46,9 +46,23 @@ read -r _ fold_rare_ms < <(narrowby_runs "zebrafish quokka" --fold-width --fold-
 read -r _ fold_wide_ms < <(narrowby_runs "ｚｅｂｒａｆｉｓｈ ｑｕｏｋｋａ" --fold-width --fold-kana)
 read -r _ fold_kana_ms < <(narrowby_runs "ぞうさん" --fold-width --fold-kana)
 read -r _ fold_common_ms < <(narrowby_runs "でーたべーす" --fold-width --fold-kana)
+# Dense queries without a limit: half of the lines, and an OR of five single letters.
+unlimited=(--max 2147483647)
+read -r _ dense_ms < <(narrowby_runs "request" "${unlimited[@]}")
+read -r _ letters_ms < <(narrowby_runs "a e i o u" --or "${unlimited[@]}")
 rss_kb=$( { /usr/bin/time -f '%M' "$filter" "zebrafish quokka" "$file" >/dev/null; } 2>&1 | tail -n 1)
 rg_ms=$(tool_ms rg -F -i -c zebrafish "$file")
 grep_ms=$(tool_ms grep -F -i -c zebrafish "$file")
+rg_dense_ms=$(tool_ms rg -F -i -c request "$file")
+grep_dense_ms=$(tool_ms grep -F -i -c request "$file")
+rg_letters_ms=$(tool_ms rg -F -i -c -e a -e e -e i -e o -e u "$file")
+wc_ms=$(tool_ms wc -l "$file")
+# Loads: cold ones take fresh memory; warm ones reuse the memory of the store they replace, as
+# the window's reloads do (Google Benchmark, median of 3).
+loads=$(NARROWBY_BENCH_FILE="$file" "$build/bench/filter_bench" --benchmark_filter='BM_Load' \
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null)
+cold_ms=$(echo "$loads" | awk '/BM_LoadCold.*_median/ {print $2}')
+warm_ms=$(echo "$loads" | awk '/BM_LoadWarm.*_median/ {print $2}')
 
 echo "File: $file, $size bytes, $lines lines; $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
 echo
@@ -58,9 +72,13 @@ echo "| two-term AND of rare terms, full scan of the loaded file | ${rare_ms} ms
 echo "| the same, folded (--fold-width --fold-kana) | ${fold_rare_ms} ms | | | $(python3 -c "print(round($fold_rare_ms/$rg_ms,3))") |"
 echo "| the same typed full-width, folded | ${fold_wide_ms} ms | | | $(python3 -c "print(round($fold_wide_ms/$rg_ms,3))") |"
 echo "| a kana term found nowhere (ぞうさん), folded, full scan | ${fold_kana_ms} ms | | | |"
+echo "| dense: \"request\" (half of the lines), no limit | ${dense_ms} ms | ${rg_dense_ms} ms | ${grep_dense_ms} ms | $(python3 -c "print(round($dense_ms/$rg_dense_ms,3))") |"
+echo "| many terms: OR of a e i o u, no limit | ${letters_ms} ms | ${rg_letters_ms} ms | | $(python3 -c "print(round($letters_ms/$rg_letters_ms,3))") |"
 echo "| common term, MAXVIEW 500 | ${common_ms} ms | | | |"
 echo "| common kana term typed in hiragana (でーたべーす), folded, MAXVIEW 500 | ${fold_common_ms} ms | | | |"
-echo "| load (read and index) | ${load_ms} ms | | | |"
+echo "| load (read and index), narrowby-filter | ${load_ms} ms | | | |"
+echo "| load, warm (memory of the replaced store reused) | ${warm_ms} ms | wc -l: ${wc_ms} ms | | $(python3 -c "print(round($warm_ms/$wc_ms,2))") x wc -l |"
+echo "| load, cold (fresh memory) | ${cold_ms} ms | | | $(python3 -c "print(round($cold_ms/$wc_ms,2))") x wc -l |"
 echo "| peak resident memory after load | $((rss_kb / 1024)) MiB ($(python3 -c "print(round($rss_kb*1024/$size,3))") x file size) | | | |"
 echo
 echo "Medians of $runs runs. Google Benchmark figures:"

@@ -2,7 +2,9 @@
 # Installs what is missing, then builds and runs every test:
 #   1. the normal build (unit, command-line and window tests),
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. the libFuzzer targets, a few seconds each (clang).
+#   3. the core tests and the window tests of work off the window's thread built with
+#      ThreadSanitizer,
+#   4. the libFuzzer targets, a few seconds each (clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,6 +17,12 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNARROWBY_SANITIZE=ON -DNARROWBY_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -E '^e2e'
+
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_THREAD_SANITIZER=ON \
+  -DNARROWBY_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target core_tests job_runner_test background_test \
+  search_commands_test files_test reading_test
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_FUZZ=ON \
   -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF -DNARROWBY_BENCH=OFF >/dev/null

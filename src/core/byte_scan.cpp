@@ -57,6 +57,20 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsAvx2(const cha
 
 }  // namespace
 
+bool isAscii(std::string_view bytes) {
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; i + sizeof word <= bytes.size(); i += sizeof word) {
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0)
+            return false;
+    }
+    for (; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 std::uint64_t countLineEnds(const char* data, std::uint64_t size) {
     std::uint64_t done = 0;
     std::uint64_t count = hasAvx2() ? countLineEndsAvx2(data, size, done) : 0;

@@ -13,6 +13,9 @@
 
 namespace narrowby {
 
+// Whether every byte of `bytes` is below 0x80 (the same characters in every code page here).
+bool isAscii(std::string_view bytes);
+
 // Number of line breaks (CR LF, lone CR, lone LF) in `size` bytes.
 std::uint64_t countLineEnds(const char* data, std::uint64_t size);
 

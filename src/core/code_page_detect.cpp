@@ -10,6 +10,8 @@
 #include <string>
 #include <type_traits>
 
+#include "core/byte_scan.h"
+
 namespace narrowby {
 namespace {
 
@@ -46,20 +48,6 @@ std::string_view sampleOf(std::string_view content, std::string& storage) {
     piece(content.size() / 2 - kPiece / 2, true);
     piece(content.size() - kPiece, true);
     return storage;
-}
-
-bool hasHighByte(std::string_view text) {
-    std::size_t i = 0;
-    for (std::uint64_t word = 0; i + sizeof word <= text.size(); i += sizeof word) {
-        std::memcpy(&word, text.data() + i, sizeof word);
-        if ((word & 0x8080808080808080u) != 0)
-            return true;
-    }
-    for (; i < text.size(); ++i) {
-        if (static_cast<std::uint8_t>(text[i]) >= 0x80)
-            return true;
-    }
-    return false;
 }
 
 struct Utf8Count {
@@ -193,7 +181,7 @@ CodePageId detectCodePage(std::string_view content) {
         return CodePageId::Utf16;
     std::string storage;
     const std::string_view sample = sampleOf(content, storage);
-    if (!hasHighByte(sample))
+    if (isAscii(sample))
         return CodePageId::Cp932;
     const Utf8Count utf8 = countUtf8(sample);
     if (utf8.valid > 0 && utf8.invalid * 4 <= utf8.valid)

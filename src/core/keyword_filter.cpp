@@ -171,14 +171,8 @@ struct Scan {
                 next[which] = finders[which].find(candidate + 1, end);
                 continue;
             }
-            if (matcher.qualifies(text, term)) {
-                listed.push_back(line);
-                if (listed.size() >= limit)
-                    return true;
-            }
-            if (line + 1 >= last)
+            if (!takeLine(matcher, line, text, term, last, listed, from))
                 return true;
-            from = base + starts[line + 1];
         }
     }
 
@@ -198,15 +192,25 @@ struct Scan {
             if (candidate == end)
                 return true;
             line = lineOf(static_cast<std::uint64_t>(candidate - base), line);
-            if (matcher.qualifies(store.line(line), terms.size())) {
-                listed.push_back(line);
-                if (listed.size() >= limit)
-                    return true;
-            }
-            if (line + 1 >= last)
+            if (!takeLine(matcher, line, store.line(line), terms.size(), last, listed, from))
                 return true;
-            from = base + starts[line + 1];
         }
+    }
+
+    // Lists `line` when it holds the terms (`known`: one found already, or terms.size()), and
+    // moves `from` to the next line; false when the scan is done: the limit reached, or `line`
+    // its last.
+    bool takeLine(LineMatcher& matcher, LineIndex line, std::string_view text, std::size_t known,
+                  LineIndex last, std::vector<LineIndex>& listed, const char*& from) const {
+        if (matcher.qualifies(text, known)) {
+            listed.push_back(line);
+            if (listed.size() >= limit)
+                return false;
+        }
+        if (line + 1 >= last)
+            return false;
+        from = store.content().data() + store.lineStarts()[line + 1];
+        return true;
     }
 
     static bool raised(const std::atomic<bool>* flag) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/byte_scan.h"
 #include "core/iconv_converter.h"
 
 namespace narrowby {
@@ -32,20 +33,6 @@ std::optional<std::string> convertStrictly(std::string_view in, const char* to, 
     if (!converter(to, from).convert(in, out))
         return std::nullopt;
     return out;
-}
-
-bool isAscii(std::string_view bytes) {
-    std::size_t i = 0;
-    for (std::uint64_t word = 0; i + sizeof word <= bytes.size(); i += sizeof word) {
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if ((word & 0x8080808080808080u) != 0)
-            return false;
-    }
-    for (; i < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 }  // namespace

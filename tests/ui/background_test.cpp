@@ -122,7 +122,7 @@ class BackgroundTest : public QObject {
         QTest::qWait(50);
         QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
 
-        form_->setWorkBudget(1000ms);
+        form_->setWorkBudget(60000ms);
         form_->Button1Click();
         QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
         QCOMPARE(form_->Panel1->text(), status);
@@ -131,7 +131,7 @@ class BackgroundTest : public QObject {
     // A file that only grew is read by its new bytes; its last line, cut before, is whole again.
     void grownFileShowsItsNewLines() {
         scratch_->write(kDataName, "apple pie\nbana");
-        form_->setWorkBudget(1000ms);
+        form_->setWorkBudget(60000ms);
         form_->SpeedButton3Click();
         QCOMPARE(rowTexts(form_.get()).size(), 2);
         QFile file(scratch_->path(kDataName));

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,9 @@ class Scratch {
         new QAbstractItemModelTester(form->resultModel(),
                                      QAbstractItemModelTester::FailureReportingMode::QtTest,
                                      form->resultModel());
+        // Loads and filters end in place however busy the machine is, so a test sees their
+        // effects right after the call; tests of work off the window's thread set 0.
+        form->setWorkBudget(std::chrono::seconds(60));
         form->FormCreate();
         return form;
     }
