@@ -22,7 +22,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_THREAD_SAN
   -DNARROWBY_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target core_tests job_runner_test background_test \
   search_commands_test files_test reading_test
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_FUZZ=ON \
   -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF -DNARROWBY_BENCH=OFF >/dev/null

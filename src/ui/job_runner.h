@@ -6,16 +6,17 @@
 // on a thread of its own. The window then waits for it for a short budget: a job done by then
 // hands over its value before start() returns, so a quick job has exactly the effects, in the
 // same order, that running it in place would have. A longer one hands its value over later, in
-// one step, on the owner's thread, through the owner's event queue, unless another start() or a
-// cancel() came first.
+// one step, on the owner's thread: a timer of the owner's thread looks for it every few
+// milliseconds while a job runs, unless another start() or a cancel() came first.
 //
-// Threads: `current_` and `tasks_` are the owner's thread's alone. A task's `value` and `finished`
-// are shared with its worker under the task's mutex; its `stop` flag is atomic. Destroying the
-// runner raises every stop flag and waits for every worker, so no worker outlives it.
+// Threads: `current_`, `tasks_` and the timer are the owner's thread's alone. A task's `value`
+// and `finished` are shared with its worker under the task's mutex, which is all the two threads
+// share besides the task's atomic `stop` flag; no event crosses threads. Destroying the runner
+// raises every stop flag and waits for every worker, so no worker outlives it.
 #pragma once
 
-#include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,7 +37,10 @@ class JobRunner {
     using Work = std::function<Value(const std::atomic<bool>& stop)>;
     using Done = std::function<void(Value)>;
 
-    explicit JobRunner(QObject* owner) : owner_(owner) {}
+    explicit JobRunner(QObject* owner) {
+        poll_.setInterval(std::chrono::milliseconds(5));
+        QObject::connect(&poll_, &QTimer::timeout, owner, [this] { collect(); });
+    }
     ~JobRunner() {
         for (const auto& task : tasks_) {
             task->stop.store(true, std::memory_order_relaxed);
@@ -58,8 +62,7 @@ class JobRunner {
         task->done = std::move(done);
         current_ = task;
         tasks_.push_back(task);
-        // The owner outlives every worker (see the destructor), so a worker may post to it.
-        task->thread = std::thread([task, work = std::move(work), owner = owner_] {
+        task->thread = std::thread([task, work = std::move(work)] {
             std::optional<Value> value;
             std::exception_ptr failure;
             try {
@@ -74,15 +77,17 @@ class JobRunner {
                 task->finished = true;
             }
             task->ended.notify_all();
-            QMetaObject::invokeMethod(
-                owner, [task] { task->deliver(); }, Qt::QueuedConnection);
         });
-        if (budget.count() <= 0)
+        if (budget.count() <= 0) {
+            poll_.start();
             return false;
+        }
         {
             std::unique_lock<std::mutex> lock(task->mutex);
-            if (!task->ended.wait_for(lock, budget, [&] { return task->finished; }))
+            if (!task->ended.wait_for(lock, budget, [&] { return task->finished; })) {
+                poll_.start();
                 return false;
+            }
         }
         task->deliver();
         return true;
@@ -133,6 +138,24 @@ class JobRunner {
         }
     };
 
+    // On the owner's thread: hands over the running job's value once it has ended.
+    void collect() {
+        const auto task = current_.lock();
+        if (task == nullptr || task->done == nullptr) {
+            poll_.stop();
+            reap();
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(task->mutex);
+            if (!task->finished)
+                return;
+        }
+        poll_.stop();
+        reap();
+        task->deliver();
+    }
+
     // Joins the workers that have ended; a superseded one still running is left to end.
     void reap() {
         std::erase_if(tasks_, [](const std::shared_ptr<Task>& task) {
@@ -147,7 +170,7 @@ class JobRunner {
         });
     }
 
-    QObject* owner_;
+    QTimer poll_;  // looks for the running job's end
     std::weak_ptr<Task> current_;
     std::vector<std::shared_ptr<Task>> tasks_;
 };
