@@ -55,16 +55,20 @@ struct Utf8Count {
     std::size_t invalid = 0;  // stray bytes and broken or cut-off sequences
 };
 
-Utf8Count countUtf8(std::string_view text) {
-    Utf8Count count;
+// Walks `text`, handing each byte of 0x80 and above, at `i`, to `classify(p, i, n)`, which
+// returns how many bytes the character there takes (at least one); smaller bytes are passed.
+template <typename Classify>
+void forEachHighByte(std::string_view text, Classify&& classify) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
+    for (std::size_t i = 0; i < n;)
+        i += p[i] < 0x80 ? 1 : classify(p, i, n);
+}
+
+Utf8Count countUtf8(std::string_view text) {
+    Utf8Count count;
+    forEachHighByte(text, [&](const std::uint8_t* p, std::size_t i, std::size_t n) {
         const std::uint8_t b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
         std::size_t length = 0;
         std::uint8_t low = 0x80;  // bounds of the second byte
         std::uint8_t high = 0xBF;
@@ -81,8 +85,7 @@ Utf8Count countUtf8(std::string_view text) {
         }
         if (length == 0) {
             ++count.invalid;
-            ++i;
-            continue;
+            return std::size_t{1};
         }
         std::size_t k = 1;
         for (; k < length && i + k < n; ++k) {
@@ -90,13 +93,9 @@ Utf8Count countUtf8(std::string_view text) {
             if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF))
                 break;
         }
-        if (k == length) {
-            ++count.valid;
-        } else {
-            ++count.invalid;
-        }
-        i += k;
-    }
+        ++(k == length ? count.valid : count.invalid);
+        return k;
+    });
     return count;
 }
 
@@ -110,52 +109,45 @@ struct MultiByteCount {
 // Shift-JIS: lead 81-9F, E0-FC with a trail 40-7E, 80-FC; A1-DF alone is half-width katakana.
 MultiByteCount countShiftJis(std::string_view text) {
     MultiByteCount count;
-    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
+    forEachHighByte(text, [&](const std::uint8_t* p, std::size_t i, std::size_t n) {
         const std::uint8_t b = p[i];
-        if (b < 0x80) {
-            ++i;
-        } else if (b >= 0xA1 && b <= 0xDF) {
+        if (b >= 0xA1 && b <= 0xDF) {
             ++count.kana;
-            ++i;
-        } else if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < n &&
-                   p[i + 1] >= 0x40 && p[i + 1] <= 0xFC && p[i + 1] != 0x7F) {
-            ++count.characters;
-            i += 2;
-        } else {
-            ++count.invalid;
-            ++i;
+            return std::size_t{1};
         }
-    }
+        if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < n &&
+            p[i + 1] >= 0x40 && p[i + 1] <= 0xFC && p[i + 1] != 0x7F) {
+            ++count.characters;
+            return std::size_t{2};
+        }
+        ++count.invalid;
+        return std::size_t{1};
+    });
     return count;
 }
 
 // EUC-JP: A1-FE A1-FE; 8E A1-DF (half-width katakana); 8F A1-FE A1-FE.
 MultiByteCount countEucJp(std::string_view text) {
     MultiByteCount count;
-    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t n = text.size();
-    auto high = [&](std::size_t at) { return at < n && p[at] >= 0xA1 && p[at] <= 0xFE; };
-    for (std::size_t i = 0; i < n;) {
+    forEachHighByte(text, [&](const std::uint8_t* p, std::size_t i, std::size_t n) {
+        auto high = [&](std::size_t at) { return at < n && p[at] >= 0xA1 && p[at] <= 0xFE; };
         const std::uint8_t b = p[i];
-        if (b < 0x80) {
-            ++i;
-        } else if (b == 0x8E && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF) {
+        if (b == 0x8E && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF) {
             ++count.kana;
-            i += 2;
-        } else if (b == 0x8F && high(i + 1) && high(i + 2)) {
+            return std::size_t{2};
+        }
+        if (b == 0x8F && high(i + 1) && high(i + 2)) {
             ++count.characters;
-            i += 3;
-        } else if (high(i) && high(i + 1)) {
+            return std::size_t{3};
+        }
+        if (high(i) && high(i + 1)) {
             ++count.characters;
             count.kanaRows += b == 0xA4 || b == 0xA5;
-            i += 2;
-        } else {
-            ++count.invalid;
-            ++i;
+            return std::size_t{2};
         }
-    }
+        ++count.invalid;
+        return std::size_t{1};
+    });
     return count;
 }
 
