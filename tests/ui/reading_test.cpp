@@ -21,7 +21,7 @@ namespace {
 // is detected as what it is.
 const QByteArray kEucJp = "\xA5\xC6\xA5\xB9\xA5\xC8\nabc\n";
 const QByteArray kSjis = "\x83\x65\x83\x58\x83\x67\nabc\n";
-const QByteArray kUtf16 = QByteArray("\xFF\xFE\xC6\x30\xB9\x30\xC8\x30\n\0a\0b\0c\0\n\0", 20);
+const QByteArray kUtf16 = QByteArray("\xFF\xFE\xC6\x30\xB9\x30\xC8\x30\n\0a\0b\0c\0\n\0", 18);
 const QString kTerm = QStringLiteral("テスト");
 
 QStringList checkedItems(TForm1* form) {
