@@ -185,8 +185,14 @@ CodePageId detectCodePage(std::string_view content) {
     if (euc.invalid == 0 && sjis.invalid > 0)
         return CodePageId::EucJp;
     // Both readings are clean, or both broken: uchardet tells kanji and kana text apart well,
-    // but not half-width katakana or a few characters, where the rules below decide.
-    const std::string guess = uchardetGuess(sample);
+    // but not half-width katakana or a few characters, where the rules below decide. It reads
+    // at most one piece, from the first byte that is no ASCII on: its cost grows with what it
+    // reads, and the counts above have seen the whole sample.
+    const auto firstHigh = static_cast<std::size_t>(
+        std::find_if(sample.begin(), sample.end(),
+                     [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; }) -
+        sample.begin());
+    const std::string guess = uchardetGuess(sample.substr(firstHigh, kPiece));
     if (guess == "SHIFT_JIS")
         return CodePageId::Cp932;
     if (guess == "EUC-JP")
