@@ -4,6 +4,7 @@
 // a file can have (never none); a byte-order mark in front of any bytes decides alone; bytes
 // without any of 0x80 or more give cp932, and well-formed UTF-8 holding such bytes gives utf-8
 // (the inputs are small, so the whole of them is looked at).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "core/code_page_detect.h"
+#include "reference.h"
 
 namespace {
 
@@ -22,47 +24,6 @@ void require(bool condition, const char* what) {
         std::fprintf(stderr, "code page detection: %s\n", what);
         std::abort();
     }
-}
-
-// Strictly well-formed UTF-8 (no over-long forms, surrogates or values past U+10FFFF).
-bool isWellFormedUtf8(std::string_view text, bool& high) {
-    high = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<std::uint8_t>(text[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        high = true;
-        std::size_t length = 0;
-        char32_t c = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-            c = b & 0x1Fu;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            c = b & 0x0Fu;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            c = b & 0x07u;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto t = static_cast<std::uint8_t>(text[i + k]);
-            if ((t & 0xC0) != 0x80)
-                return false;
-            c = c << 6 | (t & 0x3Fu);
-        }
-        if ((length == 3 && c < 0x800) || (length == 4 && c < 0x10000) || c > 0x10FFFF ||
-            (c >= 0xD800 && c <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace
@@ -83,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(narrowby::detectCodePage("\xFE\xFF" + text) == CodePageId::Utf16,
             "UTF-16BE byte-order mark did not decide");
 
-    bool high = false;
-    if (isWellFormedUtf8(input, high) && !input.starts_with("\xEF\xBB\xBF")) {
+    const bool high = std::any_of(input.begin(), input.end(),
+                                  [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; });
+    if (narrowby::test::referenceIsWellFormedUtf8(input) && !input.starts_with("\xEF\xBB\xBF")) {
         require(first == (high ? CodePageId::Utf8 : CodePageId::Cp932),
                 "well-formed UTF-8 or plain ASCII was not taken as such");
     }

@@ -10,48 +10,12 @@
 #include <vector>
 
 #include "core/keyword_filter.h"
+#include "reference.h"
 
 namespace narrowby {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-bool isValidUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<std::uint8_t>(text[i]);
-        std::size_t length = 0;
-        char32_t c = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-            c = b & 0x1Fu;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            c = b & 0x0Fu;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            c = b & 0x07u;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto t = static_cast<std::uint8_t>(text[i + k]);
-            if ((t & 0xC0) != 0x80)
-                return false;
-            c = c << 6 | (t & 0x3Fu);
-        }
-        if ((length == 3 && c < 0x800) || (length == 4 && c < 0x10000) || c > 0x10FFFF ||
-            (c >= 0xD800 && c <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::size_t countReplacements(std::string_view text) {
     std::size_t n = 0;
@@ -111,7 +75,7 @@ TEST(TextCodec, DecodeToUtf8) {
 TEST(TextCodec, DecodeKeepsGoingAfterAnUndefinedPair) {
     // 85 40 is an unassigned Shift-JIS code: something replaces it, and the text after it stays.
     const std::string out = decodeToUtf8("a\x85\x40\x83\x41z", CodePageId::Cp932);
-    EXPECT_TRUE(isValidUtf8(out));
+    EXPECT_TRUE(test::referenceIsWellFormedUtf8(out));
     EXPECT_GE(countReplacements(out), 1u);
     EXPECT_EQ(out.substr(0, 1), "a");
     EXPECT_EQ(out.substr(out.size() - 4), "アz");
@@ -123,7 +87,8 @@ TEST(TextCodec, DecodeReplacesSequencesBeyondUnicode) {
     for (const std::string bad : {"\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF7\xBF\xBF\xBF",
                                   "\xF8\x88\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80"}) {
         const std::string out = decodeToUtf8("a" + bad + "b", CodePageId::Utf8);
-        EXPECT_TRUE(isValidUtf8(out)) << "input a " << bad.size() << "-byte form b";
+        EXPECT_TRUE(test::referenceIsWellFormedUtf8(out))
+            << "input a " << bad.size() << "-byte form b";
         EXPECT_GE(countReplacements(out), 1u);
         EXPECT_EQ(out.front(), 'a');
         EXPECT_EQ(out.back(), 'b');
@@ -141,7 +106,7 @@ TEST(TextCodec, DecodeOfArbitraryBytesIsValidUtf8) {
             for (char& c : bytes)
                 c = static_cast<char>(random() % 256);
             const std::string out = decodeToUtf8(bytes, id);
-            EXPECT_TRUE(isValidUtf8(out)) << CodePage::get(id).name();
+            EXPECT_TRUE(test::referenceIsWellFormedUtf8(out)) << CodePage::get(id).name();
             if (id == CodePageId::None) {
                 EXPECT_EQ(countReplacements(out), 0u);
                 EXPECT_EQ(encodeFromUtf8(out, id), bytes);
