@@ -115,11 +115,12 @@ class HighlightTest : public QObject {
             }
         }
         QVERIFY(firstMarker > 10 && firstMarker < marked.width());
-        QCOMPARE(marked.copy(0, 0, firstMarker - 1, marked.height()),
-                 unmarked.copy(0, 0, firstMarker - 1, marked.height()));
-        // The unmarked row has text there at all: it is not blank.
-        QVERIFY(unmarked.copy(0, 0, firstMarker - 1, marked.height()) !=
-                QImage(firstMarker - 1, marked.height(), QImage::Format_RGB32));
+        const QImage left = unmarked.copy(0, 0, firstMarker - 1, marked.height());
+        QCOMPARE(marked.copy(0, 0, firstMarker - 1, marked.height()), left);
+        // The unmarked row has text there at all: it is not one flat colour.
+        QImage flat(left.size(), left.format());
+        flat.fill(left.pixel(0, 0));
+        QVERIFY(left != flat);
     }
 
     void coloursAreDistinct() {
