@@ -2,8 +2,8 @@
 # Installs what is missing, then builds and runs every test:
 #   1. the normal build (unit, command-line and window tests),
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. the core tests and the window tests of work off the window's thread built with
-#      ThreadSanitizer,
+#   3. the core tests that run on two threads and the window tests of work off the window's
+#      thread, built with ThreadSanitizer,
 #   4. the libFuzzer targets, a few seconds each (clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."

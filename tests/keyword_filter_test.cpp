@@ -664,12 +664,13 @@ TEST(RunFilter, AgreesWithAPlainScanOnAlmostMatchingLines) {
 
 // A store big enough to be scanned by two threads lists what one scan lists, whatever the limit,
 // and a raised stop ends a run as incomplete.
-TEST(RunFilter, TwoSharesListWhatOneScanLists) {
+TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
     std::string content;
     std::vector<LineIndex> hits;
     const std::string filler(120, 'x');
-    for (LineIndex i = 0; content.size() < (40u << 20); ++i) {
-        const bool hit = i % 1000 == 7 || (i > 200000 && i % 97 == 0);
+    // Just over two shares; hits are denser in the second share.
+    for (LineIndex i = 0; content.size() < (17u << 20); ++i) {
+        const bool hit = i % 1000 == 7 || (i > 90000 && i % 97 == 0);
         if (hit)
             hits.push_back(i);
         content += filler + (hit ? "\x83\x41Hit\x83\x5C" : "\x83\x41hi t") + "\n";

@@ -513,11 +513,12 @@ TEST(FileTimeProbe, WorksOnAFileHeldOpenForWriting) {
 
 // Contents big enough to be read and indexed by two threads split as one thread splits them,
 // whatever lies near the middle: a CR LF, lone CRs, a NUL before or after it.
-TEST(LineStoreLoad, BigContentsSplitAsTheRuleSays) {
+TEST(LineStoreLoadOnTwoThreads, BigContentsSplitAsTheRuleSays) {
     ScratchDir dir;
     std::string base;
     for (int i = 0; base.size() < (33u << 20); ++i)
-        base += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+        base += "line " + std::to_string(i) + std::string(40, '.') +
+                (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
     const std::size_t middle = base.size() / 2;
     struct Case {
         const char* name;
@@ -545,7 +546,7 @@ TEST(LineStoreLoad, BigContentsSplitAsTheRuleSays) {
     }
 }
 
-TEST(LineStoreLoad, ProgressCountsTheBytesAndAStopKeepsThePreviousLines) {
+TEST(LineStoreLoadOnTwoThreads, ProgressCountsTheBytesAndAStopKeepsThePreviousLines) {
     ScratchDir dir;
     const std::string content(40u << 20, 'a');
     const std::string path = dir.write("big.txt", content + "\nend\n");
