@@ -154,10 +154,8 @@ CandidateFinder::CandidateFinder(std::string_view term, const CodePage& codePage
     fill(first_, a);
     frequency_ = share[a];
     const std::size_t b = rarest(a);
-    if (b == term.size()) {
-        second_ = first_;
-        return;
-    }
+    if (b == term.size())
+        return;  // one byte narrows the search: the second set stays open
     fill(second_, b);
     frequency_ *= share[b];
 }
@@ -175,19 +173,24 @@ const char* CandidateFinder::find(const char* from, const char* end) const {
 const char* CandidateFinder::findPlain(const char* from, const char* end) const {
     const char* last = end - length_;
     for (const char* p = from; p <= last; ++p) {
-        if (first_.contains(static_cast<std::uint8_t>(p[first_.offset])) &&
-            second_.contains(static_cast<std::uint8_t>(p[second_.offset]))) {
+        if (couldStartAt(p))
             return p;
-        }
     }
     return end;
 }
 
+bool CandidateFinder::couldStartAt(const char* p) const {
+    return first_.contains(static_cast<std::uint8_t>(p[first_.offset])) &&
+           second_.contains(static_cast<std::uint8_t>(p[second_.offset]));
+}
+
 namespace {
 
+// N values to compare with; with N = 0 (the second set of a term of one byte) the set is left
+// out of the comparison.
 template <std::size_t N>
 struct Avx2Set {
-    __m256i v[N];
+    __m256i v[N > 0 ? N : 1];
 };
 
 template <std::size_t N>
@@ -200,7 +203,7 @@ __attribute__((target("avx2"))) inline __m256i matchSet(const Avx2Set<N>& set, _
 
 template <std::size_t N>
 __attribute__((target("avx2"))) Avx2Set<N> broadcast(const std::uint8_t* values, std::size_t size) {
-    Avx2Set<N> set;
+    Avx2Set<N> set{};
     for (std::size_t i = 0; i < N; ++i)
         set.v[i] = _mm256_set1_epi8(static_cast<char>(values[std::min(i, size - 1)]));
     return set;
@@ -211,12 +214,26 @@ __attribute__((target("avx2"))) inline std::uint32_t pairMask(const Avx2Set<N1>&
                                                               const Avx2Set<N2>& s2, std::size_t o2,
                                                               const char* at) {
     const __m256i a = matchSet(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + o1)));
-    const __m256i b = matchSet(s2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + o2)));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(a, b)));
+    if constexpr (N2 == 0) {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
+    } else {
+        const __m256i b =
+            matchSet(s2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + o2)));
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(a, b)));
+    }
 }
 
 // Returns the first candidate among the positions it covers, or the first position it left to
 // the plain loop (fewer than 32 candidate positions before `stop`).
+template <std::size_t N1, std::size_t N2>
+__attribute__((target("avx2"))) inline std::uint64_t pairMask64(const Avx2Set<N1>& s1,
+                                                                std::size_t o1,
+                                                                const Avx2Set<N2>& s2,
+                                                                std::size_t o2, const char* at) {
+    return pairMask(s1, o1, s2, o2, at) |
+           static_cast<std::uint64_t>(pairMask(s1, o1, s2, o2, at + 32)) << 32;
+}
+
 template <std::size_t N1, std::size_t N2>
 __attribute__((target("avx2"))) const char* scanPair(const char* p, const char* stop,
                                                      const std::uint8_t* v1, std::size_t n1,
@@ -225,10 +242,7 @@ __attribute__((target("avx2"))) const char* scanPair(const char* p, const char* 
     const Avx2Set<N1> s1 = broadcast<N1>(v1, n1);
     const Avx2Set<N2> s2 = broadcast<N2>(v2, n2);
     for (; stop - p >= 64; p += 64) {
-        const std::uint64_t mask = pairMask(s1, o1, s2, o2, p) |
-                                   static_cast<std::uint64_t>(pairMask(s1, o1, s2, o2, p + 32))
-                                       << 32;
-        if (mask != 0)
+        if (const std::uint64_t mask = pairMask64(s1, o1, s2, o2, p); mask != 0)
             return p + std::countr_zero(mask);
     }
     for (; stop - p >= 32; p += 32) {
@@ -238,20 +252,44 @@ __attribute__((target("avx2"))) const char* scanPair(const char* p, const char* 
     return p;
 }
 
+// The candidates among the 64 positions from `at`, as bits; reads up to at + 63 + max(o1, o2).
+template <std::size_t N1, std::size_t N2>
+__attribute__((target("avx2"))) std::uint64_t blockPair(const char* at, const std::uint8_t* v1,
+                                                        std::size_t n1, std::size_t o1,
+                                                        const std::uint8_t* v2, std::size_t n2,
+                                                        std::size_t o2) {
+    return pairMask64(broadcast<N1>(v1, n1), o1, broadcast<N2>(v2, n2), o2, at);
+}
+
 using ScanFn = const char* (*)(const char*, const char*, const std::uint8_t*, std::size_t,
                                std::size_t, const std::uint8_t*, std::size_t, std::size_t);
+using BlockFn = std::uint64_t (*)(const char*, const std::uint8_t*, std::size_t, std::size_t,
+                                  const std::uint8_t*, std::size_t, std::size_t);
+
+// Both kinds of scan come in one version per pair of set widths: 1, 2, 4 or 8 values for the
+// first set, and also none for the second.
+constexpr std::size_t kWidths[] = {0, 1, 2, 4, 8};
 
 constexpr std::size_t sizeClass(std::size_t n) {
-    return n <= 1 ? 0 : n <= 2 ? 1 : n <= 4 ? 2 : 3;
+    return n == 0 ? 0 : n <= 1 ? 1 : n <= 2 ? 2 : n <= 4 ? 3 : 4;
+}
+
+constexpr std::size_t versionOf(std::size_t firstSize, std::size_t secondSize) {
+    return (sizeClass(firstSize) - 1) * 5 + sizeClass(secondSize);
 }
 
 template <std::size_t... I>
-constexpr std::array<ScanFn, 16> scanTable(std::index_sequence<I...>) {
-    constexpr std::size_t widths[] = {1, 2, 4, 8};
-    return {&scanPair<widths[I / 4], widths[I % 4]>...};
+constexpr std::array<ScanFn, 20> scanTable(std::index_sequence<I...>) {
+    return {&scanPair<kWidths[I / 5 + 1], kWidths[I % 5]>...};
 }
 
-constexpr auto kScanTable = scanTable(std::make_index_sequence<16>{});
+template <std::size_t... I>
+constexpr std::array<BlockFn, 20> blockTable(std::index_sequence<I...>) {
+    return {&blockPair<kWidths[I / 5 + 1], kWidths[I % 5]>...};
+}
+
+constexpr auto kScanTable = scanTable(std::make_index_sequence<20>{});
+constexpr auto kBlockTable = blockTable(std::make_index_sequence<20>{});
 
 }  // namespace
 
@@ -259,9 +297,27 @@ const char* CandidateFinder::findAvx2(const char* from, const char* end) const {
     // Candidate positions run up to `stop` (exclusive); a block of 32 starting at p reads bytes
     // up to p + 31 + offset < p + 32 + length - 1 <= end.
     const char* stop = end - length_ + 1;
-    const ScanFn scan = kScanTable[sizeClass(first_.size) * 4 + sizeClass(second_.size)];
+    const ScanFn scan = kScanTable[versionOf(first_.size, second_.size)];
     return scan(from, stop, first_.values.data(), first_.size, first_.offset, second_.values.data(),
                 second_.size, second_.offset);
+}
+
+std::uint64_t CandidateFinder::candidates(const char* at, const char* end) const {
+    const std::ptrdiff_t room = end - at - static_cast<std::ptrdiff_t>(length_) + 1;
+    if (length_ == 0 || room <= 0)
+        return 0;
+    if (first_.size == 0)
+        return room >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << room) - 1;
+    // A block reads up to at + 63 + offset <= at + 63 + length - 1 < end.
+    if (room >= 64 && hasAvx2()) {
+        const BlockFn block = kBlockTable[versionOf(first_.size, second_.size)];
+        return block(at, first_.values.data(), first_.size, first_.offset, second_.values.data(),
+                     second_.size, second_.offset);
+    }
+    std::uint64_t mask = 0;
+    for (std::ptrdiff_t k = 0; k < std::min<std::ptrdiff_t>(room, 64); ++k)
+        mask |= static_cast<std::uint64_t>(couldStartAt(at + k)) << k;
+    return mask;
 }
 
 }  // namespace narrowby

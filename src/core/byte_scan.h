@@ -40,6 +40,11 @@ class CandidateFinder {
     // when there is none.
     const char* find(const char* from, const char* end) const;
 
+    // The positions at + k, k < 64, that could start the term (p + term length <= end), as the
+    // bits k of the result. Looks at a block of places at once where candidates lie close
+    // together, which find() would stop at one by one.
+    std::uint64_t candidates(const char* at, const char* end) const;
+
     // Estimated share of text positions that find() stops at: the lower, the faster a scan.
     double frequency() const { return frequency_; }
     // Byte length of the term looked for.
@@ -53,6 +58,8 @@ class CandidateFinder {
         std::size_t offset = 0;  // position in the term
         bool contains(std::uint8_t byte) const;
     };
+    // Whether the bytes at p fit both sets (p + term length must not pass the end).
+    bool couldStartAt(const char* p) const;
     const char* findPlain(const char* from, const char* end) const;
     const char* findAvx2(const char* from, const char* end) const;
 

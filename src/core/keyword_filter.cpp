@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -130,6 +131,11 @@ struct Scan {
     const std::atomic<bool>* enough;  // the earlier share's: its lines fill the limit
 
     // Listed lines, at most `limit`; false when stopped before the end.
+    //
+    // The scan looks at blocks of 64 positions, each with every finder's candidates in it, and
+    // checks the candidates in order. Where a block holds none, the finders skip ahead to their
+    // next candidates on their own, which is fast where candidates are rare; where they are
+    // dense, the next block is taken at once.
     bool run(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
         if (fold != nullptr)
             return runFolded(first, last, listed);
@@ -139,40 +145,66 @@ struct Scan {
         const std::uint64_t* starts = store.lineStarts();
         const char* base = store.content().data();
         const char* end = base + store.lineOffset(last);
-        std::vector<const char*> next(finders.size(), nullptr);
-        const char* from = base + starts[first];
+        std::vector<const char*> next(finders.size(), nullptr);  // each finder's next candidate
+        std::vector<std::uint64_t> hits(finders.size());         // each finder's, in the block
+        const char* from = base + starts[first];  // every place before it has been looked at
+        bool skip = true;
         LineIndex line = first;
-        LineIndex walked = last;  // the line `walk` was reset for
+        LineIndex walked = last;  // the line `walk` was reset for, and its text
+        std::string_view text;
         for (std::uint32_t round = 0;; ++round) {
             if ((round & 1023) == 0 && (raised(stop) || raised(enough)))
                 return false;
-            std::size_t which = 0;
-            const char* candidate = end;
-            for (std::size_t i = 0; i < finders.size(); ++i) {
-                if (next[i] == nullptr || next[i] < from)
-                    next[i] = finders[i].find(from, end);
-                if (next[i] < candidate) {
-                    candidate = next[i];
-                    which = i;
+            if (skip) {
+                const char* candidate = end;
+                for (std::size_t i = 0; i < finders.size(); ++i) {
+                    if (next[i] == nullptr || next[i] < from)
+                        next[i] = finders[i].find(from, end);
+                    candidate = std::min(candidate, next[i]);
                 }
+                from = candidate;
             }
-            if (candidate == end)
+            if (from >= end)
                 return true;
-            line = lineOf(static_cast<std::uint64_t>(candidate - base), line);
-            const std::string_view text = store.line(line);
-            if (walked != line) {
-                walk.reset(text);
-                walked = line;
+            const char* block = from;
+            std::uint64_t any = 0;
+            for (std::size_t i = 0; i < finders.size(); ++i) {
+                hits[i] = finders[i].candidates(block, end);
+                any |= hits[i];
             }
-            const std::size_t term = finderTerm[which];
-            const auto pos = static_cast<std::size_t>(candidate - (base + starts[line]));
-            if (!(walk.startsCharacter(pos) && termAt(codePage, text, pos, terms[term]))) {
-                // Not an occurrence: look on after it, in the same line.
-                next[which] = finders[which].find(candidate + 1, end);
-                continue;
+            skip = any == 0;
+            from = end - block > 64 ? block + 64 : end;
+            while (any != 0) {
+                const auto k = static_cast<unsigned>(std::countr_zero(any));
+                any &= any - 1;
+                const char* candidate = block + k;
+                line = lineOf(static_cast<std::uint64_t>(candidate - base), line);
+                if (walked != line) {
+                    text = store.line(line);
+                    walk.reset(text);
+                    walked = line;
+                }
+                const auto pos = static_cast<std::size_t>(candidate - (base + starts[line]));
+                if (!walk.startsCharacter(pos))
+                    continue;
+                std::size_t term = terms.size();
+                for (std::size_t i = 0; i < finders.size() && term == terms.size(); ++i) {
+                    if ((hits[i] >> k & 1) != 0 &&
+                        termAt(codePage, text, pos, terms[finderTerm[i]]))
+                        term = finderTerm[i];
+                }
+                if (term == terms.size())
+                    continue;
+                const char* nextLine = nullptr;
+                if (!takeLine(matcher, line, text, term, last, listed, nextLine))
+                    return true;
+                // Candidates of the block that lie in later lines are still to be checked.
+                if (nextLine >= from) {
+                    from = nextLine;
+                    break;
+                }
+                any &= ~std::uint64_t{0} << (nextLine - block);
             }
-            if (!takeLine(matcher, line, text, term, last, listed, from))
-                return true;
         }
     }
 
@@ -198,8 +230,8 @@ struct Scan {
     }
 
     // Lists `line` when it holds the terms (`known`: one found already, or terms.size()), and
-    // moves `from` to the next line; false when the scan is done: the limit reached, or `line`
-    // its last.
+    // sets `from` to the next line's start; false when the scan is done: the limit reached, or
+    // `line` its last.
     bool takeLine(LineMatcher& matcher, LineIndex line, std::string_view text, std::size_t known,
                   LineIndex last, std::vector<LineIndex>& listed, const char*& from) const {
         if (matcher.qualifies(text, known)) {
@@ -367,6 +399,9 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
         result.complete = scan.run(0, lineCount, result.lines);
         return result;
     }
+    // Room for every line the limit allows: the space is only taken as lines are listed, and no
+    // list is moved while it grows.
+    result.lines.reserve(std::min<std::uint64_t>(limit, lineCount));
     const LineIndex middle = std::max<LineIndex>(1, store.lineAt(contentSize / 2));
     std::atomic<bool> earlierFull{false};
     std::vector<LineIndex> later;
@@ -374,6 +409,7 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     std::thread worker([&] {
         const Scan laterScan{store, result.terms, finders,       finderTerm, mode,
                              limit, textFold,     foldedFinders, stop,       &earlierFull};
+        later.reserve(std::min<std::uint64_t>(limit, lineCount - middle));
         laterComplete = laterScan.run(middle, lineCount, later);
     });
     result.complete = scan.run(0, middle, result.lines);
