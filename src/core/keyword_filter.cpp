@@ -129,6 +129,9 @@ struct Scan {
     const std::vector<CandidateFinder>& foldedFinders;
     const std::atomic<bool>* stop;    // the caller's: give up as soon as possible
     const std::atomic<bool>* enough;  // the earlier share's: its lines fill the limit
+    // The store's bytes and line starts, looked up once.
+    const char* base = store.content().data();
+    const std::uint64_t* starts = store.lineStarts();
 
     // Listed lines, at most `limit`; false when stopped before the end.
     //
@@ -142,8 +145,6 @@ struct Scan {
         const CodePage& codePage = store.codePage();
         LineMatcher matcher(terms, mode, codePage, nullptr);
         BoundaryWalk walk(codePage);
-        const std::uint64_t* starts = store.lineStarts();
-        const char* base = store.content().data();
         const char* end = base + store.lineOffset(last);
         std::vector<const char*> next(finders.size(), nullptr);  // each finder's next candidate
         std::vector<std::uint64_t> hits(finders.size());         // each finder's, in the block
@@ -212,8 +213,6 @@ struct Scan {
     bool runFolded(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
         LineMatcher matcher(terms, mode, store.codePage(), fold);
         CandidateSet candidates(foldedFinders);
-        const std::uint64_t* starts = store.lineStarts();
-        const char* base = store.content().data();
         const char* end = base + store.lineOffset(last);
         const char* from = base + starts[first];
         LineIndex line = first;
@@ -241,7 +240,7 @@ struct Scan {
         }
         if (line + 1 >= last)
             return false;
-        from = store.content().data() + store.lineStarts()[line + 1];
+        from = base + starts[line + 1];
         return true;
     }
 
@@ -252,7 +251,6 @@ struct Scan {
     // The line holding content offset `offset`, at or after line `from`: most candidates lie in
     // the line looked at last or a few after it, so the search gallops forward from there.
     LineIndex lineOf(std::uint64_t offset, LineIndex from) const {
-        const std::uint64_t* starts = store.lineStarts();
         const LineIndex count = store.lineCount();
         LineIndex step = 1;
         while (from + step < count && starts[from + step] <= offset) {
