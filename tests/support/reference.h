@@ -150,15 +150,18 @@ inline std::string referenceSearchForm(std::string_view text, const CodePage& cp
     std::vector<std::uint8_t> starts;
     cp.characterStarts(text, starts);
     auto boundary = [&](std::size_t k) { return k == text.size() || starts[k] != 0; };
+    const auto* pairs = fold.any() ? &TextFold::get(cp, fold).pairs() : nullptr;
     std::string out;
     std::vector<std::size_t> from;
     for (std::size_t i = 0; i < text.size();) {
         const std::pair<std::string, std::string>* best = nullptr;
-        if (fold.any() && starts[i]) {
-            for (const auto& pair : TextFold::get(cp, fold).pairs()) {
+        if (pairs != nullptr && starts[i]) {
+            for (const auto& pair : *pairs) {
                 const std::size_t n = pair.first.size();
-                if (text.substr(i, n) == pair.first && boundary(i + n) &&
-                    (best == nullptr || n > best->first.size()))
+                // The first and last bytes are compared first, as most pairs differ there.
+                if (text.size() - i >= n && pair.first[0] == text[i] &&
+                    pair.first[n - 1] == text[i + n - 1] && text.substr(i, n) == pair.first &&
+                    boundary(i + n) && (best == nullptr || n > best->first.size()))
                     best = &pair;
             }
         }
