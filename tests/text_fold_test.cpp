@@ -227,6 +227,24 @@ TEST(FoldedFilter, Cases) {
     }
 }
 
+// A term given as bytes may end in the lead byte of a cut character; folded, it matches where a
+// character starting with that byte follows, in whatever spelling the line holds it.
+TEST(FoldedFilter, TermEndingInACutCharacter) {
+    const LineStore store = [] {
+        LineStore s;
+        // ｶｽ, かす, カス, カ, カa, ガス
+        s.assign("\xB6\xBD\n\x82\xA9\x82\xB7\n\x83\x4A\x83\x58\n\x83\x4A\n\x83\x4A"
+                 "a\n\x83\x4B\x83\x58\n",
+                 CodePageId::Cp932);
+        return s;
+    }();
+    const auto terms = parseKeywords("\x83\x4A\x83", store.codePage(), kBoth);  // カ, cut
+    EXPECT_EQ(runFilter(store, terms, MatchMode::All, 500, kBoth).lines,
+              (std::vector<LineIndex>{0, 1, 2}));
+    EXPECT_EQ(test::referenceFilter(store, terms, MatchMode::All, 500, kBoth),
+              (std::vector<LineIndex>{0, 1, 2}));
+}
+
 // Random lines of characters that fold into one another, in long files so the vector scan
 // runs, checked against the plain scan for every fold and both modes.
 TEST(FoldedFilter, AgreesWithThePlainScan) {

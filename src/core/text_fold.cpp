@@ -245,7 +245,7 @@ std::string TextFold::searchForm(std::string_view text) const {
 std::vector<std::string> TextFold::spellings(std::string_view searchChar) const {
     std::vector<std::string> result{std::string(searchChar)};
     for (const auto& [from, to] : pairs_) {
-        if (codePage_.lowered(to) != searchChar)
+        if (!codePage_.lowered(to).starts_with(searchChar))
             continue;
         std::string spelling = codePage_.lowered(from);
         if (std::find(result.begin(), result.end(), spelling) == result.end())

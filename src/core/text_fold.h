@@ -65,7 +65,9 @@ class TextFold {
 
     // For one character in search form: every spelling a text may hold that takes it to that
     // character, lower-cased (the character itself first). A text holds the character in search
-    // form at some place only where it holds one of these spellings, up to lower-casing.
+    // form at some place only where it holds one of these spellings, up to lower-casing. For the
+    // first bytes of a character (a term may end in a cut one), the spellings of every character
+    // that starts with them.
     std::vector<std::string> spellings(std::string_view searchChar) const;
 
   private:
