@@ -252,22 +252,28 @@ __attribute__((target("avx2"))) const char* scanPair(const char* p, const char* 
     return p;
 }
 
-// The candidates among the 64 positions from `at`, as bits; reads up to at + 63 + max(o1, o2).
-template <std::size_t N1, std::size_t N2>
-__attribute__((target("avx2"))) std::uint64_t blockPair(const char* at, const std::uint8_t* v1,
-                                                        std::size_t n1, std::size_t o1,
-                                                        const std::uint8_t* v2, std::size_t n2,
-                                                        std::size_t o2) {
-    return pairMask64(broadcast<N1>(v1, n1), o1, broadcast<N2>(v2, n2), o2, at);
+// Bit k set where the byte at at + k is one of `values` (k < 64).
+__attribute__((target("avx2"))) inline std::uint64_t setMask64(const std::uint8_t* values,
+                                                               std::size_t size, const char* at) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    __m256i lowHits = _mm256_setzero_si256();
+    __m256i highHits = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < size; ++i) {
+        const __m256i value = _mm256_set1_epi8(static_cast<char>(values[i]));
+        lowHits = _mm256_or_si256(lowHits, _mm256_cmpeq_epi8(low, value));
+        highHits = _mm256_or_si256(highHits, _mm256_cmpeq_epi8(high, value));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lowHits)) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(highHits)))
+               << 32;
 }
 
 using ScanFn = const char* (*)(const char*, const char*, const std::uint8_t*, std::size_t,
                                std::size_t, const std::uint8_t*, std::size_t, std::size_t);
-using BlockFn = std::uint64_t (*)(const char*, const std::uint8_t*, std::size_t, std::size_t,
-                                  const std::uint8_t*, std::size_t, std::size_t);
 
-// Both kinds of scan come in one version per pair of set widths: 1, 2, 4 or 8 values for the
-// first set, and also none for the second.
+// The scan comes in one version per pair of set widths: 1, 2, 4 or 8 values for the first set,
+// and also none for the second.
 constexpr std::size_t kWidths[] = {0, 1, 2, 4, 8};
 
 constexpr std::size_t sizeClass(std::size_t n) {
@@ -283,13 +289,7 @@ constexpr std::array<ScanFn, 20> scanTable(std::index_sequence<I...>) {
     return {&scanPair<kWidths[I / 5 + 1], kWidths[I % 5]>...};
 }
 
-template <std::size_t... I>
-constexpr std::array<BlockFn, 20> blockTable(std::index_sequence<I...>) {
-    return {&blockPair<kWidths[I / 5 + 1], kWidths[I % 5]>...};
-}
-
 constexpr auto kScanTable = scanTable(std::make_index_sequence<20>{});
-constexpr auto kBlockTable = blockTable(std::make_index_sequence<20>{});
 
 }  // namespace
 
@@ -302,18 +302,45 @@ const char* CandidateFinder::findAvx2(const char* from, const char* end) const {
                 second_.size, second_.offset);
 }
 
-std::uint64_t CandidateFinder::candidates(const char* at, const char* end) const {
+std::uint64_t CandidateFinder::candidates(const std::vector<CandidateFinder>& finders,
+                                          const char* at, const char* end, std::uint64_t* hits) {
+    if (hasAvx2())
+        return candidatesAvx2(finders, at, end, hits);
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < finders.size(); ++i) {
+        hits[i] = finders[i].candidatesPlain(at, end);
+        any |= hits[i];
+    }
+    return any;
+}
+
+std::uint64_t CandidateFinder::candidatesAvx2(const std::vector<CandidateFinder>& finders,
+                                              const char* at, const char* end,
+                                              std::uint64_t* hits) {
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < finders.size(); ++i) {
+        const CandidateFinder& f = finders[i];
+        // All 64 positions are open when p + length <= end for p = at + 63; the bytes read then
+        // end at at + 63 + offset < end.
+        if (f.first_.size == 0 || end - at < 63 + static_cast<std::ptrdiff_t>(f.length_)) {
+            hits[i] = f.candidatesPlain(at, end);
+        } else {
+            hits[i] = setMask64(f.first_.values.data(), f.first_.size, at + f.first_.offset);
+            if (f.second_.size != 0)
+                hits[i] &=
+                    setMask64(f.second_.values.data(), f.second_.size, at + f.second_.offset);
+        }
+        any |= hits[i];
+    }
+    return any;
+}
+
+std::uint64_t CandidateFinder::candidatesPlain(const char* at, const char* end) const {
     const std::ptrdiff_t room = end - at - static_cast<std::ptrdiff_t>(length_) + 1;
     if (length_ == 0 || room <= 0)
         return 0;
     if (first_.size == 0)
         return room >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << room) - 1;
-    // A block reads up to at + 63 + offset <= at + 63 + length - 1 < end.
-    if (room >= 64 && hasAvx2()) {
-        const BlockFn block = kBlockTable[versionOf(first_.size, second_.size)];
-        return block(at, first_.values.data(), first_.size, first_.offset, second_.values.data(),
-                     second_.size, second_.offset);
-    }
     std::uint64_t mask = 0;
     for (std::ptrdiff_t k = 0; k < std::min<std::ptrdiff_t>(room, 64); ++k)
         mask |= static_cast<std::uint64_t>(couldStartAt(at + k)) << k;

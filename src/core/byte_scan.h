@@ -40,10 +40,11 @@ class CandidateFinder {
     // when there is none.
     const char* find(const char* from, const char* end) const;
 
-    // The positions at + k, k < 64, that could start the term (p + term length <= end), as the
-    // bits k of the result. Looks at a block of places at once where candidates lie close
-    // together, which find() would stop at one by one.
-    std::uint64_t candidates(const char* at, const char* end) const;
+    // The candidates of several finders among the 64 positions from `at`, where they lie close
+    // together and find() would stop at them one by one: bit k of hits[i] is set when finders[i]
+    // could start its term at p = at + k (p + its length <= end). Returns the OR of the hits.
+    static std::uint64_t candidates(const std::vector<CandidateFinder>& finders, const char* at,
+                                    const char* end, std::uint64_t* hits);
 
     // Estimated share of text positions that find() stops at: the lower, the faster a scan.
     double frequency() const { return frequency_; }
@@ -62,6 +63,12 @@ class CandidateFinder {
     bool couldStartAt(const char* p) const;
     const char* findPlain(const char* from, const char* end) const;
     const char* findAvx2(const char* from, const char* end) const;
+    // candidates() of one finder, position by position.
+    std::uint64_t candidatesPlain(const char* at, const char* end) const;
+    // candidates() with AVX2 for every finder whose 64 positions all lie before its end.
+    __attribute__((target("avx2"))) static std::uint64_t candidatesAvx2(
+        const std::vector<CandidateFinder>& finders, const char* at, const char* end,
+        std::uint64_t* hits);
 
     ByteSet first_;
     ByteSet second_;

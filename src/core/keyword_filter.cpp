@@ -168,11 +168,7 @@ struct Scan {
             if (from >= end)
                 return true;
             const char* block = from;
-            std::uint64_t any = 0;
-            for (std::size_t i = 0; i < finders.size(); ++i) {
-                hits[i] = finders[i].candidates(block, end);
-                any |= hits[i];
-            }
+            std::uint64_t any = CandidateFinder::candidates(finders, block, end, hits.data());
             skip = any == 0;
             from = end - block > 64 ? block + 64 : end;
             while (any != 0) {
