@@ -14,39 +14,50 @@
 namespace narrowby {
 namespace {
 
-// Every block of 64 places, from every start, lists the places that find() stops at when asked
-// place by place.
-TEST(CandidateFinderBlocks, AgreeWithFind) {
+// Blocks of 64 places, from every start, hold the places that find() stops at, and so does
+// couldStart(): one-byte terms (taken together in a block), terms with one or two byte sets of one
+// to three bytes, and places near the end.
+TEST(CandidateBlocks, AgreeWithFind) {
     std::mt19937 random(20261214);
     const std::string alphabet = "aAbB \x83\x41\x82\x60\xB6\x0A";
     const CodePage& codePage = CodePage::get(CodePageId::Cp932);
-    for (int round = 0; round < 40; ++round) {
+    const std::vector<std::vector<std::string>> termSets = {
+        {"a", "b", "\xB6"},
+        {"a", "ab", "\x83\x41", "b a",
+         "\x82\x81"
+         "b",
+         "abab\x83\x41", "b  ", "\xB6 "},
+        {"\x83\x41"
+         "a"},
+    };
+    for (int round = 0; round < 60; ++round) {
         std::string text;
         const std::size_t size = random() % 300;
         for (std::size_t i = 0; i < size; ++i)
             text += alphabet[random() % alphabet.size()];
         const auto counts = sampleByteCounts(text);
         std::vector<CandidateFinder> finders;
-        // Sets of one to three bytes, and terms of one byte with no second set.
-        for (const char* term : {"a", "ab", "\x83\x41", "b a",
-                                 "\x82\x81"
-                                 "b",
-                                 "abab\x83\x41", "b  ", "\xB6 "})
+        for (const std::string& term : termSets[static_cast<std::size_t>(round) % termSets.size()])
             finders.emplace_back(term, codePage, counts);
         const char* begin = text.data();
         const char* end = begin + text.size();
-        std::vector<std::uint64_t> hits(finders.size());
-        for (const char* at = begin; at < end; ++at) {
-            const std::uint64_t any = CandidateFinder::candidates(finders, at, end, hits.data());
-            std::uint64_t expectedAny = 0;
-            for (std::size_t i = 0; i < finders.size(); ++i) {
-                std::uint64_t expected = 0;
-                for (const char* p = at; (p = finders[i].find(p, end)) != end && p < at + 64; ++p)
-                    expected |= std::uint64_t{1} << (p - at);
-                EXPECT_EQ(hits[i], expected) << "round " << round << " at " << at - begin;
-                expectedAny |= expected;
+        std::vector<bool> candidate(text.size() + 1, false);
+        for (const CandidateFinder& finder : finders) {
+            for (const char* p = begin; (p = finder.find(p, end)) != end; ++p)
+                candidate[static_cast<std::size_t>(p - begin)] = true;
+            for (const char* p = begin; p < end; ++p) {
+                EXPECT_EQ(finder.couldStart(p, end), finder.find(p, end) == p)
+                    << "round " << round << " place " << p - begin;
             }
-            EXPECT_EQ(any, expectedAny);
+        }
+        const CandidateBlocks blocks(finders);
+        for (const char* at = begin; at < end; ++at) {
+            std::uint64_t expected = 0;
+            for (std::size_t k = 0; k < 64 && at + k < end; ++k) {
+                if (candidate[static_cast<std::size_t>(at - begin) + k])
+                    expected |= std::uint64_t{1} << k;
+            }
+            EXPECT_EQ(blocks.find(at, end), expected) << "round " << round << " at " << at - begin;
         }
     }
 }

@@ -302,49 +302,61 @@ const char* CandidateFinder::findAvx2(const char* from, const char* end) const {
                 second_.size, second_.offset);
 }
 
-std::uint64_t CandidateFinder::candidates(const std::vector<CandidateFinder>& finders,
-                                          const char* at, const char* end, std::uint64_t* hits) {
-    if (hasAvx2())
-        return candidatesAvx2(finders, at, end, hits);
-    std::uint64_t any = 0;
-    for (std::size_t i = 0; i < finders.size(); ++i) {
-        hits[i] = finders[i].candidatesPlain(at, end);
-        any |= hits[i];
-    }
-    return any;
+bool CandidateFinder::couldStart(const char* p, const char* end) const {
+    return length_ != 0 && end - p >= static_cast<std::ptrdiff_t>(length_) && couldStartAt(p);
 }
 
-std::uint64_t CandidateFinder::candidatesAvx2(const std::vector<CandidateFinder>& finders,
-                                              const char* at, const char* end,
-                                              std::uint64_t* hits) {
-    std::uint64_t any = 0;
-    for (std::size_t i = 0; i < finders.size(); ++i) {
-        const CandidateFinder& f = finders[i];
-        // All 64 positions are open when p + length <= end for p = at + 63; the bytes read then
-        // end at at + 63 + offset < end.
-        if (f.first_.size == 0 || end - at < 63 + static_cast<std::ptrdiff_t>(f.length_)) {
-            hits[i] = f.candidatesPlain(at, end);
-        } else {
-            hits[i] = setMask64(f.first_.values.data(), f.first_.size, at + f.first_.offset);
-            if (f.second_.size != 0)
-                hits[i] &=
-                    setMask64(f.second_.values.data(), f.second_.size, at + f.second_.offset);
-        }
-        any |= hits[i];
-    }
-    return any;
-}
-
-std::uint64_t CandidateFinder::candidatesPlain(const char* at, const char* end) const {
+std::uint64_t CandidateFinder::blockPlain(const char* at, const char* end) const {
     const std::ptrdiff_t room = end - at - static_cast<std::ptrdiff_t>(length_) + 1;
     if (length_ == 0 || room <= 0)
         return 0;
-    if (first_.size == 0)
-        return room >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << room) - 1;
     std::uint64_t mask = 0;
     for (std::ptrdiff_t k = 0; k < std::min<std::ptrdiff_t>(room, 64); ++k)
         mask |= static_cast<std::uint64_t>(couldStartAt(at + k)) << k;
     return mask;
+}
+
+CandidateBlocks::CandidateBlocks(const std::vector<CandidateFinder>& finders) : finders_(finders) {
+    for (const CandidateFinder& f : finders) {
+        longest_ = std::max(longest_, f.length_);
+        if (f.length_ == 0)
+            continue;  // starts nothing
+        if (f.length_ == 1 && f.first_.size != 0) {
+            firstBytes_.insert(
+                firstBytes_.end(), f.first_.values.begin(),
+                f.first_.values.begin() + static_cast<std::ptrdiff_t>(f.first_.size));
+        } else {
+            others_.push_back(&f);
+        }
+    }
+    std::sort(firstBytes_.begin(), firstBytes_.end());
+    firstBytes_.erase(std::unique(firstBytes_.begin(), firstBytes_.end()), firstBytes_.end());
+}
+
+std::uint64_t CandidateBlocks::find(const char* at, const char* end) const {
+    // With room for the longest term after the last of the 64 places, every byte read lies
+    // before `end`.
+    if (end - at >= 63 + static_cast<std::ptrdiff_t>(longest_) && hasAvx2())
+        return findAvx2(at);
+    std::uint64_t any = 0;
+    for (const CandidateFinder& f : finders_)
+        any |= f.blockPlain(at, end);
+    return any;
+}
+
+std::uint64_t CandidateBlocks::findAvx2(const char* at) const {
+    std::uint64_t any =
+        firstBytes_.empty() ? 0 : setMask64(firstBytes_.data(), firstBytes_.size(), at);
+    for (const CandidateFinder* f : others_) {
+        if (f->first_.size == 0)
+            return ~std::uint64_t{0};
+        std::uint64_t hits =
+            setMask64(f->first_.values.data(), f->first_.size, at + f->first_.offset);
+        if (f->second_.size != 0)
+            hits &= setMask64(f->second_.values.data(), f->second_.size, at + f->second_.offset);
+        any |= hits;
+    }
+    return any;
 }
 
 }  // namespace narrowby

@@ -40,11 +40,8 @@ class CandidateFinder {
     // when there is none.
     const char* find(const char* from, const char* end) const;
 
-    // The candidates of several finders among the 64 positions from `at`, where they lie close
-    // together and find() would stop at them one by one: bit k of hits[i] is set when finders[i]
-    // could start its term at p = at + k (p + its length <= end). Returns the OR of the hits.
-    static std::uint64_t candidates(const std::vector<CandidateFinder>& finders, const char* at,
-                                    const char* end, std::uint64_t* hits);
+    // Whether p could start the term (p + term length <= end): the test find() applies.
+    bool couldStart(const char* p, const char* end) const;
 
     // Estimated share of text positions that find() stops at: the lower, the faster a scan.
     double frequency() const { return frequency_; }
@@ -63,17 +60,35 @@ class CandidateFinder {
     bool couldStartAt(const char* p) const;
     const char* findPlain(const char* from, const char* end) const;
     const char* findAvx2(const char* from, const char* end) const;
-    // candidates() of one finder, position by position.
-    std::uint64_t candidatesPlain(const char* at, const char* end) const;
-    // candidates() with AVX2 for every finder whose 64 positions all lie before its end.
-    __attribute__((target("avx2"))) static std::uint64_t candidatesAvx2(
-        const std::vector<CandidateFinder>& finders, const char* at, const char* end,
-        std::uint64_t* hits);
+    // The places from `at` (at most 64) that could start the term, one by one, as bits.
+    std::uint64_t blockPlain(const char* at, const char* end) const;
+
+    friend class CandidateBlocks;
 
     ByteSet first_;
     ByteSet second_;
     std::size_t length_;
     double frequency_ = 1.0;
+};
+
+// The candidates of several finders among 64 places at once, where they lie close together and
+// each finder's find() would stop at them one by one. The finders that look at one byte at the
+// start of their terms are taken together: one set of bytes, compared once per place.
+class CandidateBlocks {
+  public:
+    // `finders` must outlive this.
+    explicit CandidateBlocks(const std::vector<CandidateFinder>& finders);
+
+    // Bit k set when some finder could start its term at p = at + k (p + its length <= end).
+    std::uint64_t find(const char* at, const char* end) const;
+
+  private:
+    __attribute__((target("avx2"))) std::uint64_t findAvx2(const char* at) const;
+
+    const std::vector<CandidateFinder>& finders_;
+    std::vector<std::uint8_t> firstBytes_;  // the byte sets of the one-byte finders, together
+    std::vector<const CandidateFinder*> others_;
+    std::size_t longest_ = 0;  // the longest term of all finders
 };
 
 }  // namespace narrowby

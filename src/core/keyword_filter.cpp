@@ -147,7 +147,7 @@ struct Scan {
         BoundaryWalk walk(codePage);
         const char* end = base + store.lineOffset(last);
         std::vector<const char*> next(finders.size(), nullptr);  // each finder's next candidate
-        std::vector<std::uint64_t> hits(finders.size());         // each finder's, in the block
+        const CandidateBlocks blocks(finders);
         const char* from = base + starts[first];  // every place before it has been looked at
         bool skip = true;
         LineIndex line = first;
@@ -168,7 +168,7 @@ struct Scan {
             if (from >= end)
                 return true;
             const char* block = from;
-            std::uint64_t any = CandidateFinder::candidates(finders, block, end, hits.data());
+            std::uint64_t any = blocks.find(block, end);
             skip = any == 0;
             from = end - block > 64 ? block + 64 : end;
             while (any != 0) {
@@ -186,7 +186,7 @@ struct Scan {
                     continue;
                 std::size_t term = terms.size();
                 for (std::size_t i = 0; i < finders.size() && term == terms.size(); ++i) {
-                    if ((hits[i] >> k & 1) != 0 &&
+                    if (finders[i].couldStart(candidate, end) &&
                         termAt(codePage, text, pos, terms[finderTerm[i]]))
                         term = finderTerm[i];
                 }
