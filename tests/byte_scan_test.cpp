@@ -15,14 +15,18 @@ namespace narrowby {
 namespace {
 
 // Blocks of 64 places, from every start, hold the places that find() stops at, and so does
-// couldStart(): one-byte terms (taken together in a block), terms with one or two byte sets of one
-// to three bytes, and places near the end.
+// couldStart(): one-byte terms (taken together in a block, by the halves of their bytes or not),
+// terms with one or two byte sets of one to three bytes, and places near the end.
 TEST(CandidateBlocks, AgreeWithFind) {
     std::mt19937 random(20261214);
-    const std::string alphabet = "aAbB \x83\x41\x82\x60\xB6\x0A";
+    const std::string alphabet =
+        "aAbBiI \x83\x41\x82\x60\xB6\x0A"
+        "0\x10\xC0\xD0\xF0";
     const CodePage& codePage = CodePage::get(CodePageId::Cp932);
     const std::vector<std::vector<std::string>> termSets = {
-        {"a", "b", "\xB6"},
+        {"a", "b", "i", "\xB6"},
+        // One-byte terms of more than 8 high halves of a byte.
+        {"0", "a", "\x10", "\xB6", "\xC0", "\xD0", "\x90", "\xA0", "\xF0", "\x20"},
         {"a", "ab", "\x83\x41", "b a",
          "\x82\x81"
          "b",

@@ -378,5 +378,19 @@ TEST(CodePage, LowerInPlaceTouchesOnlyTheGivenBytes) {
     EXPECT_EQ(pair, "\x82\x60");
 }
 
+// The filter compares ASCII without a code page: every code page lowers it by one rule.
+TEST(CodePage, AsciiLowersAlikeInEveryCodePage) {
+    for (const CodePageId id : {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8,
+                                CodePageId::Utf16, CodePageId::None}) {
+        const CodePage& cp = CodePage::get(id);
+        for (int b = 0; b < 0x80; ++b) {
+            const char c = static_cast<char>(b);
+            const char lowered = b >= 'A' && b <= 'Z' ? static_cast<char>(b + 'a' - 'A') : c;
+            EXPECT_EQ(cp.lowered(std::string(1, c)), std::string(1, lowered))
+                << cp.name() << " " << b;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace narrowby

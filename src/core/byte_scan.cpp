@@ -112,10 +112,13 @@ std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content) {
     return counts;
 }
 
-bool CandidateFinder::ByteSet::contains(std::uint8_t byte) const {
-    return size == 0 ||
-           std::find(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(size), byte) !=
-               values.begin() + static_cast<std::ptrdiff_t>(size);
+void CandidateFinder::ByteSet::assign(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    std::copy(bytes.begin(), bytes.end(), values.begin());
+    size = bytes.size();
+    offset = at;
+    members = {};
+    for (const std::uint8_t b : bytes)
+        members[b >> 6] |= std::uint64_t{1} << (b & 63);
 }
 
 CandidateFinder::CandidateFinder(std::string_view term, const CodePage& codePage,
@@ -143,10 +146,7 @@ CandidateFinder::CandidateFinder(std::string_view term, const CodePage& codePage
         return best;
     };
     auto fill = [&](ByteSet& set, std::size_t at) {
-        const auto& sources = codePage.foldSources(static_cast<std::uint8_t>(term[at]));
-        std::copy(sources.begin(), sources.end(), set.values.begin());
-        set.size = sources.size();
-        set.offset = at;
+        set.assign(codePage.foldSources(static_cast<std::uint8_t>(term[at])), at);
     };
     const std::size_t a = rarest(term.size());
     if (a == term.size())
@@ -269,6 +269,28 @@ __attribute__((target("avx2"))) inline std::uint64_t setMask64(const std::uint8_
                << 32;
 }
 
+// Bit k set where the byte b at at + k has highs[b >> 4] & lows[b & 15] != 0 (k < 64).
+__attribute__((target("avx2"))) inline std::uint64_t halvesMask64(
+    const std::array<std::uint8_t, 16>& highs, const std::array<std::uint8_t, 16>& lows,
+    const char* at) {
+    const __m128i high128 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(highs.data()));
+    const __m128i low128 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lows.data()));
+    const __m256i highTable = _mm256_broadcastsi128_si256(high128);
+    const __m256i lowTable = _mm256_broadcastsi128_si256(low128);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    std::uint64_t mask = 0;
+    for (const int half : {0, 32}) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + half));
+        const __m256i high =
+            _mm256_shuffle_epi8(highTable, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+        const __m256i low = _mm256_shuffle_epi8(lowTable, _mm256_and_si256(bytes, nibble));
+        const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(high, low), _mm256_setzero_si256());
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(~_mm256_movemask_epi8(none)))
+                << half;
+    }
+    return mask;
+}
+
 using ScanFn = const char* (*)(const char*, const char*, const std::uint8_t*, std::size_t,
                                std::size_t, const std::uint8_t*, std::size_t, std::size_t);
 
@@ -331,6 +353,16 @@ CandidateBlocks::CandidateBlocks(const std::vector<CandidateFinder>& finders) : 
     }
     std::sort(firstBytes_.begin(), firstBytes_.end());
     firstBytes_.erase(std::unique(firstBytes_.begin(), firstBytes_.end()), firstBytes_.end());
+    std::size_t halves = 0;
+    for (const std::uint8_t b : firstBytes_) {
+        const std::size_t high = b >> 4;
+        if (highs_[high] == 0 && halves < 8)
+            highs_[high] = static_cast<std::uint8_t>(1u << halves++);
+        lows_[b & 15] |= highs_[high];
+    }
+    byHalves_ =
+        !firstBytes_.empty() && std::all_of(firstBytes_.begin(), firstBytes_.end(),
+                                            [&](std::uint8_t b) { return highs_[b >> 4] != 0; });
 }
 
 std::uint64_t CandidateBlocks::find(const char* at, const char* end) const {
@@ -345,8 +377,10 @@ std::uint64_t CandidateBlocks::find(const char* at, const char* end) const {
 }
 
 std::uint64_t CandidateBlocks::findAvx2(const char* at) const {
-    std::uint64_t any =
-        firstBytes_.empty() ? 0 : setMask64(firstBytes_.data(), firstBytes_.size(), at);
+    std::uint64_t any = byHalves_ ? halvesMask64(highs_, lows_, at)
+                        : firstBytes_.empty()
+                            ? 0
+                            : setMask64(firstBytes_.data(), firstBytes_.size(), at);
     for (const CandidateFinder* f : others_) {
         if (f->first_.size == 0)
             return ~std::uint64_t{0};

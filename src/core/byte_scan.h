@@ -52,9 +52,13 @@ class CandidateFinder {
     static constexpr std::size_t kMaxSet = 8;
     struct ByteSet {
         std::array<std::uint8_t, kMaxSet> values{};
-        std::size_t size = 0;    // 0: any byte matches
-        std::size_t offset = 0;  // position in the term
-        bool contains(std::uint8_t byte) const;
+        std::size_t size = 0;                    // 0: any byte matches
+        std::size_t offset = 0;                  // position in the term
+        std::array<std::uint64_t, 4> members{};  // bit b: byte b is one of the values
+        void assign(const std::vector<std::uint8_t>& bytes, std::size_t at);
+        bool contains(std::uint8_t byte) const {
+            return size == 0 || (members[byte >> 6] >> (byte & 63) & 1) != 0;
+        }
     };
     // Whether the bytes at p fit both sets (p + term length must not pass the end).
     bool couldStartAt(const char* p) const;
@@ -87,6 +91,12 @@ class CandidateBlocks {
 
     const std::vector<CandidateFinder>& finders_;
     std::vector<std::uint8_t> firstBytes_;  // the byte sets of the one-byte finders, together
+    // firstBytes_ as two tables of 16 bits by the high and the low half of a byte: b is one of
+    // them when highs[b >> 4] & lows[b & 15] is not 0. Each bit stands for one high half, so
+    // this holds when they have at most 8 high halves (letters have 4).
+    bool byHalves_ = false;
+    std::array<std::uint8_t, 16> highs_{};
+    std::array<std::uint8_t, 16> lows_{};
     std::vector<const CandidateFinder*> others_;
     std::size_t longest_ = 0;  // the longest term of all finders
 };

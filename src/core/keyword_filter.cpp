@@ -61,6 +61,20 @@ bool termAt(const CodePage& codePage, std::string_view line, std::size_t pos,
             std::string_view term) {
     if (pos + term.size() > line.size())
         return false;
+    // Where the covered bytes are ASCII they are characters of their own, lowered alike in every
+    // code page here.
+    std::size_t ascii = 0;
+    for (; ascii < term.size(); ++ascii) {
+        const auto c = static_cast<std::uint8_t>(line[pos + ascii]);
+        if (c >= 0x80)
+            break;
+        const char lowered =
+            c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : line[pos + ascii];
+        if (lowered != term[ascii])
+            return false;
+    }
+    if (ascii == term.size())
+        return true;
     // The longest character is four bytes: three more keep the last covered one whole.
     char buffer[128];
     const std::size_t take = std::min(line.size() - pos, term.size() + 3);
