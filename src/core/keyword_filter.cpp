@@ -129,6 +129,10 @@ class BoundaryWalk {
     std::size_t at_ = 0;
 };
 
+// Empty blocks of candidates in a row after which the finders of several terms skip ahead on
+// their own (each skip asks every finder again; one finder skips after one empty block).
+constexpr unsigned kEmptyBlocksBeforeSkip = 2;
+
 // One scan over the lines [first, last) of a store, in file order.
 struct Scan {
     const LineStore& store;
@@ -150,9 +154,9 @@ struct Scan {
     // Listed lines, at most `limit`; false when stopped before the end.
     //
     // The scan looks at blocks of 64 positions, each with every finder's candidates in it, and
-    // checks the candidates in order. Where a block holds none, the finders skip ahead to their
-    // next candidates on their own, which is fast where candidates are rare; where they are
-    // dense, the next block is taken at once.
+    // checks the candidates in order. After a few blocks that hold none, the finders skip ahead
+    // to their next candidates on their own, which is fast where candidates are rare; where they
+    // are dense, the next block is taken at once.
     bool run(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
         if (fold != nullptr)
             return runFolded(first, last, listed);
@@ -163,14 +167,15 @@ struct Scan {
         std::vector<const char*> next(finders.size(), nullptr);  // each finder's next candidate
         const CandidateBlocks blocks(finders);
         const char* from = base + starts[first];  // every place before it has been looked at
-        bool skip = true;
+        const unsigned skipAfter = finders.size() > 1 ? kEmptyBlocksBeforeSkip : 1;
+        unsigned emptyBlocks = skipAfter;
         LineIndex line = first;
         LineIndex walked = last;  // the line `walk` was reset for, and its text
         std::string_view text;
         for (std::uint32_t round = 0;; ++round) {
             if ((round & 1023) == 0 && (raised(stop) || raised(enough)))
                 return false;
-            if (skip) {
+            if (emptyBlocks >= skipAfter) {
                 const char* candidate = end;
                 for (std::size_t i = 0; i < finders.size(); ++i) {
                     if (next[i] == nullptr || next[i] < from)
@@ -183,7 +188,7 @@ struct Scan {
                 return true;
             const char* block = from;
             std::uint64_t any = blocks.find(block, end);
-            skip = any == 0;
+            emptyBlocks = any == 0 ? emptyBlocks + 1 : 0;
             from = end - block > 64 ? block + 64 : end;
             while (any != 0) {
                 const auto k = static_cast<unsigned>(std::countr_zero(any));
@@ -262,6 +267,8 @@ struct Scan {
     // the line looked at last or a few after it, so the search gallops forward from there.
     LineIndex lineOf(std::uint64_t offset, LineIndex from) const {
         const LineIndex count = store.lineCount();
+        if (from + 1 >= count || starts[from + 1] > offset)
+            return from;
         LineIndex step = 1;
         while (from + step < count && starts[from + step] <= offset) {
             from += step;
