@@ -680,22 +680,18 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
     const auto terms = parseKeywords("hit \x83\x5C", store.codePage());
     const auto firstHalf = static_cast<std::size_t>(std::count_if(
         hits.begin(), hits.end(), [&](LineIndex i) { return i < store.lineCount() / 2; }));
+    // A limited run lists the first lines of the unlimited one.
+    const std::vector<LineIndex> anyLines =
+        referenceFilter(store, terms, MatchMode::Any, std::numeric_limits<std::int32_t>::max());
     for (const std::size_t limit :
          {std::size_t{1}, firstHalf - 1, firstHalf, firstHalf + 1, hits.size(), hits.size() + 5}) {
         for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
             const FilterResult result =
                 runFilter(store, terms, mode, static_cast<std::int32_t>(limit));
-            const std::size_t want = std::min(limit, hits.size());
-            if (mode == MatchMode::All) {
-                EXPECT_EQ(result.lines,
-                          std::vector<LineIndex>(hits.begin(),
-                                                 hits.begin() + static_cast<std::ptrdiff_t>(want)))
-                    << "limit " << limit;
-            } else {
-                EXPECT_EQ(result.lines,
-                          referenceFilter(store, terms, mode, static_cast<std::int32_t>(limit)))
-                    << "limit " << limit;
-            }
+            const std::vector<LineIndex>& all = mode == MatchMode::All ? hits : anyLines;
+            const auto want = static_cast<std::ptrdiff_t>(std::min(limit, all.size()));
+            EXPECT_EQ(result.lines, std::vector<LineIndex>(all.begin(), all.begin() + want))
+                << "limit " << limit;
             EXPECT_TRUE(result.complete);
         }
     }
