@@ -129,8 +129,8 @@ class BoundaryWalk {
     std::size_t at_ = 0;
 };
 
-// Empty blocks of candidates in a row after which the finders of several terms skip ahead on
-// their own (each skip asks every finder again; one finder skips after one empty block).
+// Candidates that lie closer than a block to where the scan stood are dense: the scan goes on in
+// blocks. After this many empty blocks in a row it skips with the finders again.
 constexpr unsigned kEmptyBlocksBeforeSkip = 2;
 
 // One scan over the lines [first, last) of a store, in file order.
@@ -153,10 +153,11 @@ struct Scan {
 
     // Listed lines, at most `limit`; false when stopped before the end.
     //
-    // The scan looks at blocks of 64 positions, each with every finder's candidates in it, and
-    // checks the candidates in order. After a few blocks that hold none, the finders skip ahead
-    // to their next candidates on their own, which is fast where candidates are rare; where they
-    // are dense, the next block is taken at once.
+    // Where candidates are rare, each finder skips ahead to its next candidate on its own, and
+    // the earliest is checked. Where they are dense (one lies within a block of where the scan
+    // stood), asking every finder again after each listed line would cost more than the lines:
+    // the scan then looks at blocks of 64 places, each with every finder's candidates in it, and
+    // checks them in order, going on in the same block after a listed line.
     bool run(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
         if (fold != nullptr)
             return runFolded(first, last, listed);
@@ -167,48 +168,67 @@ struct Scan {
         std::vector<const char*> next(finders.size(), nullptr);  // each finder's next candidate
         const CandidateBlocks blocks(finders);
         const char* from = base + starts[first];  // every place before it has been looked at
-        const unsigned skipAfter = finders.size() > 1 ? kEmptyBlocksBeforeSkip : 1;
-        unsigned emptyBlocks = skipAfter;
+        bool inBlocks = false;
+        unsigned emptyBlocks = 0;
         LineIndex line = first;
         LineIndex walked = last;  // the line `walk` was reset for, and its text
         std::string_view text;
+        // The term that `candidate` starts, of those whose finders `stopsAt` tells stop there,
+        // or terms.size().
+        auto termAtCandidate = [&](const char* candidate, auto stopsAt) {
+            line = lineOf(static_cast<std::uint64_t>(candidate - base), line);
+            if (walked != line) {
+                text = store.line(line);
+                walk.reset(text);
+                walked = line;
+            }
+            const auto pos = static_cast<std::size_t>(candidate - (base + starts[line]));
+            if (!walk.startsCharacter(pos))
+                return terms.size();
+            for (std::size_t i = 0; i < finders.size(); ++i) {
+                if (stopsAt(i) && termAt(codePage, text, pos, terms[finderTerm[i]]))
+                    return finderTerm[i];
+            }
+            return terms.size();
+        };
         for (std::uint32_t round = 0;; ++round) {
             if ((round & 1023) == 0 && (raised(stop) || raised(enough)))
                 return false;
-            if (emptyBlocks >= skipAfter) {
+            if (!inBlocks) {
                 const char* candidate = end;
                 for (std::size_t i = 0; i < finders.size(); ++i) {
                     if (next[i] == nullptr || next[i] < from)
                         next[i] = finders[i].find(from, end);
                     candidate = std::min(candidate, next[i]);
                 }
-                from = candidate;
+                if (candidate == end)
+                    return true;
+                inBlocks = candidate - from < 64;
+                emptyBlocks = 0;
+                const std::size_t term =
+                    termAtCandidate(candidate, [&](std::size_t i) { return next[i] == candidate; });
+                if (term == terms.size()) {
+                    from = candidate + 1;
+                } else if (!takeLine(matcher, line, text, term, last, listed, from)) {
+                    return true;
+                }
+                continue;
             }
             if (from >= end)
                 return true;
             const char* block = from;
             std::uint64_t any = blocks.find(block, end);
-            emptyBlocks = any == 0 ? emptyBlocks + 1 : 0;
+            inBlocks = any != 0 || ++emptyBlocks < kEmptyBlocksBeforeSkip;
+            if (any != 0)
+                emptyBlocks = 0;
             from = end - block > 64 ? block + 64 : end;
             while (any != 0) {
                 const auto k = static_cast<unsigned>(std::countr_zero(any));
                 any &= any - 1;
                 const char* candidate = block + k;
-                line = lineOf(static_cast<std::uint64_t>(candidate - base), line);
-                if (walked != line) {
-                    text = store.line(line);
-                    walk.reset(text);
-                    walked = line;
-                }
-                const auto pos = static_cast<std::size_t>(candidate - (base + starts[line]));
-                if (!walk.startsCharacter(pos))
-                    continue;
-                std::size_t term = terms.size();
-                for (std::size_t i = 0; i < finders.size() && term == terms.size(); ++i) {
-                    if (finders[i].couldStart(candidate, end) &&
-                        termAt(codePage, text, pos, terms[finderTerm[i]]))
-                        term = finderTerm[i];
-                }
+                const std::size_t term = termAtCandidate(candidate, [&](std::size_t i) {
+                    return finders[i].couldStart(candidate, end);
+                });
                 if (term == terms.size())
                     continue;
                 const char* nextLine = nullptr;
