@@ -143,6 +143,9 @@ TEST(MatchSpans, Utf8) {
                {{0, 3, 1}}},
               // がガ with ガ under kana.
               {"\xE3\x81\x8C\xE3\x82\xAC", "\xE3\x82\xAC", kKana, {{0, 6, 0}}},
+              // xｶﾞガ with a term cut after the first byte of ガ: ｶﾞ folds to ガ, but the cut
+              // term covers no byte of it; in the ガ written as such it covers the first byte.
+              {"x\xEF\xBD\xB6\xEF\xBE\x9E\xE3\x82\xAC", "\xE3", kWidth, {{7, 8, 0}}},
           });
 }
 

@@ -70,7 +70,8 @@ void MatchSpanFinder::find(std::string_view line, std::vector<MatchSpan>& spans,
     });
     std::size_t covered = 0;
     for (const MatchSpan& span : found_) {
-        if (span.end <= covered)
+        // A term that ends inside a character folded from a shorter one can map to no bytes.
+        if (span.end <= std::max(span.begin, covered))
             continue;
         spans.push_back({std::max(span.begin, covered), span.end, span.term});
         covered = span.end;
