@@ -28,9 +28,9 @@ std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_
 std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content);
 
 // Finds places where a lower-cased term could start in raw, not lower-cased text. It looks at the
-// two rarest bytes of the term, each of which may stand in the text as any byte that lower-cases
-// to it. Every true occurrence is found; a place found may still be no occurrence, so the caller
-// checks the line it lies in by the exact rule.
+// two rarest bytes of the term (the one byte of a term of one byte), each of which may stand in
+// the text as any byte that lower-cases to it. Every true occurrence is found; a place found may
+// still be no occurrence, so the caller checks the line it lies in by the exact rule.
 class CandidateFinder {
   public:
     CandidateFinder(std::string_view term, const CodePage& codePage,
@@ -76,8 +76,8 @@ class CandidateFinder {
 };
 
 // The candidates of several finders among 64 places at once, where they lie close together and
-// each finder's find() would stop at them one by one. The finders that look at one byte at the
-// start of their terms are taken together: one set of bytes, compared once per place.
+// each finder's find() would stop at them one by one. The finders of one-byte terms are taken
+// together: one set of bytes, compared once per place.
 class CandidateBlocks {
   public:
     // `finders` must outlive this.
@@ -91,9 +91,9 @@ class CandidateBlocks {
 
     const std::vector<CandidateFinder>& finders_;
     std::vector<std::uint8_t> firstBytes_;  // the byte sets of the one-byte finders, together
-    // firstBytes_ as two tables of 16 bits by the high and the low half of a byte: b is one of
-    // them when highs[b >> 4] & lows[b & 15] is not 0. Each bit stands for one high half, so
-    // this holds when they have at most 8 high halves (letters have 4).
+    // firstBytes_ as two tables of 16 bytes, by the high and the low half of a byte: b is one
+    // of them when highs_[b >> 4] & lows_[b & 15] is not 0. Each bit stands for one high half,
+    // so this holds when they have at most 8 high halves (letters have 4).
     bool byHalves_ = false;
     std::array<std::uint8_t, 16> highs_{};
     std::array<std::uint8_t, 16> lows_{};
