@@ -218,9 +218,8 @@ struct Scan {
                 return true;
             const char* block = from;
             std::uint64_t any = blocks.find(block, end);
-            inBlocks = any != 0 || ++emptyBlocks < kEmptyBlocksBeforeSkip;
-            if (any != 0)
-                emptyBlocks = 0;
+            emptyBlocks = any == 0 ? emptyBlocks + 1 : 0;
+            inBlocks = emptyBlocks < kEmptyBlocksBeforeSkip;
             from = end - block > 64 ? block + 64 : end;
             while (any != 0) {
                 const auto k = static_cast<unsigned>(std::countr_zero(any));
