@@ -3,7 +3,7 @@
 # are all there already.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git ccache
   qt6-base-dev libgl-dev fonts-ipafont-gothic libuchardet-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
