@@ -9,6 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+# Compile results are shared between the build folders below and between clones.
+export CCACHE_BASEDIR="$PWD"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_BENCH=OFF >/dev/null
 cmake --build build -j"$jobs"
