@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Checks a built Debian package on this machine as a user meets it: lintian reports no error;
+# apt installs it with what it needs; the installed narrowby-filter filters a sample; the
+# installed window starts on a private X server and closes when asked; man finds the pages; and
+# apt removes the package again without leaving any of its files behind.
+#   scripts/check-package.sh build/narrowby_<version>_amd64.deb
+# It installs and removes the package system-wide (as root, or with sudo), so it refuses to run
+# where narrowby is installed already; a failing check still removes what it installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+deb=$(realpath "$1")
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+installed() { dpkg-query -W -f='${db:Status-Abbrev}' narrowby 2>/dev/null | grep -q '^ii'; }
+if installed; then
+    echo "narrowby is installed on this machine already; remove it first" >&2
+    exit 1
+fi
+
+echo "== lintian"
+# Errors fail the check; warnings and notes are printed for the record.
+lintian --fail-on error --display-info "$deb"
+
+echo "== apt-get install"
+remove() { DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq narrowby >/dev/null; }
+trap 'installed && remove' EXIT
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >/dev/null
+files=$(dpkg -L narrowby)
+
+echo "== /usr/bin/narrowby-filter"
+output=$(/usr/bin/narrowby-filter --decode --status 'ソフト 表示' samples/sample-sjis.csv)
+echo "$output"
+[ "$(head -n 1 <<<"$output")" = "A-1001,ソフトウェア開発キット,ソフト,田中,表示確認済み" ] ||
+    { echo "the installed filter did not list the sample's first matching line" >&2; exit 1; }
+[[ "$(tail -n 1 <<<"$output")" == " 検索数 ( 1 /"* ]] ||
+    { echo "the installed filter printed no status line" >&2; exit 1; }
+
+echo "== /usr/bin/narrowby under Xvfb"
+# The window is asked to close as a window manager asks (WM_DELETE_WINDOW) and must end with 0.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    QT_QPA_PLATFORM=xcb /usr/bin/narrowby samples/sample-utf8.log & pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name . | head -n 1)
+    [ -n "$window" ] || { echo "no window showed" >&2; kill "$pid"; exit 1; }
+    echo "window: $(xdotool getwindowname "$window")"
+    /usr/bin/python3 - "$window" <<'"'PYTHON'"'
+import sys
+from Xlib import X, display, protocol
+d = display.Display()
+window = d.create_resource_object("window", int(sys.argv[1]))
+protocols = d.intern_atom("WM_PROTOCOLS")
+close = protocol.event.ClientMessage(
+    window=window, client_type=protocols,
+    data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+window.send_event(close, event_mask=X.NoEventMask)
+d.flush()
+PYTHON
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then echo "the window did not close" >&2; kill "$pid"; exit 1; fi
+    wait "$pid" || { echo "the window ended with $?" >&2; exit 1; }
+    echo "closed"'
+
+echo "== man"
+man -w narrowby-filter
+man -w narrowby
+LANGUAGE= LC_ALL=C.UTF-8 man -L ja -w narrowby-filter | grep -q '/ja/' ||
+    { echo "man finds no Japanese page" >&2; exit 1; }
+
+echo "== apt-get remove"
+remove
+left=0
+while IFS= read -r path; do
+    # A directory of its own that the package leaves behind empty counts too.
+    if [ -f "$path" ] || [ -L "$path" ] || { [ -d "$path" ] && [ -z "$(ls -A "$path")" ]; }; then
+        echo "left behind: $path" >&2
+        left=1
+    fi
+done <<<"$files"
+[ "$left" -eq 0 ] || exit 1
+echo "removed; none of its $(wc -l <<<"$files") paths is left"
