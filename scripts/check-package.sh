@@ -37,7 +37,9 @@ echo "$output"
 
 echo "== /usr/bin/narrowby under Xvfb"
 # The window is asked to close as a window manager asks (WM_DELETE_WINDOW) and must end with 0.
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"; installed && remove' EXIT
+XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     QT_QPA_PLATFORM=xcb /usr/bin/narrowby samples/sample-utf8.log & pid=$!
     window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name . | head -n 1)
     [ -n "$window" ] || { echo "no window showed" >&2; kill "$pid"; exit 1; }
@@ -62,8 +64,19 @@ PYTHON
 echo "== man"
 man -w narrowby-filter
 man -w narrowby
-LANGUAGE= LC_ALL=C.UTF-8 man -L ja -w narrowby-filter | grep -q '/ja/' ||
-    { echo "man finds no Japanese page" >&2; exit 1; }
+japanese=$(LANGUAGE= LC_ALL=C.UTF-8 man -L ja -w narrowby-filter)
+echo "$japanese"
+[[ $japanese == */ja/* ]] || { echo "man finds no Japanese page" >&2; exit 1; }
+
+echo "== bash completion"
+# bash-completion loads a command's completion from its folder the first time it is needed.
+offered=$(bash -c 'source /usr/share/bash-completion/bash_completion
+    _completion_loader narrowby-filter
+    COMP_WORDS=(narrowby-filter --color ""); COMP_CWORD=2; _narrowby_filter
+    echo "${COMPREPLY[*]}"')
+echo "--color: $offered"
+[ "$offered" = "auto always never" ] ||
+    { echo "bash-completion does not find the completion" >&2; exit 1; }
 
 echo "== apt-get remove"
 remove
