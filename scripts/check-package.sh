@@ -22,9 +22,9 @@ echo "== lintian"
 lintian --fail-on error --display-info "$deb"
 
 echo "== apt-get install"
-remove() { DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq narrowby >/dev/null; }
+remove() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq narrowby >/dev/null; }
 trap 'installed && remove' EXIT
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >/dev/null
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 files=$(dpkg -L narrowby)
 
 echo "== /usr/bin/narrowby-filter"
@@ -64,7 +64,7 @@ PYTHON
 echo "== man"
 man -w narrowby-filter
 man -w narrowby
-japanese=$(LANGUAGE= LC_ALL=C.UTF-8 man -L ja -w narrowby-filter)
+japanese=$(LANGUAGE='' LC_ALL=C.UTF-8 man -L ja -w narrowby-filter)
 echo "$japanese"
 [[ $japanese == */ja/* ]] || { echo "man finds no Japanese page" >&2; exit 1; }
 

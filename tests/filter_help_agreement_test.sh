@@ -27,8 +27,9 @@ options=$(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
 values_of() { grep -o -- "$1 [a-z0-9|-]*" <<<"$help" | head -n 1 | cut -d' ' -f2 | tr '|' '\n' | sort -u; }
 codepages=$(values_of --codepage)
 colors=$(values_of --color)
-[ -n "$options" ] && [ -n "$codepages" ] && [ -n "$colors" ] ||
+if [ -z "$options" ] || [ -z "$codepages" ] || [ -z "$colors" ]; then
     fail "--help names no options or no values"
+fi
 
 # A page as plain text: font changes and the escapes of "-" and "." dropped.
 page_text() { zcat "$1" | sed -e 's/\\f[BIRP]//g' -e 's/\\-/-/g' -e 's/\\&//g'; }
