@@ -39,27 +39,57 @@ echo "== /usr/bin/narrowby under Xvfb"
 # The window is asked to close as a window manager asks (WM_DELETE_WINDOW) and must end with 0.
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"; installed && remove' EXIT
-XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    QT_QPA_PLATFORM=xcb /usr/bin/narrowby samples/sample-utf8.log & pid=$!
-    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name . | head -n 1)
-    [ -n "$window" ] || { echo "no window showed" >&2; kill "$pid"; exit 1; }
-    echo "window: $(xdotool getwindowname "$window")"
-    /usr/bin/python3 - "$window" <<'"'PYTHON'"'
+XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1024x768x24" \
+    /usr/bin/python3 - /usr/bin/narrowby samples/sample-utf8.log <<'PYTHON'
+import os
+import subprocess
 import sys
-from Xlib import X, display, protocol
+import time
+
+from Xlib import X, Xatom, display, protocol
+
+window_program = subprocess.Popen(sys.argv[1:], env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
 d = display.Display()
-window = d.create_resource_object("window", int(sys.argv[1]))
-protocols = d.intern_atom("WM_PROTOCOLS")
-close = protocol.event.ClientMessage(
-    window=window, client_type=protocols,
-    data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
-window.send_event(close, event_mask=X.NoEventMask)
-d.flush()
+pid_atom = d.intern_atom("_NET_WM_PID")
+name_atom = d.intern_atom("_NET_WM_NAME")
+
+
+def title(window):
+    name = window.get_full_property(name_atom, X.AnyPropertyType)
+    return name.value.decode() if name else ""
+
+
+def shown_window():
+    """The program's top-level window once it is mapped and titled, else None."""
+    for child in d.screen().root.query_tree().children:
+        pid = child.get_full_property(pid_atom, Xatom.CARDINAL)
+        if (pid and pid.value[0] == window_program.pid
+                and child.get_attributes().map_state == X.IsViewable and title(child)):
+            return child
+    return None
+
+
+try:
+    deadline = time.monotonic() + 30
+    while (window := shown_window()) is None:
+        if window_program.poll() is not None or time.monotonic() > deadline:
+            sys.exit(f"no window showed (exit status {window_program.poll()})")
+        time.sleep(0.1)
+    print("window:", title(window))
+    close = protocol.event.ClientMessage(
+        window=window, client_type=d.intern_atom("WM_PROTOCOLS"),
+        data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+    window.send_event(close, event_mask=X.NoEventMask)
+    d.flush()
+    status = window_program.wait(timeout=10)
+    if status != 0:
+        sys.exit(f"the window ended with {status}")
+    print("closed")
+finally:
+    if window_program.poll() is None:
+        window_program.kill()
+        window_program.wait()
 PYTHON
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then echo "the window did not close" >&2; kill "$pid"; exit 1; fi
-    wait "$pid" || { echo "the window ended with $?" >&2; exit 1; }
-    echo "closed"'
 
 echo "== man"
 man -w narrowby-filter
