@@ -10,6 +10,7 @@ packages=(
   libicu-dev qt6-translations-l10n
   xvfb xauth xdotool xclip x11-utils dbus dbus-x11 python3-pyatspi python3-xlib at-spi2-core imagemagick
   desktop-file-utils
+  dpkg-dev go-md2man gzip lintian appstream bash-completion man-db
 )
 missing=()
 for p in "${packages[@]}"; do

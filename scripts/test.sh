@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test:
-#   1. the normal build (unit, command-line and window tests),
+#   1. the normal build (unit, command-line and window tests), then the Debian package made from
+#      it, checked by lintian, installed with apt, run, and removed again,
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. the core tests that run on two threads and the window tests of work off the window's
 #      thread, built with ThreadSanitizer,
@@ -15,6 +16,8 @@ export CCACHE_BASEDIR="$PWD"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_BENCH=OFF >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+scripts/package.sh
+scripts/check-package.sh build/narrowby_*.deb
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNARROWBY_SANITIZE=ON -DNARROWBY_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"

@@ -163,6 +163,19 @@ TEST_F(CliTest, Version) {
     EXPECT_EQ(run.err, "");
 }
 
+// Help is asked for, not a mistake: it goes to stdout with success, whatever else is typed.
+TEST_F(CliTest, Help) {
+    const std::string file = write("a.txt", "abc\n");
+    const std::vector<std::vector<std::string>> cases = {{"--help"}, {"--help", "abc", file}};
+    for (const auto& args : cases) {
+        const Outcome run = runFilter(args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out.rfind("usage: narrowby-filter", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("--codepage NAME"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 TEST_F(CliTest, PrintsListedLinesRawEachWithLf) {
     const std::string file =
         write("sjis.txt", "\x83\x41\x83\x5C abc\r\nnothing\rABC\x83\x41 \t\n\x83\x5C\\\r\n");

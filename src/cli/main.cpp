@@ -3,6 +3,7 @@
 //   narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
 //                   [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]
 //                   [--status] [--stats] KEYWORDS FILE
+//   narrowby-filter --version | --help
 //
 // Prints every listed line exactly as stored (a UTF-16 file is stored as UTF-8), or with
 // --decode converted from the file's code page to UTF-8, each followed by LF; the status line is
@@ -33,7 +34,30 @@ constexpr const char* kUsage =
     "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
     "                       [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]\n"
     "                       [--status] [--stats] KEYWORDS FILE\n"
-    "       narrowby-filter --version\n";
+    "       narrowby-filter --version\n"
+    "       narrowby-filter --help\n";
+
+// What --help prints after the usage: each option with what it does.
+constexpr const char* kOptionHelp =
+    "\n"
+    "Prints the lines of FILE that hold every keyword of KEYWORDS (words split at blanks),\n"
+    "compared without letter case, in file order.\n"
+    "\n"
+    "  --or              list lines that hold any keyword instead of all of them\n"
+    "  --max N           list at most N lines (default 500)\n"
+    "  --codepage NAME   the file's code page (default auto: detected)\n"
+    "  --fold-width      match full-width Latin letters and digits with ASCII and\n"
+    "                    half-width katakana with full-width ones\n"
+    "  --fold-kana       match hiragana with katakana\n"
+    "  --color WHEN      paint each match (default auto: when stdout is a terminal)\n"
+    "  --decode          convert the printed lines from the file's code page to UTF-8\n"
+    "  --status          print the window's status line after the lines\n"
+    "  --stats           print load and filter times on stderr\n"
+    "  --version         print the version and exit\n"
+    "  --help            print this help and exit\n"
+    "\n"
+    "Exit status: 0 with or without hits, 2 for bad usage, a bad limit or a file that\n"
+    "cannot be loaded.\n";
 
 enum class ColorChoice { Auto, Always, Never };
 
@@ -52,6 +76,7 @@ struct Options {
     bool status = false;
     bool stats = false;
     bool version = false;
+    bool help = false;
     std::vector<std::string> positional;
 };
 
@@ -93,6 +118,8 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             options.stats = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--help") {
+            options.help = true;
         } else if (arg == "--fold-width") {
             options.fold.width = true;
         } else if (arg == "--fold-kana") {
@@ -113,7 +140,7 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    if (!options.version && options.positional.size() != 2)
+    if (!options.version && !options.help && options.positional.size() != 2)
         return std::nullopt;
     return options;
 }
@@ -130,6 +157,11 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (options->help) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kOptionHelp, stdout);
+        return 0;
     }
     if (options->version) {
         std::puts("narrowby-filter v1.00.01");

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a desktop needs to find and start
 # narrowby: both programs, the desktop entry (valid, naming the installed program and icon) and
-# the icon in the hicolor theme, scalable and 48 pixels.
+# the icon in the hicolor theme, scalable and 48 pixels; and what makes it documented and
+# discoverable: the manual pages in English and Japanese where man looks, the AppStream data
+# (valid, naming the desktop entry), the bash completion and the package's copyright file.
 #   install_layout_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -38,6 +40,31 @@ if [ -s "$entry" ]; then
         *text/plain\;*) ;;
         *) fail "the entry does not offer to open plain text" ;;
     esac
+fi
+
+for page in narrowby narrowby-filter; do
+    for folder in man1 ja/man1; do
+        [ -s "$prefix/share/man/$folder/$page.1.gz" ] ||
+            fail "share/man/$folder/$page.1.gz is missing"
+    done
+done
+completion=$prefix/share/bash-completion/completions/narrowby-filter
+metainfo=$prefix/share/metainfo/io.github.narrowby.narrowby.metainfo.xml
+for file in "$completion" "$metainfo" "$prefix/share/doc/narrowby/copyright"; do
+    [ -s "$file" ] || fail "${file#"$prefix"/} is missing"
+done
+if [ -s "$metainfo" ]; then
+    if command -v appstreamcli >/dev/null; then
+        # Offline: the home page and the screenshot are addresses on the web.
+        if ! report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1); then
+            echo "$report" >&2
+            fail "the AppStream data does not validate"
+        fi
+    else
+        echo "appstreamcli not found; the AppStream data is not checked" >&2
+    fi
+    grep -q '<launchable type="desktop-id">narrowby.desktop</launchable>' "$metainfo" ||
+        fail "the AppStream data does not name the desktop entry"
 fi
 
 if [ -s "$png" ]; then
