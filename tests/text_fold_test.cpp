@@ -57,8 +57,10 @@ TEST(TextFold, FoldTableBothWays) {
         {"ｶﾞ", "が", kBoth, true},         {"ｰ", "ー", kWidth, true},
         {"ﾞ", "゛", kWidth, false},        {"漢字", "漢字", kBoth, true},
         {"ｶﾞ", "カﾞ", kWidth, false},      {"ＡＢＣ", "ABC", kWidth, true},
+        {"¥", "\\", kWidth, true},         {"￥", "\\", kWidth, true},
+        {"￥", "¥", kBoth, true},           {"￥", "\\", kKana, false},
     };
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8}) {
+    for (const CodePageId id : {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8}) {
         const CodePage& cp = CodePage::get(id);
         for (const Case& c : cases) {
             const TextFold& fold = TextFold::get(cp, c.fold);
@@ -200,6 +202,7 @@ TEST(FoldedFilter, Cases) {
         std::vector<LineIndex> listed;
     };
     const Lines japanese = {"ｶﾞｲﾄﾞ", "ガイド", "がいど", "ｶｲﾄ", "ＡＢＣ商事", "abc", "表示ソ\\"};
+    const Lines yen = {"\\fB bold", "x¥fB", "￥FB", "fB"};
     const Case cases[] = {
         {CodePageId::Cp932, kOff, "ガイド", MatchMode::All, japanese, {1}},
         {CodePageId::Cp932, kWidth, "ガイド", MatchMode::All, japanese, {0, 1}},
@@ -212,6 +215,14 @@ TEST(FoldedFilter, Cases) {
         {CodePageId::Utf8, kBoth, "ｶﾞｲﾄﾞ", MatchMode::All, japanese, {0, 1, 2}},
         {CodePageId::Utf8, kWidth, "ａｂｃ", MatchMode::All, japanese, {4, 5}},
         {CodePageId::Utf8, kOff, "ａｂｃ", MatchMode::All, japanese, {4}},
+        // A Japanese font draws the backslash as a yen sign, and the user types what they see.
+        {CodePageId::Utf8, kWidth, "¥fB", MatchMode::All, yen, {0, 1, 2}},
+        {CodePageId::Utf8, kOff, "¥fB", MatchMode::All, yen, {1}},
+        {CodePageId::Utf8, kWidth, "\\fb", MatchMode::All, yen, {0, 1, 2}},
+        {CodePageId::EucJp, kWidth, "￥fB", MatchMode::All, yen, {0, 1, 2}},
+        {CodePageId::EucJp, kOff, "￥fB", MatchMode::All, yen, {2}},
+        {CodePageId::Cp932, kWidth, "¥fB", MatchMode::All, yen, {0, 1, 2}},
+        {CodePageId::Cp932, kOff, "¥fB", MatchMode::All, yen, {0, 1}},
     };
     for (const Case& c : cases) {
         Lines lines;

@@ -93,6 +93,46 @@ std::vector<UnicodeFold> widthFolds() {
     return folds;
 }
 
+// The character that the Japanese national variant of ASCII (JIS X 0201 Roman) puts where ASCII
+// has the backslash: the yen sign. Zero when iconv lacks that character set.
+char32_t yenSign() {
+    IconvConverter decode("UCS-4LE", "JIS_C6220-1969-RO");
+    if (!decode.valid())
+        return 0;
+    const std::string ucs4 = decode.convertAll("\\");
+    if (ucs4.size() != sizeof(char32_t))
+        return 0;
+    char32_t c = 0;
+    for (std::size_t i = sizeof(char32_t); i-- > 0;)
+        c = (c << 8) | static_cast<std::uint8_t>(ucs4[i]);
+    return c == U'\\' ? 0 : c;
+}
+
+// Yen: Japanese fonts draw the backslash as a yen sign, and Japanese keyboards type a yen sign
+// for it, so under the width fold the yen sign, and each character whose decomposition is <wide>
+// to it, becomes the backslash. In Shift-JIS and EUC-JP the yen sign is the backslash's byte
+// already.
+std::vector<UnicodeFold> yenFolds() {
+    std::vector<UnicodeFold> folds;
+    const char32_t yen = yenSign();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
+    if (yen == 0 || U_FAILURE(status) || nfkd == nullptr)
+        return folds;
+    folds.push_back({std::u32string(1, yen), U'\\'});
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        icu::UnicodeString decomposition;
+        if (isSurrogate(c) ||
+            u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_DECOMPOSITION_TYPE) !=
+                U_DT_WIDE ||
+            !nfkd->getDecomposition(static_cast<UChar32>(c), decomposition))
+            continue;
+        if (codePoints(decomposition) == std::u32string(1, yen))
+            folds.push_back({std::u32string(1, c), U'\\'});
+    }
+    return folds;
+}
+
 // Kana: every hiragana character that the Hiragana-Katakana transliterator turns into one other
 // character.
 std::vector<UnicodeFold> kanaFolds() {
@@ -118,10 +158,21 @@ std::vector<UnicodeFold> kanaFolds() {
     return folds;
 }
 
-const std::vector<UnicodeFold>& unicodeFolds(bool width) {
+enum class FoldTable { Width, Yen, Kana };
+
+const std::vector<UnicodeFold>& unicodeFolds(FoldTable table) {
     static const std::vector<UnicodeFold> widthTable = widthFolds();
+    static const std::vector<UnicodeFold> yenTable = yenFolds();
     static const std::vector<UnicodeFold> kanaTable = kanaFolds();
-    return width ? widthTable : kanaTable;
+    switch (table) {
+    case FoldTable::Width:
+        return widthTable;
+    case FoldTable::Yen:
+        return yenTable;
+    case FoldTable::Kana:
+        break;
+    }
+    return kanaTable;
 }
 
 std::string ucs4Bytes(std::u32string_view text) {
@@ -147,10 +198,18 @@ TextFold::TextFold(const CodePage& codePage, FoldOptions options)
     IconvConverter encode(codePage.converterName(), "UCS-4LE");
     if (!encode.valid())
         return;
-    for (const bool width : {true, false}) {
-        if (width ? !options.width : !options.kana)
+    for (const FoldTable table : {FoldTable::Width, FoldTable::Yen, FoldTable::Kana}) {
+        if (table == FoldTable::Kana ? !options.kana : !options.width)
             continue;
-        for (const UnicodeFold& fold : unicodeFolds(width)) {
+        const std::vector<UnicodeFold>& folds = unicodeFolds(table);
+        // A code page that cannot hold every yen sign is no Japanese one: its yen sign is money,
+        // not a backslash drawn by a Japanese font.
+        if (table == FoldTable::Yen &&
+            std::any_of(folds.begin(), folds.end(), [&](const UnicodeFold& fold) {
+                return encode.convertAll(ucs4Bytes(fold.from)).empty();
+            }))
+            continue;
+        for (const UnicodeFold& fold : folds) {
             std::string from = encode.convertAll(ucs4Bytes(fold.from));
             std::string to = encode.convertAll(ucs4Bytes(std::u32string(1, fold.to)));
             if (!from.empty() && !to.empty() && from != to)

@@ -3,6 +3,8 @@
 //   width  full-width Latin letters and digits become ASCII (Ａ -> A, ０ -> 0); half-width
 //          katakana become full-width katakana, a half-width voiced or semi-voiced mark joining
 //          the letter before it (ｶﾞ -> ガ, ﾊﾟ -> パ). A mark that joins no letter stays as it is.
+//          In Japanese code pages the yen sign, half- or full-width, becomes the backslash
+//          (¥ -> \), which Japanese fonts draw as a yen sign.
 //   kana   hiragana become katakana (て -> テ).
 //
 // The search form of a text is the text folded, then lower-cased by its code page. A term is
