@@ -31,6 +31,25 @@ struct Outcome {
     std::string err;
 };
 
+// The program's path followed by `args`, as exec takes them.
+class CommandLine {
+  public:
+    explicit CommandLine(const std::vector<std::string>& args) : words_{NARROWBY_FILTER_PATH} {
+        words_.insert(words_.end(), args.begin(), args.end());
+        for (std::string& word : words_)
+            pointers_.push_back(word.data());
+        pointers_.push_back(nullptr);
+    }
+    CommandLine(const CommandLine&) = delete;  // the pointers point into this object's words
+    CommandLine& operator=(const CommandLine&) = delete;
+
+    char* const* pointers() const { return pointers_.data(); }
+
+  private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};
+
 // Runs the program with `args`, collecting both streams. A run that has not ended after a
 // minute is killed and reported, so a blocking open or read fails the test instead of hanging.
 Outcome runFilter(const std::vector<std::string>& args) {
@@ -47,16 +66,11 @@ Outcome runFilter(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
-    std::vector<std::string> argv = {NARROWBY_FILTER_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
+    CommandLine argv(args);
 
     pid_t pid = -1;
     const int spawned =
-        ::posix_spawn(&pid, NARROWBY_FILTER_PATH, &actions, nullptr, pointers.data(), environ);
+        ::posix_spawn(&pid, NARROWBY_FILTER_PATH, &actions, nullptr, argv.pointers(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
@@ -415,19 +429,14 @@ std::string runOnTerminal(const std::vector<std::string>& args) {
     termios raw{};
     ::cfmakeraw(&raw);
     int terminal = -1;
-    std::vector<std::string> argv = {NARROWBY_FILTER_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
+    CommandLine argv(args);
     const pid_t pid = ::forkpty(&terminal, nullptr, &raw, nullptr);
     if (pid < 0) {
         ADD_FAILURE() << "forkpty: " << std::strerror(errno);
         return {};
     }
     if (pid == 0) {
-        ::execv(NARROWBY_FILTER_PATH, pointers.data());
+        ::execv(NARROWBY_FILTER_PATH, argv.pointers());
         ::_exit(127);
     }
     std::string received;
