@@ -1,12 +1,13 @@
 // Feeds arbitrary bytes to the settings reader as a file's content, asks for every key and checks
 // what no file may break: a value is at most 2047 bytes and never holds a line feed, and the
-// record built from it carries at most one message per number key.
+// record built from it carries at most one message per key that can report one, in key order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/ini_file.h"
 #include "settings/settings.h"
@@ -29,6 +30,38 @@ void checkValue(const narrowby::settings::IniFile& file, std::string_view sectio
     check(file.readText(section, key, "fallback") == (value ? *value : "fallback"));
 }
 
+using narrowby::settings::SettingKey;
+
+// Every key the settings code reads: the enumeration's values that have a name.
+std::vector<SettingKey> allKeys() {
+    std::vector<SettingKey> keys;
+    for (int i = 0; !narrowby::settings::settingKeyName(static_cast<SettingKey>(i)).empty(); ++i) {
+        keys.push_back(static_cast<SettingKey>(i));
+    }
+    return keys;
+}
+
+// The keys that report some text of a file holding that key alone: the texts tried fail the
+// number rule, the switch rule or the code-page names, so a key that reports at all reports one.
+std::vector<bool> keysThatReport(const std::vector<SettingKey>& keys) {
+    std::vector<bool> reports(keys.size(), false);
+    for (const std::string_view text : {"x", "", "2", "-1"}) {
+        for (const SettingKey key : keys) {
+            std::string file = "[NRBY]\n";
+            file += narrowby::settings::settingKeyName(key);
+            file += "=\"";
+            file += text;
+            file += "\"\n";
+            const narrowby::settings::SettingsRecord record = narrowby::settings::interpretSettings(
+                narrowby::settings::IniFile::parse(file), "/fuzz/work");
+            for (const narrowby::settings::SettingsMessage& message : record.messages) {
+                reports[static_cast<std::size_t>(message.key)] = true;
+            }
+        }
+    }
+    return reports;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,11 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     const IniFile file = IniFile::parse(content);
 
-    const std::string_view keys[] = {"STARTREADTXT", "IMEMODE",    "FORMSTYLE",
-                                     "MAXVIEW",      "INRTIME",    "IFOR",
-                                     "RELOADTIM",    "RELOADAUTO", "L1FONTSIZE"};
-    for (const std::string_view key : keys) {
-        checkValue(file, "NRBY", key);
+    static const std::vector<SettingKey> keys = allKeys();
+    static const std::vector<bool> reports = keysThatReport(keys);
+    for (const SettingKey key : keys) {
+        checkValue(file, "NRBY", narrowby::settings::settingKeyName(key));
     }
     // Also ask for a section and a key taken from the input itself, so odd names get asked for.
     const std::size_t cut = content.find('\n');
@@ -54,7 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const narrowby::settings::SettingsRecord record =
         narrowby::settings::interpretSettings(file, "/fuzz/work");
-    check(record.messages.size() <= 4);
+    // Keys rising strictly, each one that can report: at most one message per such key.
+    int previous = -1;
+    for (const narrowby::settings::SettingsMessage& message : record.messages) {
+        const int index = static_cast<int>(message.key);
+        check(index > previous && index < static_cast<int>(keys.size()));
+        check(reports[static_cast<std::size_t>(index)]);
+        check(message.text ==
+              std::string(narrowby::settings::settingKeyName(message.key)) + "が不正");
+        previous = index;
+    }
     check(record.startFile.empty() || record.startFile.front() == '/');
     check(record.startFile.find("//") == std::string::npos);
     check(record.startFile.find("/./") == std::string::npos);

@@ -2,10 +2,12 @@
 // stderr. Each test runs the real program on files in a scratch directory.
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,25 @@ struct Outcome {
     std::string err;
 };
 
+// The program's path followed by `args`, as exec takes them.
+class CommandLine {
+  public:
+    explicit CommandLine(const std::vector<std::string>& args) : words_{NARROWBY_FILTER_PATH} {
+        words_.insert(words_.end(), args.begin(), args.end());
+        for (std::string& word : words_)
+            pointers_.push_back(word.data());
+        pointers_.push_back(nullptr);
+    }
+    CommandLine(const CommandLine&) = delete;  // the pointers point into this object's words
+    CommandLine& operator=(const CommandLine&) = delete;
+
+    char* const* pointers() const { return pointers_.data(); }
+
+  private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};
+
 // Runs the program with `args`, collecting both streams. A run that has not ended after a
 // minute is killed and reported, so a blocking open or read fails the test instead of hanging.
 Outcome runFilter(const std::vector<std::string>& args) {
@@ -45,16 +66,11 @@ Outcome runFilter(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
-    std::vector<std::string> argv = {NARROWBY_FILTER_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
+    CommandLine argv(args);
 
     pid_t pid = -1;
     const int spawned =
-        ::posix_spawn(&pid, NARROWBY_FILTER_PATH, &actions, nullptr, pointers.data(), environ);
+        ::posix_spawn(&pid, NARROWBY_FILTER_PATH, &actions, nullptr, argv.pointers(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
@@ -141,6 +157,7 @@ TEST_F(CliTest, UsageErrors) {
         {"--max"},
         {"abc", file, "--max"},
         {"--codepage", "sjis", "abc", file},
+        {"--codepage", "utf-16le", "abc", file},
         {"--codepage", "auto"},
         {"--codepage"},
         {"-", "--or-else", file},
@@ -185,22 +202,126 @@ TEST_F(CliTest, PrintsListedLinesRawEachWithLf) {
     EXPECT_EQ(run.err, "");
 }
 
-TEST_F(CliTest, AndOrAndEmptyKeywords) {
-    const std::string file = write("ab.txt", "xxDEFyyAbc\nabc only\nneither\n");
-    Outcome run = runFilter({"abc def", file});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "xxDEFyyAbc\n");
-    run = runFilter({"--or", "abc def", file});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "xxDEFyyAbc\nabc only\n");
-    run = runFilter({"abc", "--or", file, "--status"});
-    EXPECT_EQ(run.out, "xxDEFyyAbc\nabc only\n 検索数 ( 1 / 2 )  全データ数 ( 3 )\n");
-    run = runFilter({"", file});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "xxDEFyyAbc\nabc only\nneither\n");
-    run = runFilter({"ＡＢＣ　", file});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "");
+// Every query the filter answers with lines: for each, the exact output, exit status 0 and
+// nothing on stderr.
+TEST_F(CliTest, ListsWhatEachQueryFinds) {
+    const std::string ab = write("ab.txt", "xxDEFyyAbc\nabc only\nneither\n");
+    const std::string numbered = numberedFile(12);
+    const std::string empty = write("empty.txt", "");
+    // ア = 83 41 and ソ = 83 5C: only without lead bytes are their second bytes 'A' and '\'.
+    const std::string kana = write("kana.txt", "\x83\x41\n\x83\x5C\nplain\n");
+    const std::string greek = write("greek.txt", "ΑΛΦΑ\nＡＢＣ\nПривет\n");
+    // テスト and ＡＢＣ in EUC-JP.
+    const std::string euc = write("euc.txt", "\xA5\xC6\xA5\xB9\xA5\xC8\n\xA3\xC1\xA3\xC2\xA3\xC3\n");
+    // "ab" CR LF "テスト" in UTF-16LE without a final break: printed as UTF-8.
+    const std::string le("a\0b\0\r\0\n\0\xC6\x30\xB9\x30\xC8\x30", 14);
+    const std::string marked = write("le.txt", std::string("\xFF\xFE", 2) + le);
+    const std::string plain = write("plain.txt", le);
+    // A UTF-8 log with one character cut off is still UTF-8: the rest of it is found.
+    const std::string cut = write("u.log", "テスト行 1\nログ 2 \xE3\x81\n");
+    // Shift-JIS: ソ\ABC abc, a line without hits is not listed.
+    const std::string sjis = write("sjis.txt", "\x83\x5C\\ABC xabcx\r\nnone\r\n\x83\x5C\\\r\n");
+    // UTF-8: ｶﾞｲﾄﾞ / がいど / ＡＢＣ / カ
+    const std::string folds = write("folds.txt", "ｶﾞｲﾄﾞ\nがいど\nＡＢＣ\nカ\n");
+    // The same in EUC-JP, typed byte by byte, and ﾊﾟﾝ: the folds' expectations below come from
+    // these bytes, not from the fold's own tables.
+    const std::string eucFolds = write(
+        "euc-folds.txt",
+        "\x8E\xB6\x8E\xDE\x8E\xB2\x8E\xC4\x8E\xDE\n\xA4\xAC\xA4\xA4\xA4\xC9\n"
+        "\xA3\xC1\xA3\xC2\xA3\xC3\n\xA5\xAB\n\x8E\xCA\x8E\xDF\x8E\xDD\n");
+    const std::string red = "\x1b[1;31m";
+    const std::string green = "\x1b[1;32m";
+    const std::string reset = "\x1b[m";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        // AND, OR and empty keywords.
+        {{"abc def", ab}, "xxDEFyyAbc\n"},
+        {{"--or", "abc def", ab}, "xxDEFyyAbc\nabc only\n"},
+        {{"abc", "--or", ab, "--status"},
+         "xxDEFyyAbc\nabc only\n 検索数 ( 1 / 2 )  全データ数 ( 3 )\n"},
+        {{"", ab}, "xxDEFyyAbc\nabc only\nneither\n"},
+        {{"ＡＢＣ　", ab}, ""},
+        // The status line.
+        {{"--status", "line 1", numbered},
+         "line 1\nline 10\nline 11\nline 12\n 検索数 ( 1 / 4 )  全データ数 ( 12 )\n"},
+        {{"--status", "nothing", numbered}, " 検索数 (  ◆該当無◆  )  全データ数 ( 12 )\n"},
+        {{"--status", "--max", "4", "line 1", numbered},
+         "line 1\nline 10\nline 11\nline 12\n"
+         " 検索数 ( 1 / 4 )  全データ数 ( 12 ) ■検索限界（最大4）■\n"},
+        {{"--status", "--max", "0", "line 5", numbered},
+         " 検索数 (  ◆該当無◆  )  全データ数 ( 12 ) ■検索限界（最大0）■\n"},
+        {{"--status", "--max", "0", "", empty},
+         " 検索数 (  ◆該当無◆  )  全データ数 ( 0 ) ■検索限界（最大0）■\n"},
+        // Code pages: Shift-JIS lead bytes, none, keywords typed as UTF-8.
+        {{"a", kana}, "plain\n"},
+        {{"--codepage", "cp932", "\\", kana}, ""},
+        {{"--codepage", "none", "a", kana}, "\x83\x41\nplain\n"},
+        {{"--codepage", "none", "\\", kana}, "\x83\x5C\n"},
+        {{"ソ", kana}, "\x83\x5C\n"},
+        {{"--codepage", "auto", "--or", "ア ソ", kana}, "\x83\x41\n\x83\x5C\n"},
+        // A keyword that Shift-JIS cannot hold matches nothing and does not block the others.
+        {{"😀 plain", kana}, ""},
+        {{"--or", "😀 plain", kana}, "plain\n"},
+        {{"--or", "αλφα ａｂｃ", greek}, "ΑΛΦΑ\nＡＢＣ\n"},
+        {{"--codepage", "utf-8", "привет", greek}, "Привет\n"},
+        // EUC-JP and UTF-16.
+        {{"--codepage", "euc-jp", "スト", euc}, "\xA5\xC6\xA5\xB9\xA5\xC8\n"},
+        {{"--codepage", "euc-jp", "--decode", "ａｂｃ", euc}, "ＡＢＣ\n"},
+        {{"--decode", "テスト", euc}, "テスト\n"},
+        {{"--or", "テスト AB", marked}, "ab\nテスト\n"},
+        {{"--codepage", "utf-16", "スト", plain}, "テスト\n"},
+        {{"--codepage", "utf-16", "--decode", "--status", "スト", plain},
+         "テスト\n 検索数 ( 1 / 1 )  全データ数 ( 2 )\n"},
+        {{"テスト", cut}, "テスト行 1\n"},
+        // Each byte of the cut-off character shows as U+FFFD.
+        {{"--decode", "ログ", cut}, "ログ 2 \xEF\xBF\xBD\xEF\xBF\xBD\n"},
+        // Colours wrap each span and keep the line's own bytes.
+        {{"--color", "always", "abc", sjis},
+         "\x83\x5C\\" + red + "ABC" + reset + " x" + red + "abc" + reset + "x\n"},
+        {{"--color=always", "--or", "\\ bc", sjis},
+         "\x83\x5C" + red + "\\" + reset + "A" + green + "BC" + reset + " xa" + green + "bc" +
+             reset + "x\n\x83\x5C" + red + "\\" + reset + "\n"},
+        {{"--color", "never", "abc", sjis}, "\x83\x5C\\ABC xabcx\n"},
+        {{"--color", "auto", "abc", sjis}, "\x83\x5C\\ABC xabcx\n"},  // stdout is a pipe
+        {{"abc", sjis}, "\x83\x5C\\ABC xabcx\n"},                     // auto by default
+        // Decoded, each span is converted with the colour codes around it.
+        {{"--color", "always", "--decode", "--or", "ソ abc", sjis},
+         red + "ソ" + reset + "\\" + green + "ABC" + reset + " x" + green + "abc" + reset +
+             "x\n" + red + "ソ" + reset + "\\\n"},
+        // Folds, in UTF-8 and in EUC-JP.
+        {{"ガイド", folds}, ""},
+        {{"--fold-width", "ガイド", folds}, "ｶﾞｲﾄﾞ\n"},
+        {{"--fold-kana", "ガイド", folds}, "がいど\n"},
+        {{"--fold-width", "--fold-kana", "ガイド", folds}, "ｶﾞｲﾄﾞ\nがいど\n"},
+        {{"--fold-width", "--fold-kana", "カ", folds}, "カ\n"},
+        {{"abc", folds}, ""},
+        {{"--fold-width", "abc", folds}, "ＡＢＣ\n"},
+        {{"--fold-width", "--color", "always", "ｶﾞ", folds}, red + "ｶﾞ" + reset + "ｲﾄﾞ\n"},
+        {{"--codepage", "euc-jp", "ガイド", eucFolds}, ""},
+        {{"--codepage", "euc-jp", "--fold-width", "ガイド", eucFolds},
+         "\x8E\xB6\x8E\xDE\x8E\xB2\x8E\xC4\x8E\xDE\n"},
+        {{"--codepage", "euc-jp", "--fold-kana", "ガイド", eucFolds}, "\xA4\xAC\xA4\xA4\xA4\xC9\n"},
+        {{"--codepage", "euc-jp", "--fold-width", "--fold-kana", "カ", eucFolds}, "\xA5\xAB\n"},
+        {{"--codepage", "euc-jp", "--fold-width", "abc", eucFolds}, "\xA3\xC1\xA3\xC2\xA3\xC3\n"},
+        {{"--codepage", "euc-jp", "--fold-width", "パン", eucFolds}, "\x8E\xCA\x8E\xDF\x8E\xDD\n"},
+        {{"--codepage", "euc-jp", "--fold-width", "--fold-kana", "--or", "がいど ぱ", eucFolds},
+         "\x8E\xB6\x8E\xDE\x8E\xB2\x8E\xC4\x8E\xDE\n\xA4\xAC\xA4\xA4\xA4\xC9\n"
+         "\x8E\xCA\x8E\xDF\x8E\xDD\n"},
+        {{"--codepage", "euc-jp", "--fold-width", "--decode", "--color", "always", "ﾄﾞ", eucFolds},
+         "ｶﾞｲ" + red + "ﾄﾞ" + reset + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "'" + a + "' ";
+        const Outcome run = runFilter(c.args);
+        EXPECT_EQ(run.exitCode, 0) << shown;
+        EXPECT_EQ(run.out, c.out) << shown;
+        EXPECT_EQ(run.err, "") << shown;
+    }
 }
 
 TEST_F(CliTest, NoHitsIsSuccessWithEmptyOutput) {
@@ -245,25 +366,6 @@ TEST_F(CliTest, BadMaxIsRefused) {
     }
 }
 
-TEST_F(CliTest, StatusLine) {
-    const std::string file = numberedFile(12);
-    Outcome run = runFilter({"--status", "line 1", file});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "line 1\nline 10\nline 11\nline 12\n 検索数 ( 1 / 4 )  全データ数 ( 12 )\n");
-    run = runFilter({"--status", "nothing", file});
-    EXPECT_EQ(run.out, " 検索数 (  ◆該当無◆  )  全データ数 ( 12 )\n");
-    run = runFilter({"--status", "--max", "4", "line 1", file});
-    EXPECT_EQ(run.out,
-              "line 1\nline 10\nline 11\nline 12\n"
-              " 検索数 ( 1 / 4 )  全データ数 ( 12 ) ■検索限界（最大4）■\n");
-    run = runFilter({"--status", "--max", "0", "line 5", file});
-    EXPECT_EQ(run.out, " 検索数 (  ◆該当無◆  )  全データ数 ( 12 ) ■検索限界（最大0）■\n");
-    const std::string empty = write("empty.txt", "");
-    run = runFilter({"--status", "--max", "0", "", empty});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, " 検索数 (  ◆該当無◆  )  全データ数 ( 0 ) ■検索限界（最大0）■\n");
-}
-
 // True when `text` is a decimal number with an optional fraction, as printed for a duration.
 bool isDuration(std::string_view text) {
     const std::size_t dot = text.find('.');
@@ -294,71 +396,6 @@ TEST_F(CliTest, Stats) {
     EXPECT_EQ(rest + std::strlen(" lines=12 listed=4\n"), err.size()) << run.err;
 }
 
-TEST_F(CliTest, CodePages) {
-    // ア = 83 41 and ソ = 83 5C: only without lead bytes are their second bytes 'A' and '\'.
-    const std::string file = write("kana.txt", "\x83\x41\n\x83\x5C\nplain\n");
-    Outcome run = runFilter({"a", file});
-    EXPECT_EQ(run.out, "plain\n");
-    run = runFilter({"--codepage", "cp932", "\\", file});
-    EXPECT_EQ(run.out, "");
-    run = runFilter({"--codepage", "none", "a", file});
-    EXPECT_EQ(run.out, "\x83\x41\nplain\n");
-    run = runFilter({"--codepage", "none", "\\", file});
-    EXPECT_EQ(run.out, "\x83\x5C\n");
-    // Keywords typed as UTF-8 are converted for a Shift-JIS file.
-    run = runFilter({"ソ", file});
-    EXPECT_EQ(run.out, "\x83\x5C\n");
-    run = runFilter({"--codepage", "auto", "--or", "ア ソ", file});
-    EXPECT_EQ(run.out, "\x83\x41\n\x83\x5C\n");
-    // A keyword that Shift-JIS cannot hold matches nothing and does not block the others.
-    run = runFilter({"😀 plain", file});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "");
-    run = runFilter({"--or", "😀 plain", file});
-    EXPECT_EQ(run.out, "plain\n");
-
-    const std::string utf8 = write("greek.txt", "ΑΛΦΑ\nＡＢＣ\nПривет\n");
-    run = runFilter({"--or", "αλφα ａｂｃ", utf8});
-    EXPECT_EQ(run.out, "ΑΛΦΑ\nＡＢＣ\n");
-    run = runFilter({"--codepage", "utf-8", "привет", utf8});
-    EXPECT_EQ(run.out, "Привет\n");
-}
-
-TEST_F(CliTest, EucJpAndUtf16Files) {
-    // テスト and ＡＢＣ in EUC-JP.
-    const std::string euc =
-        write("euc.txt", "\xA5\xC6\xA5\xB9\xA5\xC8\n\xA3\xC1\xA3\xC2\xA3\xC3\n");
-    Outcome run = runFilter({"--codepage", "euc-jp", "スト", euc});
-    EXPECT_EQ(run.out, "\xA5\xC6\xA5\xB9\xA5\xC8\n");
-    run = runFilter({"--codepage", "euc-jp", "--decode", "ａｂｃ", euc});
-    EXPECT_EQ(run.out, "ＡＢＣ\n");
-    run = runFilter({"--decode", "テスト", euc});
-    EXPECT_EQ(run.out, "テスト\n");
-
-    // "ab" CR LF "テスト" in UTF-16LE without a final break: printed as UTF-8.
-    const std::string le("a\0b\0\r\0\n\0\xC6\x30\xB9\x30\xC8\x30", 14);
-    const std::string marked = write("le.txt", std::string("\xFF\xFE", 2) + le);
-    const std::string plain = write("plain.txt", le);
-    run = runFilter({"--or", "テスト AB", marked});
-    EXPECT_EQ(run.out, "ab\nテスト\n");
-    run = runFilter({"--codepage", "utf-16", "スト", plain});
-    EXPECT_EQ(run.out, "テスト\n");
-    run = runFilter({"--codepage", "utf-16", "--decode", "--status", "スト", plain});
-    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), "テスト\n");
-    run = runFilter({"--codepage", "utf-16le", "x", plain});
-    EXPECT_EQ(run.exitCode, 2);
-}
-
-// A UTF-8 log with one character cut off is still UTF-8: the rest of it is found.
-TEST_F(CliTest, Utf8WithACutOffCharacter) {
-    const std::string file = write("u.log", "テスト行 1\nログ 2 \xE3\x81\n");
-    Outcome run = runFilter({"テスト", file});
-    EXPECT_EQ(run.out, "テスト行 1\n");
-    run = runFilter({"--decode", "ログ", file});
-    // Each byte of the cut-off character shows as U+FFFD.
-    EXPECT_EQ(run.out, "ログ 2 \xEF\xBF\xBD\xEF\xBF\xBD\n");
-}
-
 // SGR sequences (ESC [ digits and semicolons m) removed.
 std::string withoutSgr(std::string_view text) {
     std::string out;
@@ -378,33 +415,10 @@ std::string withoutSgr(std::string_view text) {
     return out;
 }
 
-TEST_F(CliTest, ColorAlwaysWrapsEachSpanAndKeepsTheBytes) {
-    // Shift-JIS: ソ\ABC abc, a line without hits is not listed.
+// Stripped of its colours the output is the plain output, for any query; a colour choice the
+// program does not know is a usage error.
+TEST_F(CliTest, ColorsStripToThePlainOutput) {
     const std::string file = write("sjis.txt", "\x83\x5C\\ABC xabcx\r\nnone\r\n\x83\x5C\\\r\n");
-    const std::string red = "\x1b[1;31m";
-    const std::string green = "\x1b[1;32m";
-    const std::string reset = "\x1b[m";
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-    };
-    const Case cases[] = {
-        {{"--color", "always", "abc", file},
-         "\x83\x5C\\" + red + "ABC" + reset + " x" + red + "abc" + reset + "x\n"},
-        {{"--color=always", "--or", "\\ bc", file},
-         "\x83\x5C" + red + "\\" + reset + "A" + green + "BC" + reset + " xa" + green + "bc" +
-             reset + "x\n\x83\x5C" + red + "\\" + reset + "\n"},
-        {{"--color", "never", "abc", file}, "\x83\x5C\\ABC xabcx\n"},
-        {{"--color", "auto", "abc", file}, "\x83\x5C\\ABC xabcx\n"},  // stdout is a pipe
-        {{"abc", file}, "\x83\x5C\\ABC xabcx\n"},                     // auto by default
-    };
-    for (const Case& c : cases) {
-        const Outcome run = runFilter(c.args);
-        EXPECT_EQ(run.exitCode, 0) << c.args[0] << run.err;
-        EXPECT_EQ(run.out, c.out) << c.args[0];
-        EXPECT_EQ(withoutSgr(run.out), withoutSgr(c.out));
-    }
-    // Stripped of its colours the output is the plain output, for any query.
     for (const char* keywords : {"a", "c a", "\\ \\", "x", "ソ", "ABC abc"}) {
         for (const char* mode : {"--or", "--status"}) {
             const Outcome plain = runFilter({mode, keywords, file});
@@ -422,28 +436,58 @@ TEST_F(CliTest, ColorAlwaysWrapsEachSpanAndKeepsTheBytes) {
     }
 }
 
-TEST_F(CliTest, FoldSwitches) {
-    // UTF-8: ｶﾞｲﾄﾞ / がいど / ＡＢＣ / カ
-    const std::string file = write("kana.txt", "ｶﾞｲﾄﾞ\nがいど\nＡＢＣ\nカ\n");
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-    };
-    const Case cases[] = {
-        {{"ガイド", file}, ""},
-        {{"--fold-width", "ガイド", file}, "ｶﾞｲﾄﾞ\n"},
-        {{"--fold-kana", "ガイド", file}, "がいど\n"},
-        {{"--fold-width", "--fold-kana", "ガイド", file}, "ｶﾞｲﾄﾞ\nがいど\n"},
-        {{"--fold-width", "--fold-kana", "カ", file}, "カ\n"},
-        {{"abc", file}, ""},
-        {{"--fold-width", "abc", file}, "ＡＢＣ\n"},
-        {{"--fold-width", "--color", "always", "ｶﾞ", file}, "\x1b[1;31mｶﾞ\x1b[mｲﾄﾞ\n"},
-    };
-    for (const Case& c : cases) {
-        const Outcome run = runFilter(c.args);
-        EXPECT_EQ(run.exitCode, 0) << c.args[0] << run.err;
-        EXPECT_EQ(run.out, c.out) << c.args[0] << " " << c.args[1];
+// Runs the program with stdout and stderr on a pseudo-terminal (raw, so its bytes arrive as
+// written) and gives what the terminal received; empty when the run failed or did not end.
+std::string runOnTerminal(const std::vector<std::string>& args) {
+    termios raw{};
+    ::cfmakeraw(&raw);
+    int terminal = -1;
+    CommandLine argv(args);
+    const pid_t pid = ::forkpty(&terminal, nullptr, &raw, nullptr);
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+        return {};
     }
+    if (pid == 0) {
+        ::execv(NARROWBY_FILTER_PATH, argv.pointers());
+        ::_exit(127);
+    }
+    std::string received;
+    // The terminal reports an error (EIO) once the program has closed its side.
+    for (int quietSeconds = 0; quietSeconds < 60;) {
+        pollfd ready{terminal, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, 1000);
+        if (polled == 0) {
+            ++quietSeconds;
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = polled > 0 ? ::read(terminal, buffer, sizeof buffer) : -1;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(terminal);
+    int status = 0;
+    ::kill(pid, SIGKILL);  // a run that did not end; nothing for one that did
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "narrowby-filter on a terminal did not end with status 0";
+        return {};
+    }
+    return received;
+}
+
+// On a terminal, the automatic colour choice paints, as "always" does; "never" does not.
+TEST_F(CliTest, ColorAutoPaintsOnATerminal) {
+    const std::string file = write("sjis.txt", "\x83\x5C\\ABC xabcx\r\nnone\r\n");
+    const std::string painted = "\x83\x5C\\\x1b[1;31mABC\x1b[m x\x1b[1;31mabc\x1b[mx\n";
+    EXPECT_EQ(runOnTerminal({"abc", file}), painted);
+    EXPECT_EQ(runOnTerminal({"--color", "auto", "abc", file}), painted);
+    EXPECT_EQ(runOnTerminal({"--color", "always", "abc", file}), painted);
+    EXPECT_EQ(runOnTerminal({"--color", "never", "abc", file}), "\x83\x5C\\ABC xabcx\n");
 }
 
 TEST_F(CliTest, FilesThatCannotBeLoaded) {

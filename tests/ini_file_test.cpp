@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "scratch_dir.h"
+#include "unprivileged.h"
 
 namespace narrowby::settings {
 namespace {
@@ -200,13 +201,14 @@ TEST(IniFileTest, LoadGivesAnEmptyFileForWhatCannotBeRead) {
 }
 
 TEST(IniFileTest, LoadGivesAnEmptyFileWithoutReadPermission) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind root";
-    }
     ScratchDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // only the file itself is locked
     const std::string path = dir.write("locked.INI", "[NRBY]\nMAXVIEW=12\n");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    EXPECT_EQ(IniFile::load(path).find("NRBY", "MAXVIEW"), std::nullopt);
+    // Root reads any file, so the load runs in a child without privileges.
+    EXPECT_EQ(test::runUnprivileged(
+                  [&] { return IniFile::load(path).find("NRBY", "MAXVIEW") ? 1 : 0; }),
+              0);
 }
 
 TEST(IniFileTest, LoadReadsAFileOfExactlyTheLimitWhole) {
@@ -223,14 +225,14 @@ TEST(IniFileTest, LoadReadsAFileOfExactlyTheLimitWhole) {
 
 TEST(IniFileTest, LoadDropsTheLineThatTheLimitCuts) {
     const std::size_t limit = IniFile::kMaxFileBytes;
-    // The key line starts four bytes before the limit: reading "MAXV" of it must not yield a
-    // shortened key or value.
+    // The key line starts nine bytes before the limit: reading "MAXVIEW=1" of it must not yield
+    // a shortened value.
     const std::string keyLine = "IFOR=1\nMAXVIEW=123456\n";
     std::string content = "[NRBY]\nL1FONTSIZE=12\n;";
-    content += std::string(limit - content.size() - 7 - 4 - 1, '-');
+    content += std::string(limit - content.size() - 7 - 9 - 1, '-');
     content += "\n" + keyLine;
     content += ";" + std::string(limit, '-') + "\nRELOADTIM=5\n";
-    ASSERT_EQ(content.find("MAXVIEW"), limit - 4);
+    ASSERT_EQ(content.find("MAXVIEW"), limit - 9);
 
     ScratchDir dir;
     const IniFile file = IniFile::load(dir.write("big.INI", content));
@@ -240,9 +242,11 @@ TEST(IniFileTest, LoadDropsTheLineThatTheLimitCuts) {
     EXPECT_EQ(file.find("NRBY", "RELOADTIM"), std::nullopt);
 }
 
-TEST(IniFileTest, LoadOfAFileBiggerThanTheLimitWithoutLineEndsIsEmpty) {
+TEST(IniFileTest, LoadDropsAKeyLineThatRunsPastTheLimit) {
+    // Whole, the line gives MAXVIEW a value starting "12"; cut by the limit, it gives none.
     ScratchDir dir;
-    const std::string content = "[NRBY]" + std::string(IniFile::kMaxFileBytes, 'x');
+    const std::string content = "[NRBY]\nMAXVIEW=12" + std::string(IniFile::kMaxFileBytes, 'x');
+    ASSERT_EQ(IniFile::parse(content).find("NRBY", "MAXVIEW").value_or("").substr(0, 2), "12");
     const IniFile file = IniFile::load(dir.write("junk.INI", content));
     EXPECT_EQ(file.readText("NRBY", "MAXVIEW", "500"), "500");
 }

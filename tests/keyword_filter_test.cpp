@@ -4,14 +4,19 @@
 #include "core/keyword_filter.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/code_page.h"
@@ -557,7 +562,9 @@ const std::vector<std::string>& piecesFor(CodePageId id) {
 TEST(RunFilter, AgreesWithAPlainScanOnGeneratedCases) {
     std::mt19937 random(777);
     const std::int32_t limits[] = {500, 1, 2, 3, 7, 0, -1};
-    int compared = 0;
+    // Rounds whose plain scan lists some line, per code page: a generator whose terms rarely hit
+    // would compare empty lists alone.
+    std::map<CodePageId, int> listing;
     for (const CodePageId id :
          {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
         const std::vector<std::string>& pieces = piecesFor(id);
@@ -614,10 +621,13 @@ TEST(RunFilter, AgreesWithAPlainScanOnGeneratedCases) {
                 << "' mode " << (mode == MatchMode::All ? "AND" : "OR") << " limit " << maxView
                 << " content '" << hex(content) << "'";
             ASSERT_EQ(result.terms, parseKeywords(keywords, store.codePage()));
-            ++compared;
+            listing[id] += !expected.empty();
         }
     }
-    EXPECT_EQ(compared, 6000);
+    for (const CodePageId id :
+         {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8, CodePageId::None}) {
+        EXPECT_GT(listing[id], 550) << CodePage::get(id).name() << " " << listing[id];
+    }
 }
 
 // Many lines that look alike to a byte scan but differ after lower-casing and alignment.
@@ -711,6 +721,50 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
     EXPECT_FALSE(stopped.complete);
     const LineStore small = storeOf({"hit", "hit"});
     EXPECT_FALSE(runFilter(small, terms, MatchMode::All, 500, {}, &stop).complete);
+}
+
+// A stop raised while the scan runs ends it before the end of the store. Every line is a hit, so
+// the lines listed show how far the scan got; the watcher raises the flag once the scanning
+// thread has spent some time in it.
+TEST(RunFilterOnTwoThreads, AStopRaisedDuringTheScanEndsItEarly) {
+    std::string content;
+    for (int i = 0; i < (2 << 20); ++i)
+        content += "hit in a line of some length\n";
+    LineStore store;
+    ASSERT_TRUE(store.assign(content));
+    const auto terms = parseKeywords("hit", store.codePage());
+    const auto everything = static_cast<std::size_t>(store.lineCount());
+    // A run the watcher reaches only after the scan ended (the machine busy) proves nothing: it
+    // is tried again, up to a limit only a scan that ignores the flag reaches.
+    int conclusive = 0;
+    for (int attempt = 0; attempt < 20 && conclusive == 0; ++attempt) {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> ended{false};
+        FilterResult result;
+        std::thread scanner([&] {
+            result = runFilter(store, terms, MatchMode::All,
+                               std::numeric_limits<std::int32_t>::max(), {}, &stop);
+            ended = true;
+        });
+        clockid_t clock{};
+        ASSERT_EQ(::pthread_getcpuclockid(scanner.native_handle(), &clock), 0);
+        auto busy = [&] {
+            timespec used{};
+            ::clock_gettime(clock, &used);
+            return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+        };
+        while (!ended.load() && busy() < std::chrono::milliseconds(5))
+            std::this_thread::yield();
+        const bool raisedDuringTheScan = !ended.load();
+        stop = true;
+        scanner.join();
+        if (!raisedDuringTheScan || result.complete)
+            continue;
+        ++conclusive;
+        EXPECT_LT(result.lines.size(), everything);
+        EXPECT_TRUE(std::is_sorted(result.lines.begin(), result.lines.end()));
+    }
+    EXPECT_EQ(conclusive, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -16,11 +17,13 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "hex.h"
 #include "reference.h"
 #include "scratch_dir.h"
+#include "unprivileged.h"
 
 namespace narrowby {
 namespace {
@@ -439,16 +442,21 @@ TEST(LineStoreLoad, FifoWithAWriterIsRefusedWithoutBlocking) {
 }
 
 TEST(LineStoreLoad, UnreadableFileFailsAndKeepsLines) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not stop root";
     ScratchDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // only the file itself is locked
     const std::string file = dir.write("secret.txt", "x");
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-    LineStore store;
-    ASSERT_TRUE(store.assign("keep\nme"));
-    const LoadResult result = store.load(file);
-    EXPECT_EQ(result.failure, LoadFailure::CannotOpen);
-    EXPECT_EQ(linesOf(store), (std::vector<std::string>{"keep", "me"}));
+    // Root reads any file, so the load runs in a child without privileges; the code says what
+    // it found: 1 another failure, 2 lines changed.
+    const int code = test::runUnprivileged([&] {
+        LineStore store;
+        if (!store.assign("keep\nme"))
+            return 3;
+        if (store.load(file).failure != LoadFailure::CannotOpen)
+            return 1;
+        return linesOf(store) == std::vector<std::string>{"keep", "me"} ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 void setModificationTime(const std::string& path, std::int64_t seconds, long nanoseconds) {
@@ -563,6 +571,41 @@ TEST(LineStoreLoadOnTwoThreads, ProgressCountsTheBytesAndAStopKeepsThePreviousLi
     EXPECT_EQ(counted.total.load(), content.size() + 5);
     EXPECT_EQ(counted.done.load(), content.size() + 5);
     EXPECT_EQ(store.lineCount(), 2u);
+}
+
+// A stop raised while the load reads (once its progress moves) ends the read before the end of
+// the file and keeps the previous lines. A read that only looks at the flag before it starts or
+// after it ends reads every byte.
+TEST(LineStoreLoadOnTwoThreads, AStopRaisedDuringTheReadEndsItEarly) {
+    ScratchDir dir;
+    const std::uint64_t size = 128u << 20;
+    const std::string path = dir.write("big.txt", std::string(size, 'a'));
+    // A watcher that raises the flag late (the machine busy) proves nothing: such a run is tried
+    // again, up to a limit only a read that ignores the flag reaches.
+    int conclusive = 0;
+    for (int attempt = 0; attempt < 20 && conclusive == 0; ++attempt) {
+        LineStore store;
+        ASSERT_TRUE(store.assign("previous\n"));
+        std::atomic<bool> stop{false};
+        LoadProgress progress;
+        progress.stop = &stop;
+        std::uint64_t raisedAt = 0;
+        std::thread watcher([&] {
+            while (progress.done.load() == 0)
+                std::this_thread::yield();
+            raisedAt = progress.done.load();
+            stop = true;
+        });
+        const LoadResult result = store.load(path, kAutomaticCodePage, &progress);
+        watcher.join();
+        if (raisedAt > size / 4)
+            continue;
+        ++conclusive;
+        EXPECT_EQ(result.failure, LoadFailure::Stopped);
+        EXPECT_LT(progress.done.load(), size) << "raised after " << raisedAt << " bytes";
+        EXPECT_EQ(linesOf(store), std::vector<std::string>{"previous"});
+    }
+    EXPECT_EQ(conclusive, 1);
 }
 
 // A store of a file that grew at its end reads only the new bytes and splits as a whole load.

@@ -26,6 +26,7 @@
 #include <memory>
 #include <utility>
 
+#include "ui/load_progress_text.h"
 #include "ui/message_box.h"
 #include "ui/tform1.h"
 #include "ui/tform1_shared.h"
@@ -146,14 +147,9 @@ void TForm1::loadAndFilter(const QString& path, LoadKind kind, LoadDone done) {
 void TForm1::showLoadProgress() {
     if (loadProgress_ == nullptr)
         return;
-    constexpr double kMegabyte = 1000.0 * 1000.0;
-    const double done = static_cast<double>(loadProgress_->done.load(std::memory_order_relaxed));
-    const double total = static_cast<double>(loadProgress_->total.load(std::memory_order_relaxed));
-    const int percent = total > 0 ? static_cast<int>(done * 100.0 / total) : 0;
-    Panel1->setText(QStringLiteral(" 読込中 %1% (%2 / %3 MB)")
-                        .arg(percent)
-                        .arg(static_cast<qlonglong>(done / kMegabyte))
-                        .arg(static_cast<qlonglong>(total / kMegabyte)));
+    Panel1->setText(
+        narrowby::ui::loadProgressText(loadProgress_->done.load(std::memory_order_relaxed),
+                                       loadProgress_->total.load(std::memory_order_relaxed)));
 }
 
 void TForm1::endLoadProgress(bool restoreStatus) {

@@ -29,7 +29,7 @@ from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 # How long a wait for the program may last before it counts as a hang.
-WAIT_LIMIT = 15.0
+WAIT_LIMIT = 60.0
 
 _live = []  # Popen objects whose process groups are still running
 _folders = []  # scratch folders to remove

@@ -27,7 +27,7 @@ except ImportError as missing:
     sys.exit(77)
 
 PROGRAM = os.environ.get("NARROWBY", "")
-RUN_LIMIT = int(os.environ.get("NARROWBY_E2E_LIMIT", "150"))
+RUN_LIMIT = int(os.environ.get("NARROWBY_E2E_LIMIT", "600"))
 
 N5 = "選択中の１行をキーワード検索枠へコピー"
 

@@ -2,14 +2,18 @@
 // through the event queue, so a test can act while one runs: Esc, a newer load, typing, a write to
 // the file. Whatever the order, the window ends showing what running everything in place would
 // show, and never half of it.
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/time.h>
+#include <unistd.h>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 #include <chrono>
-#include <thread>
+#include <cstdio>
 
 #include "window_fixture.h"
 
@@ -30,6 +34,41 @@ bool setModified(const QString& path, qint64 seconds) {
 void pressEscape(TForm1* form) {
     form->FormKeyUp(Qt::Key_Escape, Qt::NoModifier);
 }
+
+// Notes every open of a file in one folder from the moment it is made: a load's worker opens
+// its file only after it has taken the file's time.
+class OpenWatch {
+  public:
+    explicit OpenWatch(const QString& folder)
+        : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)),
+          watch_(::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN)) {}
+    ~OpenWatch() { ::close(fd_); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    // True once `name` has been opened; false when a minute passes first.
+    bool waitForOpen(const QString& name) {
+        const QByteArray wanted = QFile::encodeName(name);
+        for (int second = 0; watch_ >= 0 && second < 60; ++second) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 1000) <= 0)
+                continue;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && wanted == event->name)
+                    return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return false;
+    }
+
+  private:
+    int fd_;
+    int watch_;
+};
 
 }  // namespace
 
@@ -144,16 +183,56 @@ class BackgroundTest : public QObject {
                               QStringLiteral("cherry")}));
     }
 
+    // The reload of a file that only grew reads its new bytes alone: a change made in place far
+    // before its old end stays unseen. Once the code page choice changed since the lines were
+    // read, the reload reads the file whole in the new choice.
+    void grownFileIsReadByItsNewBytesInTheSameCodePageOnly() {
+        form_->setWorkBudget(60000ms);
+        for (const bool choiceChanged : {false, true}) {
+            QByteArray content = "apple one\n";
+            for (int i = 0; i < 1000; ++i)
+                content += QByteArray(99, 'x') + '\n';  // the last 64 KiB stay as they were
+            scratch_->write(kDataName, content);
+            form_->Edit1->clear();
+            form_->CodePageItemClick(narrowby::kAutomaticCodePage);
+            QCOMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple one"));
+
+            QFile file(scratch_->path(kDataName));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write("grape"), 5);  // same size, in the first line
+            QVERIFY(file.seek(file.size()));
+            QCOMPARE(file.write("cherry\n"), 7);
+            file.close();
+            if (choiceChanged)
+                form_->CodePageItemClick(narrowby::CodePageId::Utf8);
+            else
+                form_->SpeedButton3Click();
+            QVERIFY(!form_->loading());
+            const QString first = choiceChanged ? QStringLiteral("grape one")
+                                                : QStringLiteral("apple one");
+            form_->RadioButton2->setChecked(true);  // OR
+            form_->Edit1->setText(QStringLiteral("apple grape cherry"));
+            form_->Button1Click();
+            QCOMPARE(rowTexts(form_.get()), (QStringList{first, QStringLiteral("cherry")}));
+        }
+    }
+
     // The file time recorded is the one the file had before it was read: a write that lands
     // after the read began is reloaded at the next tick.
     void writeDuringALoadIsNoticedByTheNextTick() {
         const QString path = scratch_->path(kDataName);
         QVERIFY(setModified(path, 1600000000));
+        const QString renamed = scratch_->path(QStringLiteral("data.new"));
+        scratch_->write(QStringLiteral("data.new"), kNew);
+        QVERIFY(setModified(renamed, 1600000100));
+        OpenWatch opens(QFileInfo(path).absolutePath());
         form_->SpeedButton3Click();
-        // The load reads and ends on its thread; its lines wait in the event queue meanwhile.
-        std::this_thread::sleep_for(300ms);
-        scratch_->write(kDataName, kNew);
-        QVERIFY(setModified(path, 1600000100));
+        // The worker has taken the file's time once it opens the file; its lines wait in the
+        // event queue meanwhile. The new content replaces the file whole, so the worker reads
+        // either the old or the new lines, never half of either.
+        QVERIFY(opens.waitForOpen(kDataName));
+        QVERIFY(::rename(QFile::encodeName(renamed).constData(),
+                         QFile::encodeName(path).constData()) == 0);
         QTRY_VERIFY(!form_->loading());
         QCOMPARE(form_->FileTime, 1600000000);
         QTRY_COMPARE(rowTexts(form_.get()).size(), 3);

@@ -19,6 +19,9 @@ using narrowby::ui::JobRunner;
 
 namespace {
 
+// A budget that only a hung job outlasts: start() returns as soon as the job ends.
+constexpr auto kInPlace = std::chrono::milliseconds(std::chrono::seconds(30));
+
 // Work that waits until released or stopped, then says which.
 struct Gate {
     std::atomic<bool> open{false};
@@ -40,7 +43,7 @@ class JobRunnerTest : public QObject {
         JobRunner<int> runner(&owner);
         std::vector<int> got;
         QVERIFY(runner.start([](const std::atomic<bool>&) { return 7; },
-                             [&](int v) { got.push_back(v); }, 1000ms));
+                             [&](int v) { got.push_back(v); }, kInPlace));
         QCOMPARE(got, std::vector<int>{7});
         QVERIFY(!runner.running());
         QCoreApplication::processEvents();  // the queued hand-over finds nothing left to do
@@ -77,6 +80,7 @@ class JobRunnerTest : public QObject {
             Gate older;
             Gate newer;
             std::atomic<bool> olderSawStop{false};
+            std::atomic<bool> olderEnded{false};
             std::vector<std::string> got;
             runner.start(
                 [&](const std::atomic<bool>& stop) {
@@ -84,6 +88,7 @@ class JobRunnerTest : public QObject {
                     while (!older.open.load())
                         std::this_thread::sleep_for(1ms);
                     olderSawStop = stop.load();
+                    olderEnded = true;
                     return std::string("older");
                 },
                 [&](std::string v) { got.push_back(v); }, 0ms);
@@ -92,7 +97,7 @@ class JobRunnerTest : public QObject {
                 [&](std::string v) { got.push_back(v); }, 0ms);
             if (olderEndsFirst) {
                 older.open = true;
-                QTest::qWait(50);
+                QTRY_VERIFY(olderEnded.load());
                 newer.open = true;
             } else {
                 newer.open = true;
@@ -111,10 +116,18 @@ class JobRunnerTest : public QObject {
         JobRunner<std::string> runner(&owner);
         Gate gate;
         std::vector<std::string> got;
-        runner.start([&](const std::atomic<bool>& stop) { return gate.waitThenSay(stop, "job"); },
-                     [&](std::string v) { got.push_back(v); }, 0ms);
+        std::atomic<bool> sawStop{false};
+        runner.start(
+            [&](const std::atomic<bool>& stop) {
+                std::string said = gate.waitThenSay(stop, "job");
+                sawStop = stop.load();
+                return said;
+            },
+            [&](std::string v) { got.push_back(v); }, 0ms);
         runner.cancel();
         QVERIFY(!runner.running());
+        // The work itself sees the flag, while the runner is still there.
+        QTRY_VERIFY(sawStop.load());
         QTest::qWait(50);
         QVERIFY(got.empty());
     }
@@ -127,7 +140,7 @@ class JobRunnerTest : public QObject {
         try {
             runner.start(
                 [](const std::atomic<bool>&) -> int { throw std::runtime_error("no memory"); },
-                [&](int) { done = true; }, 1000ms);
+                [&](int) { done = true; }, kInPlace);
         } catch (const std::runtime_error&) {
             thrown = true;
         }
