@@ -1,10 +1,8 @@
 // narrowby-filter as scripts see it: arguments, exit status, and the exact bytes on stdout and
 // stderr. Each test runs the real program on files in a scratch directory.
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -13,113 +11,21 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run_program.h"
 #include "scratch_dir.h"
-
-extern char** environ;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;  // -1: killed or did not end
-    std::string out;
-    std::string err;
-};
+using narrowby::test::CommandLine;
+using narrowby::test::Outcome;
 
-// The program's path followed by `args`, as exec takes them.
-class CommandLine {
-  public:
-    explicit CommandLine(const std::vector<std::string>& args) : words_{NARROWBY_FILTER_PATH} {
-        words_.insert(words_.end(), args.begin(), args.end());
-        for (std::string& word : words_)
-            pointers_.push_back(word.data());
-        pointers_.push_back(nullptr);
-    }
-    CommandLine(const CommandLine&) = delete;  // the pointers point into this object's words
-    CommandLine& operator=(const CommandLine&) = delete;
-
-    char* const* pointers() const { return pointers_.data(); }
-
-  private:
-    std::vector<std::string> words_;
-    std::vector<char*> pointers_;
-};
-
-// Runs the program with `args`, collecting both streams. A run that has not ended after a
-// minute is killed and reported, so a blocking open or read fails the test instead of hanging.
 Outcome runFilter(const std::vector<std::string>& args) {
-    Outcome run;
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-
-    CommandLine argv(args);
-
-    pid_t pid = -1;
-    const int spawned =
-        ::posix_spawn(&pid, NARROWBY_FILTER_PATH, &actions, nullptr, argv.pointers(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (spawned != 0) {
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
-        return run;
-    }
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open = 2;
-    bool killed = false;
-    while (open > 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            killed = true;
-            break;
-        }
-        if (::poll(fds, 2, 1000) < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    for (const pollfd& fd : fds) {
-        if (fd.fd >= 0)
-            ::close(fd.fd);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (killed) {
-        ADD_FAILURE() << "narrowby-filter did not end and was killed";
-    } else if (WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
-    }
-    return run;
+    return narrowby::test::runProgram(NARROWBY_FILTER_PATH, args);
 }
 
 class CliTest : public ::testing::Test {
@@ -442,7 +348,7 @@ std::string runOnTerminal(const std::vector<std::string>& args) {
     termios raw{};
     ::cfmakeraw(&raw);
     int terminal = -1;
-    CommandLine argv(args);
+    CommandLine argv(NARROWBY_FILTER_PATH, args);
     const pid_t pid = ::forkpty(&terminal, nullptr, &raw, nullptr);
     if (pid < 0) {
         ADD_FAILURE() << "forkpty: " << std::strerror(errno);

@@ -2,25 +2,30 @@
 //
 //   narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
 //                   [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]
-//                   [--status] [--stats] KEYWORDS FILE
+//                   [-n|--line-number] [-A N] [-B N] [-C N] [--status] [--stats]
+//                   KEYWORDS FILE
 //   narrowby-filter --version | --help
 //
 // Prints every listed line exactly as stored (a UTF-16 file is stored as UTF-8), or with
 // --decode converted from the file's code page to UTF-8, each followed by LF; the status line is
-// UTF-8 either way. With colour (always, or auto when stdout is a terminal) each match span is
-// wrapped in an SGR colour and a reset; removing those sequences gives the line as it would be
-// printed without them. Exit status: 0 with or without hits, 2 for bad usage, a bad limit or a
-// file that cannot be loaded.
+// UTF-8 either way. With colour (always, or auto when stdout is a terminal) each match span of a
+// listed line is wrapped in an SGR colour and a reset; removing those sequences gives the line as
+// it would be printed without them. Line numbers and context lines are printed as GNU grep prints
+// them ("12:" before a listed line, "12-" before a context line, "--" between groups that do not
+// touch); the limit counts listed lines only. Exit status: 0 with or without hits, 2 for bad
+// usage, a bad limit or a file that cannot be loaded.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/context_lines.h"
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
 #include "core/match_spans.h"
@@ -33,7 +38,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
     "                       [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]\n"
-    "                       [--status] [--stats] KEYWORDS FILE\n"
+    "                       [-n|--line-number] [-A N] [-B N] [-C N] [--status] [--stats]\n"
+    "                       KEYWORDS FILE\n"
     "       narrowby-filter --version\n"
     "       narrowby-filter --help\n";
 
@@ -44,13 +50,19 @@ constexpr const char* kOptionHelp =
     "compared without letter case, in file order.\n"
     "\n"
     "  --or              list lines that hold any keyword instead of all of them\n"
-    "  --max N           list at most N lines (default 500)\n"
+    "  --max N           list at most N lines (default 500; context lines not counted)\n"
     "  --codepage NAME   the file's code page (default auto: detected)\n"
     "  --fold-width      match full-width Latin letters and digits with ASCII and\n"
     "                    half-width katakana with full-width ones\n"
     "  --fold-kana       match hiragana with katakana\n"
     "  --color WHEN      paint each match (default auto: when stdout is a terminal)\n"
     "  --decode          convert the printed lines from the file's code page to UTF-8\n"
+    "  -n, --line-number print each line's number before it, with \":\" after a listed\n"
+    "                    line and \"-\" after a context line\n"
+    "  -A N              also print N lines after each listed line\n"
+    "  -B N              also print N lines before each listed line\n"
+    "  -C N              also print N lines before and after each listed line; groups\n"
+    "                    that do not touch are separated by a \"--\" line\n"
     "  --status          print the window's status line after the lines\n"
     "  --stats           print load and filter times on stderr\n"
     "  --version         print the version and exit\n"
@@ -73,6 +85,11 @@ struct Options {
     bool decode = false;
     narrowby::FoldOptions fold;
     ColorChoice color = ColorChoice::Auto;
+    bool lineNumbers = false;
+    // grep's rule: -A and -B win over -C whatever their order.
+    std::optional<std::uint64_t> before;
+    std::optional<std::uint64_t> after;
+    std::optional<std::uint64_t> around;
     bool status = false;
     bool stats = false;
     bool version = false;
@@ -98,13 +115,53 @@ std::optional<ColorChoice> colorChoice(std::string_view name) {
     return std::nullopt;
 }
 
+// A context width: decimal digits, as many as given; a width past the file's line count prints
+// the whole file, so a huge one is held at the largest count.
+std::optional<std::uint64_t> contextWidth(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t width = 0;
+    for (const char digit : text) {
+        const auto value = static_cast<std::uint64_t>(digit - '0');
+        width = width > (kLargest - value) / 10 ? kLargest : width * 10 + value;
+    }
+    return width;
+}
+
+// The one-letter options that take a width, written "-A N" or "-AN"; anything else that starts
+// with a single "-" is a keyword or a file, as it always was.
+std::optional<std::uint64_t>* widthOption(Options& options, std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-')
+        return nullptr;
+    switch (arg[1]) {
+        case 'A':
+            return &options.after;
+        case 'B':
+            return &options.before;
+        case 'C':
+            return &options.around;
+        default:
+            return nullptr;
+    }
+}
+
 std::optional<Options> parseArguments(int argc, char** argv) {
     Options options;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
+        std::optional<std::uint64_t>* width = optionsEnded ? nullptr : widthOption(options, arg);
+        if (width) {
+            if (arg.size() == 2 && !hasValue)
+                return std::nullopt;
+            *width = contextWidth(arg.size() == 2 ? std::string_view(argv[++i]) : arg.substr(2));
+            if (!*width)
+                return std::nullopt;
+        } else if (!optionsEnded && (arg == "-n" || arg == "--line-number")) {
+            options.lineNumbers = true;
+        } else if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
             options.positional.emplace_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
@@ -143,6 +200,14 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     if (!options.version && !options.help && options.positional.size() != 2)
         return std::nullopt;
     return options;
+}
+
+narrowby::cli::ContextWidth contextOf(const Options& options) {
+    narrowby::cli::ContextWidth width;
+    width.before = options.before.value_or(options.around.value_or(0));
+    width.after = options.after.value_or(options.around.value_or(0));
+    width.separated = options.before || options.after || options.around;
+    return width;
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -205,9 +270,17 @@ int main(int argc, char** argv) {
         }
         std::fwrite(piece.data(), 1, piece.size(), stdout);
     };
-    for (const narrowby::LineIndex index : result.lines) {
-        const std::string_view line = store.line(index);
-        if (color)
+    narrowby::cli::ContextWalk walk(result.lines, store.lineCount(), contextOf(*options));
+    while (const auto printed = walk.next()) {
+        if (printed->separatorBefore)
+            std::fputs("--\n", stdout);
+        if (options->lineNumbers) {
+            std::fprintf(stdout, "%llu%c", static_cast<unsigned long long>(printed->index + 1),
+                         printed->listed ? ':' : '-');
+        }
+        const std::string_view line = store.line(printed->index);
+        spans.clear();
+        if (color && printed->listed)
             spanFinder.find(line, spans);
         std::size_t written = 0;
         for (const narrowby::MatchSpan& span : spans) {
