@@ -59,6 +59,7 @@ void expectRecord(const SettingsRecord& record, const SettingsRecord& expected) 
     EXPECT_EQ(record.codePage, expected.codePage);
     EXPECT_EQ(record.foldWidth, expected.foldWidth);
     EXPECT_EQ(record.foldKana, expected.foldKana);
+    EXPECT_EQ(record.lineNumbers, expected.lineNumbers);
     EXPECT_EQ(messageTexts(record), messageTexts(expected));
 }
 
@@ -78,6 +79,7 @@ void expectDefaults(const SettingsRecord& record, bool stayOnTop) {
                           .codePage = kAutomaticCodePage,
                           .foldWidth = false,
                           .foldKana = false,
+                          .lineNumbers = false,
                           .messages = {}});
 }
 
@@ -387,8 +389,9 @@ TEST(FlagKeyTest, OnlyTheTextOneTurnsAFlagOn) {
     }
 }
 
-// The fold switches go by the number rule: 0 is off, 1 is on, anything else is reported and off.
-TEST(FoldKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
+// The switches beyond the template (the folds, the line numbers) go by the number rule: 0 is off,
+// 1 is on, anything else is reported and off.
+TEST(SwitchKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
     struct Case {
         std::string value;  // as it stands after "="
         bool on;
@@ -402,7 +405,7 @@ TEST(FoldKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
         {"11", false, true},  {"", false, true},      {"yes", false, true},
         {"1 x", false, true}, {"１", false, true},    {"$FFFFFFFF", false, true},
     };
-    const std::string_view names[] = {"FOLDWIDTH", "FOLDKANA"};
+    const std::string_view names[] = {"FOLDWIDTH", "FOLDKANA", "LINENO"};
     for (const std::string_view name : names) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name) + "=" + c.value);
@@ -410,29 +413,35 @@ TEST(FoldKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
                 interpret("[NRBY]\n" + std::string(name) + "=" + c.value + "\n");
             EXPECT_EQ(record.foldWidth, name == "FOLDWIDTH" && c.on);
             EXPECT_EQ(record.foldKana, name == "FOLDKANA" && c.on);
+            EXPECT_EQ(record.lineNumbers, name == "LINENO" && c.on);
             const std::vector<std::string> expected =
                 c.message ? std::vector<std::string>{std::string(name) + kIsBad}
                           : std::vector<std::string>{};
             EXPECT_EQ(messageTexts(record), expected);
         }
     }
-    const SettingsRecord both = interpret("[NRBY]\nFOLDKANA=1\nFOLDWIDTH=1\n");
-    EXPECT_TRUE(both.foldWidth);
-    EXPECT_TRUE(both.foldKana);
+    const SettingsRecord all = interpret("[NRBY]\nLINENO=1\nFOLDKANA=1\nFOLDWIDTH=1\n");
+    EXPECT_TRUE(all.foldWidth);
+    EXPECT_TRUE(all.foldKana);
+    EXPECT_TRUE(all.lineNumbers);
 }
 
-TEST(MessagesTest, FoldKeysComeLast) {
-    const SettingsRecord record =
-        interpret("[NRBY]\nFOLDKANA=x\nFOLDWIDTH=2\nCODEPAGE=x\nL1FONTSIZE=big\nMAXVIEW=all\n");
-    const std::vector<std::string> expected = {"MAXVIEW" + kIsBad, "L1FONTSIZE" + kIsBad,
-                                               "CODEPAGE" + kIsBad, "FOLDWIDTH" + kIsBad,
-                                               "FOLDKANA" + kIsBad};
+// The keys beyond the template are reported after the template's, the line numbers last.
+TEST(MessagesTest, KeysBeyondTheTemplateComeLast) {
+    const SettingsRecord record = interpret(
+        "[NRBY]\nLINENO=on\nFOLDKANA=x\nFOLDWIDTH=2\nCODEPAGE=x\nL1FONTSIZE=big\n"
+        "MAXVIEW=all\n");
+    const std::vector<std::string> expected = {"MAXVIEW" + kIsBad,   "L1FONTSIZE" + kIsBad,
+                                               "CODEPAGE" + kIsBad,  "FOLDWIDTH" + kIsBad,
+                                               "FOLDKANA" + kIsBad, "LINENO" + kIsBad};
     EXPECT_EQ(messageTexts(record), expected);
-    ASSERT_EQ(record.messages.size(), 5u);
+    ASSERT_EQ(record.messages.size(), 6u);
     EXPECT_EQ(record.messages[3].key, SettingKey::FoldWidth);
     EXPECT_EQ(record.messages[4].key, SettingKey::FoldKana);
+    EXPECT_EQ(record.messages[5].key, SettingKey::LineNumbers);
     EXPECT_EQ(settingKeyName(SettingKey::FoldWidth), "FOLDWIDTH");
     EXPECT_EQ(settingKeyName(SettingKey::FoldKana), "FOLDKANA");
+    EXPECT_EQ(settingKeyName(SettingKey::LineNumbers), "LINENO");
 }
 
 TEST(MessagesTest, ComeInKeyOrderWhateverTheFileOrder) {
