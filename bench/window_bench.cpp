@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/tform1.h"
+#include "ui/main_window.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

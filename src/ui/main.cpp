@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "ui/message_box.h"
-#include "ui/tform1.h"
+#include "ui/main_window.h"
 #include "ui/toolkit_language.h"
 
 using narrowby::ui::showFailureMessage;

@@ -26,7 +26,7 @@
 #include <memory>
 
 #include "ui/result_list_model.h"
-#include "ui/tform1.h"
+#include "ui/main_window.h"
 
 namespace window_test {
 

@@ -26,8 +26,8 @@
 
 #include "ui/form_colours.h"
 #include "ui/result_list_model.h"
-#include "ui/tform1.h"
-#include "ui/tform1_shared.h"
+#include "ui/main_window.h"
+#include "ui/main_window_shared.h"
 
 using narrowby::ui::kClientHeight;
 using narrowby::ui::kClientWidth;

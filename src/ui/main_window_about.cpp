@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
-#include "ui/tform1.h"
+#include "ui/main_window.h"
 
 namespace {
 

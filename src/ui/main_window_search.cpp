@@ -26,8 +26,8 @@
 #include "core/keyword_filter.h"
 #include "core/status_line.h"
 #include "ui/result_list_model.h"
-#include "ui/tform1.h"
-#include "ui/tform1_shared.h"
+#include "ui/main_window.h"
+#include "ui/main_window_shared.h"
 
 using narrowby::ui::fromUtf8;
 using narrowby::ui::kKeywordLimit;

@@ -15,8 +15,8 @@
 #include <limits>
 
 #include "ui/message_box.h"
-#include "ui/tform1.h"
-#include "ui/tform1_shared.h"
+#include "ui/main_window.h"
+#include "ui/main_window_shared.h"
 
 using narrowby::ui::fromLocalBytes;
 using narrowby::ui::fromUtf8;

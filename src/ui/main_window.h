@@ -23,7 +23,7 @@
 //   tform1_reading.cpp    the list's popup menu: the code page files are read in, the folds
 //   tform1_hints.cpp      the list's tooltip, the group boxes' focus colours
 //   tform1_about.cpp      the about box, the template panel
-// tform1_shared.h holds what those files share and nothing else includes.
+// main_window_shared.h holds what those files share and nothing else includes.
 #pragma once
 
 #include <QColor>

@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <optional>
 
-#include "ui/tform1.h"
+#include "ui/main_window.h"
 
 void TForm1::CodePageItemClick(narrowby::CodePageChoice choice) {
     codePageChoice_ = choice;

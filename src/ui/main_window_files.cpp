@@ -27,8 +27,8 @@
 #include <utility>
 
 #include "ui/message_box.h"
-#include "ui/tform1.h"
-#include "ui/tform1_shared.h"
+#include "ui/main_window.h"
+#include "ui/main_window_shared.h"
 
 using narrowby::ui::LoadOutcome;
 using narrowby::ui::showErrorMessage;

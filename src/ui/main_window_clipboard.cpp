@@ -11,7 +11,7 @@
 
 #include "ui/message_box.h"
 #include "ui/result_list_model.h"
-#include "ui/tform1.h"
+#include "ui/main_window.h"
 
 using narrowby::ui::showErrorMessage;
 

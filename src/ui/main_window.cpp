@@ -5,7 +5,7 @@
 // through an application-wide event filter restricted to this window (tform1_keys.cpp), because
 // a key may go to any control, including ones that Qt creates inside others; it is installed
 // here, with the signal connections, and removed first thing on destruction.
-#include "ui/tform1.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +20,7 @@
 
 #include "ui/message_box.h"
 #include "ui/result_list_model.h"
-#include "ui/tform1_shared.h"
+#include "ui/main_window_shared.h"
 #include "ui/tooltip_settings.h"
 
 using narrowby::ui::kClientHeight;

@@ -14,8 +14,8 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 
-#include "ui/tform1.h"
-#include "ui/tform1_shared.h"
+#include "ui/main_window.h"
+#include "ui/main_window_shared.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ui/line_text.h"
 #include "ui/result_list_model.h"
 #include "ui/result_row_delegate.h"
-#include "ui/tform1.h"
+#include "ui/main_window.h"
 #include "ui/tooltip_settings.h"
 
 namespace {
