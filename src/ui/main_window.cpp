@@ -1,10 +1,10 @@
-// TForm1's construction and destruction, the wiring of its controls' signals to the handlers,
+// MainWindow's construction and destruction, the wiring of its controls' signals to the handlers,
 // and the guard every event entry point runs its handler under.
 //
 // Key releases are seen by the window before the control that has the focus (key preview)
-// through an application-wide event filter restricted to this window (tform1_keys.cpp), because
-// a key may go to any control, including ones that Qt creates inside others; it is installed
-// here, with the signal connections, and removed first thing on destruction.
+// through an application-wide event filter restricted to this window (main_window_keys.cpp),
+// because a key may go to any control, including ones that Qt creates inside others; it is
+// installed here, with the signal connections, and removed first thing on destruction.
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -18,106 +18,112 @@
 #include <exception>
 #include <utility>
 
+#include "ui/main_window_shared.h"
 #include "ui/message_box.h"
 #include "ui/result_list_model.h"
-#include "ui/main_window_shared.h"
 #include "ui/tooltip_settings.h"
 
 using narrowby::ui::kClientHeight;
 using narrowby::ui::kClientWidth;
 using narrowby::ui::showFailureMessage;
 
-TForm1* Form1 = nullptr;
+MainWindow* theMainWindow = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 
-TForm1::TForm1(StartupContext context, QWidget* parent)
+MainWindow::MainWindow(StartupContext context, QWidget* parent)
     : QWidget(parent), context_(std::move(context)) {
-    Form1 = this;
+    theMainWindow = this;
     buildForm();
     wireEvents();
 
-    SavedHintFont = font();
+    savedTipFont = font();
     narrowby::ui::TooltipSettings::instance().setFontFamilies(font().families());
 
     // The designed size is the least size: the window can grow but never shrink below it.
     setMinimumSize(kClientWidth, kClientHeight);
-    SavedHintPause = -1;
+    savedTipPause = -1;
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
     // FormDestroy. The list goes first, while the lines it points into still exist, and with it
     // every connection that could reach this half-destroyed window.
     if (qApp != nullptr) {
         qApp->removeEventFilter(this);
         disconnect(qApp, nullptr, this, nullptr);
     }
-    delete ListBox1;
-    ListBox1 = nullptr;
+    delete resultList;
+    resultList = nullptr;
     delete model_;
     model_ = nullptr;
-    AllLines.clear();
-    Keywords.clear();
-    if (Form1 == this) {
-        Form1 = nullptr;
+    allLines.clear();
+    searchTerms.clear();
+    if (theMainWindow == this) {
+        theMainWindow = nullptr;
     }
 }
 
-void TForm1::wireEvents() {
+void MainWindow::wireEvents() {
     qApp->installEventFilter(this);
 
-    auto guardedSlot = [this](void (TForm1::*handler)()) {
+    auto guardedSlot = [this](void (MainWindow::*handler)()) {
         return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
     };
-    connect(Button1, &QPushButton::clicked, this, guardedSlot(&TForm1::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, guardedSlot(&TForm1::Button2Click));
-    connect(Button4, &QPushButton::clicked, this, guardedSlot(&TForm1::Button4Click));
-    connect(BitBtn9, &QPushButton::clicked, this, guardedSlot(&TForm1::BitBtn9Click));
-    connect(SpeedButton1, &QToolButton::clicked, this, guardedSlot(&TForm1::SpeedButton1Click));
-    connect(SpeedButton2, &QToolButton::clicked, this, guardedSlot(&TForm1::SpeedButton2Click));
-    connect(SpeedButton3, &QToolButton::clicked, this, guardedSlot(&TForm1::SpeedButton3Click));
-    connect(Edit1, &QLineEdit::textChanged, this, guardedSlot(&TForm1::Edit1Change));
-    connect(N1, &QAction::triggered, this, guardedSlot(&TForm1::N1Click));
-    connect(N2, &QAction::triggered, this, guardedSlot(&TForm1::N2Click));
-    connect(N5, &QAction::triggered, this, guardedSlot(&TForm1::N5Click));
+    connect(filterButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::runFilter));
+    connect(clearButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::clearKeywords));
+    connect(openButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::openFileDialog));
+    connect(exitButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::exitWindow));
+    connect(aboutButton, &QToolButton::clicked, this, guardedSlot(&MainWindow::showAbout));
+    connect(templateButton, &QToolButton::clicked, this, guardedSlot(&MainWindow::toggleTemplate));
+    connect(reloadButton, &QToolButton::clicked, this, guardedSlot(&MainWindow::reloadCurrentFile));
+    connect(keywordBox, &QLineEdit::textChanged, this, guardedSlot(&MainWindow::keywordsChanged));
+    connect(copyAllAction, &QAction::triggered, this, guardedSlot(&MainWindow::copyAllLines));
+    connect(copySelectedAction, &QAction::triggered, this,
+            guardedSlot(&MainWindow::copySelectedLines));
+    connect(copyToKeywordsAction, &QAction::triggered, this,
+            guardedSlot(&MainWindow::copyLineToKeywords));
     const std::pair<QAction*, narrowby::CodePageChoice> codePageItems[] = {
-        {CodePageAuto, narrowby::kAutomaticCodePage}, {CodePageSjis, narrowby::CodePageId::Cp932},
-        {CodePageUtf8, narrowby::CodePageId::Utf8},   {CodePageEucJp, narrowby::CodePageId::EucJp},
-        {CodePageUtf16, narrowby::CodePageId::Utf16},
+        {codePageAutoAction, narrowby::kAutomaticCodePage},
+        {codePageSjisAction, narrowby::CodePageId::Cp932},
+        {codePageUtf8Action, narrowby::CodePageId::Utf8},
+        {codePageEucJpAction, narrowby::CodePageId::EucJp},
+        {codePageUtf16Action, narrowby::CodePageId::Utf16},
     };
     for (const auto& [item, choice] : codePageItems) {
         connect(item, &QAction::triggered, this, [this, choice = choice] {
-            runGuarded([this, choice] { CodePageItemClick(choice); });
+            runGuarded([this, choice] { chooseCodePage(choice); });
         });
     }
-    connect(CodePageMenu, &QMenu::aboutToShow, this, guardedSlot(&TForm1::updateCodePageChecks));
-    connect(FoldWidthItem, &QAction::triggered, this, guardedSlot(&TForm1::FoldItemClick));
-    connect(FoldKanaItem, &QAction::triggered, this, guardedSlot(&TForm1::FoldItemClick));
-    connect(Timer1, &QTimer::timeout, this, guardedSlot(&TForm1::Timer1Timer));
+    connect(codePageMenu, &QMenu::aboutToShow, this,
+            guardedSlot(&MainWindow::updateCodePageChecks));
+    connect(foldWidthAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
+    connect(foldKanaAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
+    connect(reloadTimer, &QTimer::timeout, this, guardedSlot(&MainWindow::pollFile));
 
-    connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(pos));
+    connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        resultMenu->popup(resultList->viewport()->mapToGlobal(pos));
     });
 
     // Every change of the current line or the selection that the program did not make is the
     // user's; the view gathers those of one input event into one report.
     auto noteUserChange = [this] {
-        if (!programSelecting_ && ListBox1 != nullptr) {
-            ListBox1->noteSelectionChange();
+        if (!programSelecting_ && resultList != nullptr) {
+            resultList->noteSelectionChange();
         }
     };
-    connect(ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this, noteUserChange);
-    connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(resultList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             noteUserChange);
-    connect(ListBox1, &narrowby::ui::ResultListView::userSelectionChanged, this,
-            guardedSlot(&TForm1::ListBox1Click));
+    connect(resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            noteUserChange);
+    connect(resultList, &narrowby::ui::ResultListView::userSelectionChanged, this,
+            guardedSlot(&MainWindow::showStatusLine));
 
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
 
-void TForm1::runGuarded(const std::function<void()>& handler) {
+void MainWindow::runGuarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& failure) {

@@ -1,28 +1,29 @@
-// TForm1: narrowby's one window.
+// MainWindow: narrowby's one window.
 //
-// The window owns the current file's lines (`AllLines`), the terms of the last filter run
-// (`Keywords`), the result limit (`MaxView`), the recorded file time (`FileTime`) and the saved
-// tooltip settings. Every search is a click of `Button1`; every reload a click of `SpeedButton3`.
-// The result list shows indices into `AllLines` through its model; no line is copied into it.
+// The window owns the current file's lines (`allLines`), the terms of the last filter run
+// (`searchTerms`), the result limit (`resultLimit`), the recorded file time (`recordedFileTime`)
+// and the saved tooltip settings. Every search is a click of `filterButton`; every reload a click
+// of `reloadButton`. The result list shows indices into `allLines` through its model; no line is
+// copied into it.
 //
 // State kept in controls, as the user sees it:
-//   Button4's tool tip   the current file's path (empty: none); read and written only through
+//   openButton's tool tip   the current file's path (empty: none); read and written only through
 //                        currentFile() and setCurrentFile()
-//   Button4Tag           1 when the start-up file came from the command line
-//   SpeedButton2Tag      0 template panel hidden, 1 shown
-//   ListBox1Hint         the text of the list's current line, or of the line under the pointer
+//   startFileFromCommandLine           1 when the start-up file came from the command line
+//   templateShown      0 template panel hidden, 1 shown
+//   listHint         the text of the list's current line, or of the line under the pointer
 //
 // The handlers live in files by the road they serve:
-//   tform1.cpp            construction, destruction, signal wiring, the guarded runner
-//   tform1_form.cpp       building the form, the size rule (resize, docking the result group)
-//   tform1_startup.cpp    start-up: settings, command line, start-up file, timer state
-//   tform1_keys.cpp       keys, focus moves, the window's event filter
-//   tform1_search.cpp     search commands: filter, clear, exit, keyword box, status line
-//   tform1_files.cpp      load, open, drop, reload, poll
-//   tform1_clipboard.cpp  the list's popup menu: copying
-//   tform1_reading.cpp    the list's popup menu: the code page files are read in, the folds
-//   tform1_hints.cpp      the list's tooltip, the group boxes' focus colours
-//   tform1_about.cpp      the about box, the template panel
+//   main_window.cpp            construction, destruction, signal wiring, the guarded runner
+//   main_window_form.cpp       building the form, the size rule (resize, docking the result group)
+//   main_window_startup.cpp    start-up: settings, command line, start-up file, timer state
+//   main_window_keys.cpp       keys, focus moves, the window's event filter
+//   main_window_search.cpp     search commands: filter, clear, exit, keyword box, status line
+//   main_window_files.cpp      load, open, drop, reload, poll
+//   main_window_clipboard.cpp  the list's popup menu: copying
+//   main_window_reading.cpp    the list's popup menu: the code page files are read in, the folds
+//   main_window_hints.cpp      the list's tooltip, the group boxes' focus colours
+//   main_window_about.cpp      the about box, the template panel
 // main_window_shared.h holds what those files share and nothing else includes.
 #pragma once
 
@@ -84,72 +85,72 @@ struct StartupContext {
     QString workingDirectory;  // STARTREADTXT is made absolute against it
 };
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TForm1(StartupContext context, QWidget* parent = nullptr);
-    ~TForm1() override;  // FormDestroy
+    explicit MainWindow(StartupContext context, QWidget* parent = nullptr);
+    ~MainWindow() override;  // FormDestroy
 
     // Creation handler: applies the settings, loads the start-up file, runs the filter once.
     // Called once by the caller after construction, before the window is shown. It runs guarded
     // (runGuarded) and applies the timer state last, even when a failure cut it short.
-    void FormCreate();
+    void startUp();
 
     // Components, in the order of the form.
-    QGroupBox* GroupBox1;
-    QLineEdit* Edit1;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QGroupBox* GroupBox3;
-    narrowby::ui::ResultListView* ListBox1;
-    QToolButton* SpeedButton1;
-    QPushButton* BitBtn9;
-    QLabel* Panel1;
-    QToolButton* SpeedButton2;
-    QPlainTextEdit* Memo1;
-    QPushButton* Button4;
-    QFileDialog* OpenDialog1;
-    QCheckBox* CheckBox1;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QMenu* PopupMenu1;
-    QAction* N1;
-    QAction* N2;
-    QAction* N4;
-    QAction* N5;
-    QAction* N6;
-    QMenu* CodePageMenu;
-    QAction* CodePageAuto;
-    QAction* CodePageSjis;
-    QAction* CodePageUtf8;
-    QAction* CodePageEucJp;
-    QAction* CodePageUtf16;
-    QAction* FoldWidthItem;
-    QAction* FoldKanaItem;
-    QToolButton* SpeedButton3;
-    QTimer* Timer1;
+    QGroupBox* keywordGroup;
+    QLineEdit* keywordBox;
+    QPushButton* filterButton;
+    QPushButton* clearButton;
+    QGroupBox* resultGroup;
+    narrowby::ui::ResultListView* resultList;
+    QToolButton* aboutButton;
+    QPushButton* exitButton;
+    QLabel* statusPanel;
+    QToolButton* templateButton;
+    QPlainTextEdit* templateText;
+    QPushButton* openButton;
+    QFileDialog* openDialog;
+    QCheckBox* liveFilterCheck;
+    QRadioButton* allTermsRadio;
+    QRadioButton* anyTermRadio;
+    QMenu* resultMenu;
+    QAction* copyAllAction;
+    QAction* copySelectedAction;
+    QAction* copySeparator;
+    QAction* copyToKeywordsAction;
+    QAction* codePageSeparator;
+    QMenu* codePageMenu;
+    QAction* codePageAutoAction;
+    QAction* codePageSjisAction;
+    QAction* codePageUtf8Action;
+    QAction* codePageEucJpAction;
+    QAction* codePageUtf16Action;
+    QAction* foldWidthAction;
+    QAction* foldKanaAction;
+    QToolButton* reloadButton;
+    QTimer* reloadTimer;
 
     // Data members.
-    narrowby::LineStore AllLines;
-    std::int32_t MaxView = 0;
-    std::vector<std::string> Keywords;
-    std::int32_t SavedHintPause = -1;
-    QColor SavedHintColor;
-    QFont SavedHintFont;
-    std::int32_t FileTime = 0;
+    narrowby::LineStore allLines;
+    std::int32_t resultLimit = 0;
+    std::vector<std::string> searchTerms;
+    std::int32_t savedTipPause = -1;
+    QColor savedTipColor;
+    QFont savedTipFont;
+    std::int32_t recordedFileTime = 0;
 
     // Control state that the original form kept in Tag and Hint properties.
-    int Button4Tag = 0;
-    int SpeedButton2Tag = 0;
-    QString ListBox1Hint;
-    // Edit1's input-method mode, applied whenever the box receives the focus.
-    narrowby::settings::InputMode Edit1ImeMode = narrowby::settings::InputMode::DontCare;
-    // Timer1's interval as the settings give it: an unsigned 32-bit count of milliseconds. The
+    int startFileFromCommandLine = 0;
+    int templateShown = 0;
+    QString listHint;
+    // keywordBox's input-method mode, applied whenever the box receives the focus.
+    narrowby::settings::InputMode keywordInputMode = narrowby::settings::InputMode::DontCare;
+    // reloadTimer's interval as the settings give it: an unsigned 32-bit count of milliseconds. The
     // timer ticks only while enabled with an interval from 1 to 2^31 - 1; a longer one (the
     // pattern of a negative setting) never falls due, and 0 never ticks.
-    std::uint32_t Timer1Interval = 2000;
-    bool Timer1Enabled = false;
+    std::uint32_t reloadInterval = 2000;
+    bool autoReload = false;
 
     narrowby::ui::ResultListModel* resultModel() const { return model_; }
 
@@ -165,44 +166,44 @@ class TForm1 : public QWidget {
     // The folds every search of this window applies.
     narrowby::FoldOptions foldOptions() const { return fold_; }
 
-    // The current file's path as typed or chosen (empty: none); Button4's tool tip shows it.
+    // The current file's path as typed or chosen (empty: none); openButton's tool tip shows it.
     QString currentFile() const;
     void setCurrentFile(const QString& path);
 
     // Runs `handler`; a failure that escapes it is shown in the failure message box (captioned
     // with the application title) and the program goes on. Every event entry point uses it, and
-    // so does FormCreate.
+    // so does startUp.
     void runGuarded(const std::function<void()>& handler);
 
     // Handlers.
-    void Button1Click();
-    void Button2Click();
-    void Button4Click();
-    void BitBtn9Click();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
-    void Edit1Change();
-    void Edit1Enter();
-    void Edit1KeyUp(int key, Qt::KeyboardModifiers modifiers);
-    void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
-    void FormResize();
-    void FormDropFiles(const QString& path);
-    void ListBox1Click();
-    void ListBox1KeyUp(int key, Qt::KeyboardModifiers modifiers);
-    void ListBox1MouseMove(int x, int y);
-    void ListBox1MouseLeave();
-    void GroupBox1Enter(QGroupBox* sender);
-    void GroupBox1Exit(QGroupBox* sender);
-    void N1Click();
-    void N2Click();
-    void N5Click();
+    void runFilter();
+    void clearKeywords();
+    void openFileDialog();
+    void exitWindow();
+    void showAbout();
+    void toggleTemplate();
+    void reloadCurrentFile();
+    void keywordsChanged();
+    void keywordBoxEntered();
+    void keywordBoxKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void windowKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void resizeResultGroup();
+    void openDroppedFile(const QString& path);
+    void showStatusLine();
+    void resultListKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void showLineTip(int x, int y);
+    void restoreTipSettings();
+    void groupEntered(QGroupBox* sender);
+    void groupLeft(QGroupBox* sender);
+    void copyAllLines();
+    void copySelectedLines();
+    void copyLineToKeywords();
     // A code-page item: loads take `choice` from now on, and the current file is read again in
     // it by the reload road.
-    void CodePageItemClick(narrowby::CodePageChoice choice);
+    void chooseCodePage(narrowby::CodePageChoice choice);
     // A fold item: the folds follow the items' checks, and the filter runs again.
-    void FoldItemClick();
-    void Timer1Timer();
+    void applyFoldItems();
+    void pollFile();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -213,10 +214,10 @@ class TForm1 : public QWidget {
   private:
     void buildForm();
     void wireEvents();
-    // Docks Panel1 (top), Memo1 (bottom, while visible) and ListBox1 (the rest) inside
-    // GroupBox3, each with a 3-pixel margin.
+    // Docks statusPanel (top), templateText (bottom, while visible) and resultList (the rest)
+    // inside resultGroup, each with a 3-pixel margin.
     void dockResultGroup();
-    // Starts or stops Timer1 by Timer1Enabled and Timer1Interval.
+    // Starts or stops reloadTimer by autoReload and reloadInterval.
     void applyTimerState();
     // The key-release handlers in key-preview order; `receiver` is the widget the key went to.
     void dispatchKeyRelease(QObject* receiver, int key, Qt::KeyboardModifiers modifiers);
@@ -235,7 +236,7 @@ class TForm1 : public QWidget {
     // May the load read only what was added to the file since the lines were loaded?
     enum class LoadKind { Whole, GrownOrWhole };
     // The road every load takes (start-up, open, drop, reload): load `path` off the window's
-    // thread, then, on it, replace AllLines, filter them with the keyword box's text at that
+    // thread, then, on it, replace allLines, filter them with the keyword box's text at that
     // moment, and call `done`. A failure of either step calls done(false) with the lines as they
     // were. A newer load or Esc drops this one: `done` is then never called.
     void loadAndFilter(const QString& path, LoadKind kind, LoadDone done);
@@ -248,7 +249,8 @@ class TForm1 : public QWidget {
     // The status panel while a load runs: how much of the file is read.
     void showLoadProgress();
     void endLoadProgress(bool restoreStatus);
-    // Sets Edit1's text whole (past its typing limit); raises Edit1Change only when it differs.
+    // Sets keywordBox's text whole (past its typing limit); raises keywordsChanged only when it
+    // differs.
     void setKeywordText(const QString& text);
 
     StartupContext context_;
@@ -259,9 +261,9 @@ class TForm1 : public QWidget {
     std::shared_ptr<narrowby::LoadProgress> loadProgress_;
     QTimer* progressTimer_ = nullptr;
     QString statusBeforeLoad_;  // the status panel's text, given back when a load does not end
-    // The lines AllLines held before the last load; their memory serves the next load.
+    // The lines allLines held before the last load; their memory serves the next load.
     narrowby::LineStore retiredLines_;
-    // The code page AllLines were loaded as asked for: a file that grew is read by its new bytes
+    // The code page allLines were loaded as asked for: a file that grew is read by its new bytes
     // only while the window still asks for it.
     narrowby::CodePageChoice linesChoice_ = narrowby::kAutomaticCodePage;
     narrowby::ui::ResultListModel* model_ = nullptr;
@@ -283,4 +285,4 @@ class TForm1 : public QWidget {
     narrowby::FoldOptions fold_;
 };
 
-extern TForm1* Form1;
+extern MainWindow* theMainWindow;

@@ -1,11 +1,11 @@
 // Loading, opening, dropping, reloading and polling the current file; the window's drag and
 // drop events hand a dropped file to the drop road.
 //
-// The current file is Button4's tool tip (currentFile()); FileTime is the file's time taken just
-// before the last load made here read it (start-up loads record none, so the first tick after one
-// reloads once), so a write that lands during a read is noticed by the next tick. A failed open
-// leaves everything but the dialog's file name; a failed reload forgets the current file before it
-// says so, so that ticks arriving while the message is up find nothing to poll.
+// The current file is openButton's tool tip (currentFile()); recordedFileTime is the file's time
+// taken just before the last load made here read it (start-up loads record none, so the first tick
+// after one reloads once), so a write that lands during a read is noticed by the next tick. A
+// failed open leaves everything but the dialog's file name; a failed reload forgets the current
+// file before it says so, so that ticks arriving while the message is up find nothing to poll.
 //
 // Loads run off the window's thread (loadAndFilter); while one runs the status panel shows how
 // far it got, ticks wait, and filters wait for it: the filter that follows the load uses the
@@ -26,9 +26,9 @@
 #include <memory>
 #include <utility>
 
-#include "ui/message_box.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
+#include "ui/message_box.h"
 
 using narrowby::ui::LoadOutcome;
 using narrowby::ui::showErrorMessage;
@@ -85,15 +85,15 @@ void restoreStart(QFileDialog& dialog, const DialogStart& start) {
 
 }  // namespace
 
-QString TForm1::currentFile() const {
-    return Button4->toolTip();
+QString MainWindow::currentFile() const {
+    return openButton->toolTip();
 }
 
-void TForm1::setCurrentFile(const QString& path) {
-    Button4->setToolTip(path);
+void MainWindow::setCurrentFile(const QString& path) {
+    openButton->setToolTip(path);
 }
 
-void TForm1::loadAndFilter(const QString& path, LoadKind kind, LoadDone done) {
+void MainWindow::loadAndFilter(const QString& path, LoadKind kind, LoadDone done) {
     filters_.cancel();
     endLoadProgress(false);
     auto progress = std::make_shared<narrowby::LoadProgress>();
@@ -101,7 +101,7 @@ void TForm1::loadAndFilter(const QString& path, LoadKind kind, LoadDone done) {
     // the retired lines, whose memory it reuses when no one else reads it any more.
     auto work = [file = toLocalBytes(path), choice = codePageChoice_,
                  current = kind == LoadKind::GrownOrWhole && linesChoice_ == codePageChoice_
-                               ? AllLines
+                               ? allLines
                                : narrowby::LineStore(),
                  retired = std::make_shared<narrowby::LineStore>(std::move(retiredLines_)),
                  progress](const std::atomic<bool>& stop) {
@@ -123,11 +123,11 @@ void TForm1::loadAndFilter(const QString& path, LoadKind kind, LoadDone done) {
         bool loaded = false;
         try {
             if (out.result) {
-                retiredLines_ = std::exchange(AllLines, std::move(out.lines));
+                retiredLines_ = std::exchange(allLines, std::move(out.lines));
                 linesChoice_ = out.choice;
                 // The rows indexed the previous lines; the filter lists new ones.
                 emptyResultList();
-                Button1Click();
+                runFilter();
                 loaded = true;
             }
         } catch (const std::exception&) {
@@ -135,7 +135,7 @@ void TForm1::loadAndFilter(const QString& path, LoadKind kind, LoadDone done) {
         }
         done(loaded, out.fileTime);
     };
-    statusBeforeLoad_ = Panel1->text();
+    statusBeforeLoad_ = statusPanel->text();
     loadProgress_ = progress;
     if (!loads_.start(std::move(work), std::move(finish), workBudget_)) {
         showLoadProgress();
@@ -143,34 +143,34 @@ void TForm1::loadAndFilter(const QString& path, LoadKind kind, LoadDone done) {
     }
 }
 
-void TForm1::showLoadProgress() {
+void MainWindow::showLoadProgress() {
     if (loadProgress_ == nullptr)
         return;
     constexpr double kMegabyte = 1000.0 * 1000.0;
     const double done = static_cast<double>(loadProgress_->done.load(std::memory_order_relaxed));
     const double total = static_cast<double>(loadProgress_->total.load(std::memory_order_relaxed));
     const int percent = total > 0 ? static_cast<int>(done * 100.0 / total) : 0;
-    Panel1->setText(QStringLiteral(" 読込中 %1% (%2 / %3 MB)")
-                        .arg(percent)
-                        .arg(static_cast<qlonglong>(done / kMegabyte))
-                        .arg(static_cast<qlonglong>(total / kMegabyte)));
+    statusPanel->setText(QStringLiteral(" 読込中 %1% (%2 / %3 MB)")
+                             .arg(percent)
+                             .arg(static_cast<qlonglong>(done / kMegabyte))
+                             .arg(static_cast<qlonglong>(total / kMegabyte)));
 }
 
-void TForm1::endLoadProgress(bool restoreStatus) {
+void MainWindow::endLoadProgress(bool restoreStatus) {
     progressTimer_->stop();
     if (loadProgress_ != nullptr && restoreStatus)
-        Panel1->setText(statusBeforeLoad_);
+        statusPanel->setText(statusBeforeLoad_);
     loadProgress_.reset();
 }
 
-void TForm1::cancelLoad() {
+void MainWindow::cancelLoad() {
     if (!loads_.running())
         return;
     loads_.cancel();
     endLoadProgress(true);
 }
 
-void TForm1::openPath(const QString& path, std::function<void()> failed) {
+void MainWindow::openPath(const QString& path, std::function<void()> failed) {
     loadAndFilter(path, LoadKind::Whole,
                   [this, path, failed = std::move(failed)](bool loaded, std::int32_t fileTime) {
                       if (!loaded) {
@@ -178,20 +178,20 @@ void TForm1::openPath(const QString& path, std::function<void()> failed) {
                           return;
                       }
                       setKeywordText(QString());
-                      Edit1->setFocus();
-                      FileTime = fileTime;
+                      keywordBox->setFocus();
+                      recordedFileTime = fileTime;
                       setCurrentFile(path);
                   });
 }
 
-void TForm1::Button4Click() {
-    const DialogStart start = dialogStart(*OpenDialog1);
-    if (OpenDialog1->exec() != QDialog::Accepted) {
-        restoreStart(*OpenDialog1, start);
+void MainWindow::openFileDialog() {
+    const DialogStart start = dialogStart(*openDialog);
+    if (openDialog->exec() != QDialog::Accepted) {
+        restoreStart(*openDialog, start);
         return;
     }
     auto failed = [this] { showErrorMessage(this, QStringLiteral("OPENできません")); };
-    const QString chosen = namedFile(*OpenDialog1);
+    const QString chosen = namedFile(*openDialog);
     if (chosen.isEmpty()) {
         failed();
         return;
@@ -199,19 +199,19 @@ void TForm1::Button4Click() {
     openPath(chosen, failed);
 }
 
-void TForm1::FormDropFiles(const QString& path) {
+void MainWindow::openDroppedFile(const QString& path) {
     raise();
     activateWindow();
     // The dialog keeps the dropped name, so the next open starts from it even when this load
     // fails. The path loaded is the one dropped, never the dialog's reading of it.
-    OpenDialog1->selectFile(path);
+    openDialog->selectFile(path);
     openPath(path, [] {});  // a dropped file that fails is not reported
     QCoreApplication::processEvents();
 }
 
-void TForm1::SpeedButton3Click() {
+void MainWindow::reloadCurrentFile() {
     if (currentFile().isEmpty()) {
-        Button4Click();
+        openFileDialog();
         return;
     }
     loadAndFilter(currentFile(), LoadKind::GrownOrWhole,
@@ -221,26 +221,26 @@ void TForm1::SpeedButton3Click() {
                           showErrorMessage(this, QStringLiteral("再読込できません"));
                           return;
                       }
-                      Edit1->setFocus();
+                      keywordBox->setFocus();
                       // The time the file had before it was read: a write during the read shows at
                       // the next tick.
-                      FileTime = fileTime;
+                      recordedFileTime = fileTime;
                   });
 }
 
-void TForm1::Timer1Timer() {
+void MainWindow::pollFile() {
     const QString path = currentFile();
     // A load that runs records the file's time when it ends.
     if (path.isEmpty() || loads_.running()) {
         return;
     }
     // Any difference counts: a newer save, an older copy put back, or a file gone (0).
-    if (probeTime(path) != FileTime) {
-        SpeedButton3Click();
+    if (probeTime(path) != recordedFileTime) {
+        reloadCurrentFile();
     }
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
             event->acceptProposedAction();
@@ -249,12 +249,12 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
     }
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
             event->acceptProposedAction();
             const QString path = url.toLocalFile();
-            runGuarded([this, path] { FormDropFiles(path); });
+            runGuarded([this, path] { openDroppedFile(path); });
             return;
         }
     }

@@ -25,9 +25,9 @@
 #include <string_view>
 
 #include "ui/form_colours.h"
-#include "ui/result_list_model.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
+#include "ui/result_list_model.h"
 
 using narrowby::ui::kClientHeight;
 using narrowby::ui::kClientWidth;
@@ -73,7 +73,7 @@ QStringList nameFilters(const QString& pairs) {
 
 }  // namespace
 
-void TForm1::buildForm() {
+void MainWindow::buildForm() {
     setFont(designedFont());
     resize(kClientWidth, kClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -82,261 +82,267 @@ void TForm1::buildForm() {
     }
 
     // Keyword group.
-    GroupBox1 = new QGroupBox(QStringLiteral("キーワード検索"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(8, 8, 241, 66);
-    GroupBox1->setToolTip(QStringLiteral("ひらがな・カタカナ・漢字・アルファベット"));
-    narrowby::ui::paintOwnColour(GroupBox1, narrowby::ui::kLime);
+    keywordGroup = new QGroupBox(QStringLiteral("キーワード検索"), this);
+    keywordGroup->setObjectName(QStringLiteral("keywordGroup"));
+    keywordGroup->setGeometry(8, 8, 241, 66);
+    keywordGroup->setToolTip(QStringLiteral("ひらがな・カタカナ・漢字・アルファベット"));
+    narrowby::ui::paintOwnColour(keywordGroup, narrowby::ui::kLime);
 
-    Edit1 = new QLineEdit(GroupBox1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(5, 15, 177, 20);
-    Edit1->setMaxLength(kKeywordLimit);
-    Edit1->setAcceptDrops(false);  // a dropped file is the window's, wherever it lands
+    keywordBox = new QLineEdit(keywordGroup);
+    keywordBox->setObjectName(QStringLiteral("keywordBox"));
+    keywordBox->setGeometry(5, 15, 177, 20);
+    keywordBox->setMaxLength(kKeywordLimit);
+    keywordBox->setAcceptDrops(false);  // a dropped file is the window's, wherever it lands
 
-    Button1 = new QPushButton(QStringLiteral("絞込"), GroupBox1);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(187, 15, 46, 22);
-    Button1->setAutoDefault(false);
+    filterButton = new QPushButton(QStringLiteral("絞込"), keywordGroup);
+    filterButton->setObjectName(QStringLiteral("filterButton"));
+    filterButton->setGeometry(187, 15, 46, 22);
+    filterButton->setAutoDefault(false);
 
-    Button2 = new QPushButton(QStringLiteral("解除"), GroupBox1);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(187, 41, 46, 19);
-    Button2->setAutoDefault(false);
-    Button2->setToolTip(QStringLiteral("キーワードを全消去(F5キー同等)"));
+    clearButton = new QPushButton(QStringLiteral("解除"), keywordGroup);
+    clearButton->setObjectName(QStringLiteral("clearButton"));
+    clearButton->setGeometry(187, 41, 46, 19);
+    clearButton->setAutoDefault(false);
+    clearButton->setToolTip(QStringLiteral("キーワードを全消去(F5キー同等)"));
 
-    RadioButton1 = new QRadioButton(QStringLiteral("AND"), GroupBox1);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setGeometry(5, 42, 52, 17);
-    RadioButton1->setToolTip(QStringLiteral("～と～をすべて含む"));
+    allTermsRadio = new QRadioButton(QStringLiteral("AND"), keywordGroup);
+    allTermsRadio->setObjectName(QStringLiteral("allTermsRadio"));
+    allTermsRadio->setGeometry(5, 42, 52, 17);
+    allTermsRadio->setToolTip(QStringLiteral("～と～をすべて含む"));
 
-    RadioButton2 = new QRadioButton(QStringLiteral("OR"), GroupBox1);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setGeometry(63, 42, 49, 17);
-    RadioButton2->setToolTip(QStringLiteral("～または～を含む"));
+    anyTermRadio = new QRadioButton(QStringLiteral("OR"), keywordGroup);
+    anyTermRadio->setObjectName(QStringLiteral("anyTermRadio"));
+    anyTermRadio->setGeometry(63, 42, 49, 17);
+    anyTermRadio->setToolTip(QStringLiteral("～または～を含む"));
 
     // Of the two options only the checked one is a tab stop; the arrow keys still move between
     // them, and a click still takes the focus.
-    for (QRadioButton* option : {RadioButton1, RadioButton2}) {
+    for (QRadioButton* option : {allTermsRadio, anyTermRadio}) {
         option->setFocusPolicy(Qt::ClickFocus);
         connect(option, &QRadioButton::toggled, option, [option](bool checked) {
             option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
         });
     }
 
-    CheckBox1 = new QCheckBox(QStringLiteral("入力連動"), GroupBox1);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(111, 42, 85, 17);
-    CheckBox1->setToolTip(QStringLiteral("キーワード変化毎に絞込実行"));
+    liveFilterCheck = new QCheckBox(QStringLiteral("入力連動"), keywordGroup);
+    liveFilterCheck->setObjectName(QStringLiteral("liveFilterCheck"));
+    liveFilterCheck->setGeometry(111, 42, 85, 17);
+    liveFilterCheck->setToolTip(QStringLiteral("キーワード変化毎に絞込実行"));
 
     // Result group. Its children are docked by dockResultGroup().
-    GroupBox3 =
+    resultGroup =
         new QGroupBox(QStringLiteral("データ一覧（検索・絞込結果）（F2キー検索一覧変更）"), this);
-    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    GroupBox3->setGeometry(8, 80, 321, 169);
-    GroupBox3->setAutoFillBackground(true);
+    resultGroup->setObjectName(QStringLiteral("resultGroup"));
+    resultGroup->setGeometry(8, 80, 321, 169);
+    resultGroup->setAutoFillBackground(true);
 
-    ListBox1 = new narrowby::ui::ResultListView(GroupBox3);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    model_ = new narrowby::ui::ResultListModel(&AllLines, this);
-    ListBox1->setModel(model_);
-    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    resultList = new narrowby::ui::ResultListView(resultGroup);
+    resultList->setObjectName(QStringLiteral("resultList"));
+    model_ = new narrowby::ui::ResultListModel(&allLines, this);
+    resultList->setModel(model_);
+    resultList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Rows are all alike, so the view never asks each row for its size: a list of millions of
     // rows lays out at once.
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListBox1->setTextElideMode(Qt::ElideNone);
-    ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListBox1->viewport()->setMouseTracking(true);
+    resultList->setUniformItemSizes(true);
+    resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resultList->setTextElideMode(Qt::ElideNone);
+    resultList->setContextMenuPolicy(Qt::CustomContextMenu);
+    resultList->viewport()->setMouseTracking(true);
     // A click of any button would focus the list before the list sees it; the window's event
     // filter focuses it on a left-button press instead, so a right click leaves the focus.
-    ListBox1->setFocusPolicy(Qt::TabFocus);
+    resultList->setFocusPolicy(Qt::TabFocus);
     {
         QFont listFont = font();
         listFont.setPointSize(9);  // the designed size; L1FONTSIZE may change it
-        ListBox1->setFont(listFont);
+        resultList->setFont(listFont);
     }
 
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("!"));
-    SpeedButton1->setGeometry(255, 4, 23, 19);
-    SpeedButton1->setToolTip(QStringLiteral("narrowbyについて"));
+    aboutButton = new QToolButton(this);
+    aboutButton->setObjectName(QStringLiteral("aboutButton"));
+    aboutButton->setText(QStringLiteral("!"));
+    aboutButton->setGeometry(255, 4, 23, 19);
+    aboutButton->setToolTip(QStringLiteral("narrowbyについて"));
 
-    BitBtn9 = new QPushButton(QStringLiteral("終了"), this);
-    BitBtn9->setObjectName(QStringLiteral("BitBtn9"));
-    BitBtn9->setGeometry(255, 56, 74, 18);
-    BitBtn9->setAutoDefault(false);
+    exitButton = new QPushButton(QStringLiteral("終了"), this);
+    exitButton->setObjectName(QStringLiteral("exitButton"));
+    exitButton->setGeometry(255, 56, 74, 18);
+    exitButton->setAutoDefault(false);
 
-    Panel1 = new QLabel(QStringLiteral(" (読込ボタンでテキストデータを入力)"), GroupBox3);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setTextFormat(Qt::PlainText);
-    Panel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setLineWidth(1);
-    Panel1->setFont(withPixelSize(font(), 11));
-    Panel1->setFocusPolicy(Qt::NoFocus);
-    Panel1->setToolTip(Panel1->text());
+    statusPanel = new QLabel(QStringLiteral(" (読込ボタンでテキストデータを入力)"), resultGroup);
+    statusPanel->setObjectName(QStringLiteral("statusPanel"));
+    statusPanel->setTextFormat(Qt::PlainText);
+    statusPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusPanel->setLineWidth(1);
+    statusPanel->setFont(withPixelSize(font(), 11));
+    statusPanel->setFocusPolicy(Qt::NoFocus);
+    statusPanel->setToolTip(statusPanel->text());
     // Its own colour, whatever the group's.
-    narrowby::ui::paintOwnColour(Panel1, narrowby::ui::buttonFace());
+    narrowby::ui::paintOwnColour(statusPanel, narrowby::ui::buttonFace());
 
-    SpeedButton2 = new QToolButton(this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("@"));
-    SpeedButton2->setGeometry(284, 4, 24, 19);
+    templateButton = new QToolButton(this);
+    templateButton->setObjectName(QStringLiteral("templateButton"));
+    templateButton->setText(QStringLiteral("@"));
+    templateButton->setGeometry(284, 4, 24, 19);
 
-    Memo1 = new QPlainTextEdit(GroupBox3);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
+    templateText = new QPlainTextEdit(resultGroup);
+    templateText->setObjectName(QStringLiteral("templateText"));
     {
         QStringList lines;
         for (const std::string_view line : narrowby::settings::settingsTemplate()) {
             lines << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
         }
-        Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+        templateText->setPlainText(lines.join(QLatin1Char('\n')));
     }
-    Memo1->setReadOnly(true);
-    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabChangesFocus(true);
-    Memo1->setAcceptDrops(false);
+    templateText->setReadOnly(true);
+    templateText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    templateText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    templateText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    templateText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    templateText->setTabChangesFocus(true);
+    templateText->setAcceptDrops(false);
     {
-        QPalette palette = Memo1->palette();
+        QPalette palette = templateText->palette();
         palette.setColor(QPalette::Base, narrowby::ui::kYellow);
-        Memo1->setPalette(palette);
+        templateText->setPalette(palette);
     }
-    Memo1->hide();
+    templateText->hide();
 
-    Button4 = new QPushButton(QStringLiteral("読込"), this);
-    Button4->setObjectName(QStringLiteral("Button4"));
-    Button4->setGeometry(255, 28, 42, 22);
-    Button4->setAutoDefault(false);
+    openButton = new QPushButton(QStringLiteral("読込"), this);
+    openButton->setObjectName(QStringLiteral("openButton"));
+    openButton->setGeometry(255, 28, 42, 22);
+    openButton->setAutoDefault(false);
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog = new QFileDialog(this);
+    openDialog->setObjectName(QStringLiteral("openDialog"));
+    openDialog->setOption(QFileDialog::DontUseNativeDialog);
+    openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a missing file is accepted; the load then reports it.
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    openDialog->setFileMode(QFileDialog::AnyFile);
     // "*.*" would pass only names holding a dot here; every file is "*".
     const QStringList filters = nameFilters(QStringLiteral(
         "テキスト csv dat(.txt  .csv .dat)|*.txt;*.csv;*.dat|テキスト(.txt)|*.txt|csv(.csv)|*.csv|"
         "テキストdat(.dat)|*.dat|プログラムソース(.h .c .cpp .asm)|*.h;*.c;*.cpp;*.asm|"
         "すべてのファイル(*.*)|*"));
-    OpenDialog1->setNameFilters(filters);
+    openDialog->setNameFilters(filters);
     // The dialog merges runs of blanks in what it is given; its list of file types shows the
     // descriptions as written. The dialog picks filters by position, so only the shown text
     // changes.
-    if (auto* types = OpenDialog1->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (auto* types = openDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         types != nullptr && types->count() == filters.size()) {
         for (int i = 0; i < types->count(); ++i) {
             types->setItemText(i, filters[i]);
         }
     }
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N2 = PopupMenu1->addAction(QStringLiteral("選択中の行をコピー"));
-    N2->setObjectName(QStringLiteral("N2"));
-    N1 = PopupMenu1->addAction(QStringLiteral("検索結果すべてをコピー"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N4 = PopupMenu1->addSeparator();
-    N4->setObjectName(QStringLiteral("N4"));
-    N5 = PopupMenu1->addAction(QStringLiteral("選択中の１行をキーワード検索枠へコピー"));
-    N5->setObjectName(QStringLiteral("N5"));
-    N6 = PopupMenu1->addSeparator();
-    N6->setObjectName(QStringLiteral("N6"));
+    resultMenu = new QMenu(this);
+    resultMenu->setObjectName(QStringLiteral("resultMenu"));
+    copySelectedAction = resultMenu->addAction(QStringLiteral("選択中の行をコピー"));
+    copySelectedAction->setObjectName(QStringLiteral("copySelectedAction"));
+    copyAllAction = resultMenu->addAction(QStringLiteral("検索結果すべてをコピー"));
+    copyAllAction->setObjectName(QStringLiteral("copyAllAction"));
+    copySeparator = resultMenu->addSeparator();
+    copySeparator->setObjectName(QStringLiteral("copySeparator"));
+    copyToKeywordsAction =
+        resultMenu->addAction(QStringLiteral("選択中の１行をキーワード検索枠へコピー"));
+    copyToKeywordsAction->setObjectName(QStringLiteral("copyToKeywordsAction"));
+    codePageSeparator = resultMenu->addSeparator();
+    codePageSeparator->setObjectName(QStringLiteral("codePageSeparator"));
     // Not a group of exclusive items: while the choice is automatic, the automatic item and the
     // detected code page's are both checked.
-    CodePageMenu = PopupMenu1->addMenu(QStringLiteral("文字コード"));
-    CodePageMenu->setObjectName(QStringLiteral("CodePageMenu"));
+    codePageMenu = resultMenu->addMenu(QStringLiteral("文字コード"));
+    codePageMenu->setObjectName(QStringLiteral("codePageMenu"));
     auto addCheckable = [](QMenu* menu, const QString& text, const char* name) {
         QAction* item = menu->addAction(text);
         item->setObjectName(QLatin1String(name));
         item->setCheckable(true);
         return item;
     };
-    CodePageAuto = addCheckable(CodePageMenu, QStringLiteral("自動判別"), "CodePageAuto");
-    CodePageSjis = addCheckable(CodePageMenu, QStringLiteral("Shift_JIS"), "CodePageSjis");
-    CodePageUtf8 = addCheckable(CodePageMenu, QStringLiteral("UTF-8"), "CodePageUtf8");
-    CodePageEucJp = addCheckable(CodePageMenu, QStringLiteral("EUC-JP"), "CodePageEucJp");
-    CodePageUtf16 = addCheckable(CodePageMenu, QStringLiteral("UTF-16"), "CodePageUtf16");
-    FoldWidthItem =
-        addCheckable(PopupMenu1, QStringLiteral("全角・半角を区別しない"), "FoldWidthItem");
-    FoldKanaItem =
-        addCheckable(PopupMenu1, QStringLiteral("ひらがな・カタカナを区別しない"), "FoldKanaItem");
+    codePageAutoAction =
+        addCheckable(codePageMenu, QStringLiteral("自動判別"), "codePageAutoAction");
+    codePageSjisAction =
+        addCheckable(codePageMenu, QStringLiteral("Shift_JIS"), "codePageSjisAction");
+    codePageUtf8Action = addCheckable(codePageMenu, QStringLiteral("UTF-8"), "codePageUtf8Action");
+    codePageEucJpAction =
+        addCheckable(codePageMenu, QStringLiteral("EUC-JP"), "codePageEucJpAction");
+    codePageUtf16Action =
+        addCheckable(codePageMenu, QStringLiteral("UTF-16"), "codePageUtf16Action");
+    foldWidthAction =
+        addCheckable(resultMenu, QStringLiteral("全角・半角を区別しない"), "foldWidthAction");
+    foldKanaAction = addCheckable(resultMenu, QStringLiteral("ひらがな・カタカナを区別しない"),
+                                  "foldKanaAction");
 
-    SpeedButton3 = new QToolButton(this);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setText(QStringLiteral("再"));
-    SpeedButton3->setGeometry(303, 28, 26, 22);
+    reloadButton = new QToolButton(this);
+    reloadButton->setObjectName(QStringLiteral("reloadButton"));
+    reloadButton->setText(QStringLiteral("再"));
+    reloadButton->setGeometry(303, 28, 26, 22);
 
-    for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3}) {
+    for (QToolButton* button : {aboutButton, templateButton, reloadButton}) {
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
     }
-    SpeedButton1->setFont(withPixelSize(font(), 11));
-    SpeedButton2->setFont(withPixelSize(font(), 11));
+    aboutButton->setFont(withPixelSize(font(), 11));
+    templateButton->setFont(withPixelSize(font(), 11));
 
     // Reads a running load's progress into the status panel.
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(100);
     connect(progressTimer_, &QTimer::timeout, this, [this] { showLoadProgress(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(2000);
+    reloadTimer = new QTimer(this);
+    reloadTimer->setObjectName(QStringLiteral("reloadTimer"));
+    reloadTimer->setInterval(2000);
 
     // Tab order: the keyword group, the result group, the open and exit buttons.
-    QWidget::setTabOrder(Edit1, Button1);
-    QWidget::setTabOrder(Button1, Button2);
-    QWidget::setTabOrder(Button2, RadioButton1);
-    QWidget::setTabOrder(RadioButton1, RadioButton2);
-    QWidget::setTabOrder(RadioButton2, CheckBox1);
-    QWidget::setTabOrder(CheckBox1, ListBox1);
-    QWidget::setTabOrder(ListBox1, Memo1);
-    QWidget::setTabOrder(Memo1, Button4);
-    QWidget::setTabOrder(Button4, BitBtn9);
+    QWidget::setTabOrder(keywordBox, filterButton);
+    QWidget::setTabOrder(filterButton, clearButton);
+    QWidget::setTabOrder(clearButton, allTermsRadio);
+    QWidget::setTabOrder(allTermsRadio, anyTermRadio);
+    QWidget::setTabOrder(anyTermRadio, liveFilterCheck);
+    QWidget::setTabOrder(liveFilterCheck, resultList);
+    QWidget::setTabOrder(resultList, templateText);
+    QWidget::setTabOrder(templateText, openButton);
+    QWidget::setTabOrder(openButton, exitButton);
 
     dockResultGroup();
 }
 
-void TForm1::dockResultGroup() {
-    if (GroupBox3 == nullptr || Panel1 == nullptr || ListBox1 == nullptr || Memo1 == nullptr) {
+void MainWindow::dockResultGroup() {
+    if (resultGroup == nullptr || statusPanel == nullptr || resultList == nullptr ||
+        templateText == nullptr) {
         return;
     }
-    const QRect client =
-        GroupBox3->rect().adjusted(kGroupBorder, kGroupCaptionHeight, -kGroupBorder, -kGroupBorder);
+    const QRect client = resultGroup->rect().adjusted(kGroupBorder, kGroupCaptionHeight,
+                                                      -kGroupBorder, -kGroupBorder);
     const int left = client.left() + kDockMargin;
     const int width = std::max(0, client.width() - 2 * kDockMargin);
     int top = client.top();                       // first free row from the top
     int bottom = client.top() + client.height();  // first row below the free area
 
-    Panel1->setGeometry(left, top + kDockMargin, width, kPanelHeight);
+    statusPanel->setGeometry(left, top + kDockMargin, width, kPanelHeight);
     top += kDockMargin + kPanelHeight + kDockMargin;
 
-    if (!Memo1->isHidden()) {
+    if (!templateText->isHidden()) {
         const int memoTop = bottom - kDockMargin - kMemoHeight;
-        Memo1->setGeometry(left, memoTop, width, kMemoHeight);
+        templateText->setGeometry(left, memoTop, width, kMemoHeight);
         bottom = memoTop - kDockMargin;
     }
-    ListBox1->setGeometry(left, top + kDockMargin, width,
-                          std::max(0, bottom - kDockMargin - (top + kDockMargin)));
+    resultList->setGeometry(left, top + kDockMargin, width,
+                            std::max(0, bottom - kDockMargin - (top + kDockMargin)));
 }
 
-void TForm1::FormResize() {
-    if (GroupBox3 == nullptr) {
+void MainWindow::resizeResultGroup() {
+    if (resultGroup == nullptr) {
         return;
     }
-    const int left = GroupBox3->x();
-    const int top = GroupBox3->y();
-    GroupBox3->setGeometry(left, top, width() - 2 * left, height() - top - 5);
+    const int left = resultGroup->x();
+    const int top = resultGroup->y();
+    resultGroup->setGeometry(left, top, width() - 2 * left, height() - top - 5);
     dockResultGroup();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    runGuarded([this] { FormResize(); });
+    runGuarded([this] { resizeResultGroup(); });
 }

@@ -11,27 +11,27 @@
 
 #include "ui/main_window.h"
 
-void TForm1::CodePageItemClick(narrowby::CodePageChoice choice) {
+void MainWindow::chooseCodePage(narrowby::CodePageChoice choice) {
     codePageChoice_ = choice;
     // The reload road says "再読込できません" when the file cannot be read, and opens the dialog
     // when there is no current file.
-    SpeedButton3Click();
+    reloadCurrentFile();
     updateCodePageChecks();
 }
 
-void TForm1::updateCodePageChecks() {
+void MainWindow::updateCodePageChecks() {
     using narrowby::CodePageId;
     const std::optional<CodePageId> inUse =
-        AllLines.fileCodePage() ? AllLines.fileCodePage() : codePageChoice_;
-    CodePageAuto->setChecked(!codePageChoice_.has_value());
-    CodePageSjis->setChecked(inUse == CodePageId::Cp932);
-    CodePageUtf8->setChecked(inUse == CodePageId::Utf8);
-    CodePageEucJp->setChecked(inUse == CodePageId::EucJp);
-    CodePageUtf16->setChecked(inUse == CodePageId::Utf16);
+        allLines.fileCodePage() ? allLines.fileCodePage() : codePageChoice_;
+    codePageAutoAction->setChecked(!codePageChoice_.has_value());
+    codePageSjisAction->setChecked(inUse == CodePageId::Cp932);
+    codePageUtf8Action->setChecked(inUse == CodePageId::Utf8);
+    codePageEucJpAction->setChecked(inUse == CodePageId::EucJp);
+    codePageUtf16Action->setChecked(inUse == CodePageId::Utf16);
 }
 
-void TForm1::FoldItemClick() {
-    fold_.width = FoldWidthItem->isChecked();
-    fold_.kana = FoldKanaItem->isChecked();
-    Button1Click();
+void MainWindow::applyFoldItems() {
+    fold_.width = foldWidthAction->isChecked();
+    fold_.kana = foldKanaAction->isChecked();
+    runFilter();
 }

@@ -1,7 +1,7 @@
 // The search commands: filter, clear, exit, the keyword box's changes and the status line.
 //
-// Every search is a click of Button1: the keyword box's text, in the current file's code page,
-// filters AllLines into the result list; the first result becomes the current line, none is
+// Every search is a click of filterButton: the keyword box's text, in the current file's code page,
+// filters allLines into the result list; the first result becomes the current line, none is
 // selected, and the status line follows. Selection changes made here are the program's own and
 // never reported as the user's.
 //
@@ -25,33 +25,33 @@
 
 #include "core/keyword_filter.h"
 #include "core/status_line.h"
-#include "ui/result_list_model.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
+#include "ui/result_list_model.h"
 
 using narrowby::ui::fromUtf8;
 using narrowby::ui::kKeywordLimit;
 
-void TForm1::emptyResultList() {
+void MainWindow::emptyResultList() {
     const QScopedValueRollback<bool> programMade(programSelecting_, true);
     model_->clearResults();
 }
 
-void TForm1::Button1Click() {
+void MainWindow::runFilter() {
     // A load that runs filters its new lines with the box's text when it ends.
     if (loads_.running()) {
         return;
     }
     emptyResultList();
-    const QByteArray typed = Edit1->text().toUtf8();
+    const QByteArray typed = keywordBox->text().toUtf8();
     std::vector<std::string> terms = narrowby::termsFromTypedText(
         std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())),
-        AllLines.codePage(), fold_);
+        allLines.codePage(), fold_);
     const narrowby::MatchMode mode =
-        RadioButton1->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
+        allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
     // The job reads a view of the lines that keeps them alive while it runs, whatever a load
-    // puts in AllLines meanwhile; a newer run stops it and drops its lines.
-    auto work = [lines = AllLines, terms = std::move(terms), mode, maxView = MaxView,
+    // puts in allLines meanwhile; a newer run stops it and drops its lines.
+    auto work = [lines = allLines, terms = std::move(terms), mode, maxView = resultLimit,
                  fold = fold_](const std::atomic<bool>& stop) {
         return narrowby::runFilter(lines, terms, mode, maxView, fold, &stop);
     };
@@ -59,41 +59,41 @@ void TForm1::Button1Click() {
             std::move(work),
             [this](narrowby::FilterResult result) { showFilterResult(std::move(result)); },
             workBudget_)) {
-        Panel1->setText(QStringLiteral(" 検索中..."));
+        statusPanel->setText(QStringLiteral(" 検索中..."));
     }
 }
 
-void TForm1::showFilterResult(narrowby::FilterResult result) {
-    Keywords = std::move(result.terms);
+void MainWindow::showFilterResult(narrowby::FilterResult result) {
+    searchTerms = std::move(result.terms);
     {
         const QScopedValueRollback<bool> programMade(programSelecting_, true);
-        model_->setResults(std::move(result.lines), Keywords, fold_);
+        model_->setResults(std::move(result.lines), searchTerms, fold_);
         if (model_->rowCount() > 0) {
             // The first line becomes current; nothing is selected.
-            ListBox1->selectionModel()->setCurrentIndex(model_->index(0, 0),
-                                                        QItemSelectionModel::NoUpdate);
+            resultList->selectionModel()->setCurrentIndex(model_->index(0, 0),
+                                                          QItemSelectionModel::NoUpdate);
         }
     }
-    ListBox1Click();
+    showStatusLine();
 }
 
-void TForm1::Button2Click() {
+void MainWindow::clearKeywords() {
     emptyResultList();
     setKeywordText(QString());
-    Button1Click();
+    runFilter();
 }
 
-void TForm1::BitBtn9Click() {
+void MainWindow::exitWindow() {
     close();
 }
 
-void TForm1::Edit1Change() {
+void MainWindow::keywordsChanged() {
     // A text longer than the typing limit can only come from the program; the limit follows the
     // text down again as the user shortens it, and never lets typing lengthen it.
-    const int length = static_cast<int>(Edit1->text().size());
-    if (Edit1->maxLength() > kKeywordLimit && length < Edit1->maxLength()) {
+    const int length = static_cast<int>(keywordBox->text().size());
+    if (keywordBox->maxLength() > kKeywordLimit && length < keywordBox->maxLength()) {
         const int limit = std::max(kKeywordLimit, length);
-        QTimer::singleShot(0, Edit1, [edit = Edit1, limit] {
+        QTimer::singleShot(0, keywordBox, [edit = keywordBox, limit] {
             if (edit->text().size() <= limit && edit->maxLength() > limit) {
                 const int cursor = edit->cursorPosition();
                 edit->setMaxLength(limit);
@@ -101,34 +101,34 @@ void TForm1::Edit1Change() {
             }
         });
     }
-    if (CheckBox1->isChecked()) {
-        Button1Click();
+    if (liveFilterCheck->isChecked()) {
+        runFilter();
     }
 }
 
-void TForm1::setKeywordText(const QString& text) {
-    if (text == Edit1->text()) {
+void MainWindow::setKeywordText(const QString& text) {
+    if (text == keywordBox->text()) {
         return;
     }
     const int length = static_cast<int>(text.size());
-    if (length > Edit1->maxLength()) {
-        Edit1->setMaxLength(length);
+    if (length > keywordBox->maxLength()) {
+        keywordBox->setMaxLength(length);
     }
-    Edit1->setText(text);
+    keywordBox->setText(text);
 }
 
-void TForm1::ListBox1Click() {
+void MainWindow::showStatusLine() {
     const int rows = model_->rowCount();
-    const QModelIndex current = ListBox1->currentIndex();
+    const QModelIndex current = resultList->currentIndex();
     std::optional<std::uint64_t> currentRow;
     if (current.isValid() && current.row() < rows) {
         currentRow = static_cast<std::uint64_t>(current.row());
     }
     const QString status = fromUtf8(narrowby::composeStatusLine(
-        currentRow, static_cast<std::uint64_t>(rows), AllLines.lineCount(), MaxView));
-    Panel1->setText(status);
-    Panel1->setToolTip(status);
+        currentRow, static_cast<std::uint64_t>(rows), allLines.lineCount(), resultLimit));
+    statusPanel->setText(status);
+    statusPanel->setToolTip(status);
     if (currentRow) {
-        ListBox1Hint = model_->rowText(current.row());
+        listHint = model_->rowText(current.row());
     }
 }

@@ -15,7 +15,7 @@ namespace narrowby::ui {
 
 inline constexpr int kClientWidth = 339;
 inline constexpr int kClientHeight = 257;
-inline constexpr int kKeywordLimit = 100;  // Edit1's typing limit
+inline constexpr int kKeywordLimit = 100;  // keywordBox's typing limit
 
 inline QString fromLocalBytes(const std::string& bytes) {
     return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));

@@ -27,8 +27,8 @@ bool setModified(const QString& path, qint64 seconds) {
     return ::utimes(QFile::encodeName(path).constData(), times) == 0;
 }
 
-void pressEscape(TForm1* form) {
-    form->FormKeyUp(Qt::Key_Escape, Qt::NoModifier);
+void pressEscape(MainWindow* form) {
+    form->windowKeyUp(Qt::Key_Escape, Qt::NoModifier);
 }
 
 }  // namespace
@@ -54,18 +54,18 @@ class BackgroundTest : public QObject {
     // the status as they were.
     void escapeStopsALoadAndKeepsEverything() {
         const QStringList rows = rowTexts(form_.get());
-        const QString status = form_->Panel1->text();
+        const QString status = form_->statusPanel->text();
         scratch_->write(kDataName, kNew);
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         QVERIFY(form_->loading());
-        QVERIFY2(form_->Panel1->text().startsWith(QStringLiteral(" 読込中 ")),
-                 qPrintable(form_->Panel1->text()));
+        QVERIFY2(form_->statusPanel->text().startsWith(QStringLiteral(" 読込中 ")),
+                 qPrintable(form_->statusPanel->text()));
         pressEscape(form_.get());
         QVERIFY(!form_->loading());
-        QCOMPARE(form_->Panel1->text(), status);
+        QCOMPARE(form_->statusPanel->text(), status);
         QTest::qWait(100);
         QCOMPARE(rowTexts(form_.get()), rows);
-        QCOMPARE(form_->Panel1->text(), status);
+        QCOMPARE(form_->statusPanel->text(), status);
         QCOMPARE(form_->currentFile(), kDataName);
     }
 
@@ -75,9 +75,9 @@ class BackgroundTest : public QObject {
         const QStringList rows = rowTexts(form_.get());
         MessageBoxAnswerer answerer;
         scratch_->write(kDataName, kNew);
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         QVERIFY(QFile::remove(scratch_->path(kDataName)));
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         QTRY_COMPARE(answerer.texts(), QStringList{QStringLiteral("再読込できません")});
         QTest::qWait(50);
         QCOMPARE(rowTexts(form_.get()), rows);
@@ -86,8 +86,8 @@ class BackgroundTest : public QObject {
         scratch_->write(kDataName, kNew);
         scratch_->write(QStringLiteral("other.txt"), "other line\n");
         form_->setCurrentFile(kDataName);
-        form_->SpeedButton3Click();
-        form_->FormDropFiles(scratch_->path(QStringLiteral("other.txt")));
+        form_->reloadCurrentFile();
+        form_->openDroppedFile(scratch_->path(QStringLiteral("other.txt")));
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("other line")});
         QTest::qWait(50);
         QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("other line")});
@@ -97,48 +97,48 @@ class BackgroundTest : public QObject {
     // Typing during a load is kept; the filter after the load takes the box's text as it is
     // then.
     void keystrokesDuringALoadFilterTheNewLines() {
-        form_->CheckBox1->setChecked(true);
+        form_->liveFilterCheck->setChecked(true);
         scratch_->write(kDataName, kNew);
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         QVERIFY(form_->loading());
-        form_->Edit1->setText(QStringLiteral("che"));
-        form_->Edit1->setText(QStringLiteral("apple"));
+        form_->keywordBox->setText(QStringLiteral("che"));
+        form_->keywordBox->setText(QStringLiteral("apple"));
         QTRY_VERIFY(!form_->loading());
         QTRY_COMPARE(rowTexts(form_.get()),
                      (QStringList{QStringLiteral("apple new"), QStringLiteral("apple old")}));
-        QCOMPARE(form_->Panel1->text(), QStringLiteral(" 検索数 ( 1 / 2 )  全データ数 ( 3 )"));
+        QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索数 ( 1 / 2 )  全データ数 ( 3 )"));
     }
 
     // A newer search stops the one before it; the list and the status end as a search in place
     // of the latest text gives them.
     void newerSearchSupersedesAnOlderOne() {
-        form_->Edit1->setText(QStringLiteral("apple"));
-        form_->Button1Click();
-        QCOMPARE(form_->Panel1->text(), QStringLiteral(" 検索中..."));
-        form_->Edit1->setText(QStringLiteral("cherry"));
-        form_->Button1Click();
+        form_->keywordBox->setText(QStringLiteral("apple"));
+        form_->runFilter();
+        QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索中..."));
+        form_->keywordBox->setText(QStringLiteral("cherry"));
+        form_->runFilter();
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
-        const QString status = form_->Panel1->text();
+        const QString status = form_->statusPanel->text();
         QTest::qWait(50);
         QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
 
         form_->setWorkBudget(60000ms);
-        form_->Button1Click();
+        form_->runFilter();
         QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
-        QCOMPARE(form_->Panel1->text(), status);
+        QCOMPARE(form_->statusPanel->text(), status);
     }
 
     // A file that only grew is read by its new bytes; its last line, cut before, is whole again.
     void grownFileShowsItsNewLines() {
         scratch_->write(kDataName, "apple pie\nbana");
         form_->setWorkBudget(60000ms);
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         QCOMPARE(rowTexts(form_.get()).size(), 2);
         QFile file(scratch_->path(kDataName));
         QVERIFY(file.open(QIODevice::Append));
         file.write("na split\r\ncherry\n");
         file.close();
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         QCOMPARE(rowTexts(form_.get()),
                  (QStringList{QStringLiteral("apple pie"), QStringLiteral("banana split"),
                               QStringLiteral("cherry")}));
@@ -149,22 +149,22 @@ class BackgroundTest : public QObject {
     void writeDuringALoadIsNoticedByTheNextTick() {
         const QString path = scratch_->path(kDataName);
         QVERIFY(setModified(path, 1600000000));
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         // The load reads and ends on its thread; its lines wait in the event queue meanwhile.
         std::this_thread::sleep_for(300ms);
         scratch_->write(kDataName, kNew);
         QVERIFY(setModified(path, 1600000100));
         QTRY_VERIFY(!form_->loading());
-        QCOMPARE(form_->FileTime, 1600000000);
+        QCOMPARE(form_->recordedFileTime, 1600000000);
         QTRY_COMPARE(rowTexts(form_.get()).size(), 3);
-        form_->Timer1Timer();
+        form_->pollFile();
         QTRY_COMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
-        QCOMPARE(form_->FileTime, 1600000100);
+        QCOMPARE(form_->recordedFileTime, 1600000100);
     }
 
   private:
     std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
 };
 
 QTEST_MAIN(BackgroundTest)
