@@ -57,7 +57,6 @@ MainWindow::~MainWindow() {
     resultList = nullptr;
     delete model_;
     model_ = nullptr;
-    allLines.clear();
     searchTerms.clear();
     if (theMainWindow == this) {
         theMainWindow = nullptr;
@@ -119,8 +118,21 @@ void MainWindow::wireEvents() {
     connect(resultList, &narrowby::ui::ResultListView::userSelectionChanged, this,
             guardedSlot(&MainWindow::showStatusLine));
 
+    connect(&file_, &narrowby::ui::FileSession::pathChanged, openButton, &QWidget::setToolTip);
+    connect(&file_, &narrowby::ui::FileSession::progress, this,
+            [this](quint64 done, quint64 total) { showLoadProgress(done, total); });
+    // A load that does not end with new lines gives the status panel back.
+    auto restoreStatus = [this] { statusPanel->setText(statusBeforeLoad_); };
+    connect(&file_, &narrowby::ui::FileSession::failed, this, restoreStatus);
+    connect(&file_, &narrowby::ui::FileSession::cancelled, this, restoreStatus);
+
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { focusMoved(now); });
+}
+
+void MainWindow::setWorkBudget(std::chrono::milliseconds budget) {
+    workBudget_ = budget;
+    file_.setWorkBudget(budget);
 }
 
 void MainWindow::runGuarded(const std::function<void()>& handler) {

@@ -44,6 +44,7 @@
 #include "core/line_store.h"
 #include "core/text_fold.h"
 #include "settings/settings.h"
+#include "ui/file_session.h"
 #include "ui/job_runner.h"
 #include "ui/result_list_view.h"
 
@@ -63,19 +64,6 @@ class QToolButton;
 namespace narrowby::ui {
 class ResultListModel;
 }
-
-namespace narrowby::ui {
-
-// What a load job hands to the window: how the load went, the new lines, and the file's time
-// taken before its bytes were read (a write during the read is then noticed by the next poll).
-struct LoadOutcome {
-    LoadResult result;
-    LineStore lines;
-    std::int32_t fileTime = 0;
-    CodePageChoice choice;  // the code page the load was asked for
-};
-
-}  // namespace narrowby::ui
 
 // What the window takes from whoever starts it, so tests can start it with any settings file
 // and command line.
@@ -132,13 +120,11 @@ class MainWindow : public QWidget {
     QTimer* reloadTimer;
 
     // Data members.
-    narrowby::LineStore allLines;
     std::int32_t resultLimit = 0;
     std::vector<std::string> searchTerms;
     std::int32_t savedTipPause = -1;
     QColor savedTipColor;
     QFont savedTipFont;
-    std::int32_t recordedFileTime = 0;
 
     // Control state that the original form kept in Tag and Hint properties.
     int startFileFromCommandLine = 0;
@@ -154,21 +140,13 @@ class MainWindow : public QWidget {
 
     narrowby::ui::ResultListModel* resultModel() const { return model_; }
 
+    narrowby::ui::FileSession& fileSession() { return file_; }
+
     // How long a load or a filter runs in place before the window goes on answering and takes
     // its result later (see job_runner.h). Tests set 0 to make every job finish later.
-    void setWorkBudget(std::chrono::milliseconds budget) { workBudget_ = budget; }
-    // True while a load runs off the window's thread; Esc stops it.
-    bool loading() const { return loads_.running(); }
-    // Stops the running load; the lines, the list and the status stay as they were.
-    void cancelLoad();
-    // The code page every load of this window asks for (nullopt: each file's own, detected).
-    narrowby::CodePageChoice codePageChoice() const { return codePageChoice_; }
+    void setWorkBudget(std::chrono::milliseconds budget);
     // The folds every search of this window applies.
     narrowby::FoldOptions foldOptions() const { return fold_; }
-
-    // The current file's path as typed or chosen (empty: none); openButton's tool tip shows it.
-    QString currentFile() const;
-    void setCurrentFile(const QString& path);
 
     // Runs `handler`; a failure that escapes it is shown in the failure message box (captioned
     // with the application title) and the program goes on. Every event entry point uses it, and
@@ -230,42 +208,29 @@ class MainWindow : public QWidget {
     void updateCodePageChecks();
     // Empties the result list; a change the program makes, never reported as the user's.
     void emptyResultList();
-    // What a load road does when its load has ended: `loaded` false when it failed (the lines
-    // untouched); `fileTime` is the file's time taken before its bytes were read.
-    using LoadDone = std::function<void(bool loaded, std::int32_t fileTime)>;
-    // May the load read only what was added to the file since the lines were loaded?
-    enum class LoadKind { Whole, GrownOrWhole };
-    // The road every load takes (start-up, open, drop, reload): load `path` off the window's
-    // thread, then, on it, replace allLines, filter them with the keyword box's text at that
-    // moment, and call `done`. A failure of either step calls done(false) with the lines as they
-    // were. A newer load or Esc drops this one: `done` is then never called.
-    void loadAndFilter(const QString& path, LoadKind kind, LoadDone done);
+    // The road every load takes (start-up, open, drop, reload): the file session loads `path`;
+    // then, on the window's thread, the filter runs over the new lines with the keyword box's
+    // text at that moment, and `done` is called. A failure of either step calls done(false) with
+    // the lines as they were. A newer load or Esc drops this one: `done` is then never called.
+    void loadAndFilter(const QString& path, narrowby::ui::FileSession::LoadKind kind,
+                       narrowby::ui::FileSession::LoadDone done);
     // The open and drop roads after a file is named: load and filter, empty and focus the
     // keyword box, record the file time, make the file current; `failed` runs when the load
     // fails.
     void openPath(const QString& path, std::function<void()> failed);
     // Shows a filter run's lines in the list, the first as the current line, and the status.
     void showFilterResult(narrowby::FilterResult result);
-    // The status panel while a load runs: how much of the file is read.
-    void showLoadProgress();
-    void endLoadProgress(bool restoreStatus);
+    // The status panel while a load runs: how much of the file is read, in bytes.
+    void showLoadProgress(quint64 done, quint64 total);
     // Sets keywordBox's text whole (past its typing limit); raises keywordsChanged only when it
     // differs.
     void setKeywordText(const QString& text);
 
     StartupContext context_;
-    narrowby::ui::JobRunner<narrowby::ui::LoadOutcome> loads_{this};
+    narrowby::ui::FileSession file_;
     narrowby::ui::JobRunner<narrowby::FilterResult> filters_{this};
     std::chrono::milliseconds workBudget_{50};
-    // The running load's progress, read by progressTimer_; null when none runs.
-    std::shared_ptr<narrowby::LoadProgress> loadProgress_;
-    QTimer* progressTimer_ = nullptr;
     QString statusBeforeLoad_;  // the status panel's text, given back when a load does not end
-    // The lines allLines held before the last load; their memory serves the next load.
-    narrowby::LineStore retiredLines_;
-    // The code page allLines were loaded as asked for: a file that grew is read by its new bytes
-    // only while the window still asks for it.
-    narrowby::CodePageChoice linesChoice_ = narrowby::kAutomaticCodePage;
     narrowby::ui::ResultListModel* model_ = nullptr;
     // True while the program itself changes the list's rows, current line or selection (each
     // such change holds it with a QScopedValueRollback); those changes are not the user's.
@@ -281,7 +246,6 @@ class MainWindow : public QWidget {
     int hoverRow_ = -1;
     QString hoverText_;
     QMetaObject::Connection hoverRowsWatch_;
-    narrowby::CodePageChoice codePageChoice_ = narrowby::kAutomaticCodePage;
     narrowby::FoldOptions fold_;
 };
 

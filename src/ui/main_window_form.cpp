@@ -138,7 +138,7 @@ void MainWindow::buildForm() {
 
     resultList = new narrowby::ui::ResultListView(resultGroup);
     resultList->setObjectName(QStringLiteral("resultList"));
-    model_ = new narrowby::ui::ResultListModel(&allLines, this);
+    model_ = new narrowby::ui::ResultListModel(&file_.lines(), this);
     resultList->setModel(model_);
     resultList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -284,11 +284,6 @@ void MainWindow::buildForm() {
     }
     aboutButton->setFont(withPixelSize(font(), 11));
     templateButton->setFont(withPixelSize(font(), 11));
-
-    // Reads a running load's progress into the status panel.
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(100);
-    connect(progressTimer_, &QTimer::timeout, this, [this] { showLoadProgress(); });
 
     reloadTimer = new QTimer(this);
     reloadTimer->setObjectName(QStringLiteral("reloadTimer"));

@@ -38,7 +38,7 @@ void MainWindow::windowKeyUp(int key, Qt::KeyboardModifiers) {
             clearKeywords();
             break;
         case Qt::Key_Escape:
-            cancelLoad();
+            file_.cancel();
             break;
         default:
             break;

@@ -12,7 +12,7 @@
 #include "ui/main_window.h"
 
 void MainWindow::chooseCodePage(narrowby::CodePageChoice choice) {
-    codePageChoice_ = choice;
+    file_.setCodePageChoice(choice);
     // The reload road says "再読込できません" when the file cannot be read, and opens the dialog
     // when there is no current file.
     reloadCurrentFile();
@@ -21,9 +21,8 @@ void MainWindow::chooseCodePage(narrowby::CodePageChoice choice) {
 
 void MainWindow::updateCodePageChecks() {
     using narrowby::CodePageId;
-    const std::optional<CodePageId> inUse =
-        allLines.fileCodePage() ? allLines.fileCodePage() : codePageChoice_;
-    codePageAutoAction->setChecked(!codePageChoice_.has_value());
+    const std::optional<CodePageId> inUse = file_.codePageInUse();
+    codePageAutoAction->setChecked(!file_.codePageChoice().has_value());
     codePageSjisAction->setChecked(inUse == CodePageId::Cp932);
     codePageUtf8Action->setChecked(inUse == CodePageId::Utf8);
     codePageEucJpAction->setChecked(inUse == CodePageId::EucJp);

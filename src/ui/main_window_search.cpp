@@ -39,19 +39,19 @@ void MainWindow::emptyResultList() {
 
 void MainWindow::runFilter() {
     // A load that runs filters its new lines with the box's text when it ends.
-    if (loads_.running()) {
+    if (file_.loading()) {
         return;
     }
     emptyResultList();
     const QByteArray typed = keywordBox->text().toUtf8();
     std::vector<std::string> terms = narrowby::termsFromTypedText(
         std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())),
-        allLines.codePage(), fold_);
+        file_.lines().codePage(), fold_);
     const narrowby::MatchMode mode =
         allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
     // The job reads a view of the lines that keeps them alive while it runs, whatever a load
     // puts in allLines meanwhile; a newer run stops it and drops its lines.
-    auto work = [lines = allLines, terms = std::move(terms), mode, maxView = resultLimit,
+    auto work = [lines = file_.lines(), terms = std::move(terms), mode, maxView = resultLimit,
                  fold = fold_](const std::atomic<bool>& stop) {
         return narrowby::runFilter(lines, terms, mode, maxView, fold, &stop);
     };
@@ -125,7 +125,7 @@ void MainWindow::showStatusLine() {
         currentRow = static_cast<std::uint64_t>(current.row());
     }
     const QString status = fromUtf8(narrowby::composeStatusLine(
-        currentRow, static_cast<std::uint64_t>(rows), allLines.lineCount(), resultLimit));
+        currentRow, static_cast<std::uint64_t>(rows), file_.lines().lineCount(), resultLimit));
     statusPanel->setText(status);
     statusPanel->setToolTip(status);
     if (currentRow) {

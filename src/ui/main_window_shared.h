@@ -1,32 +1,13 @@
 // What the window's own source files share, and nothing outside them includes: the designed
-// client size, the keyword box's typing limit and the conversions between Qt's strings and the
-// core's byte strings.
-//
-// File names cross to the core in the local 8-bit encoding (QFile's), so that a name Qt read from
-// the system reaches the system again byte for byte; the core's messages are UTF-8.
+// client size and the keyword box's typing limit.
 #pragma once
 
-#include <QByteArray>
-#include <QFile>
-#include <QString>
-#include <string>
+#include "ui/byte_strings.h"
 
 namespace narrowby::ui {
 
 inline constexpr int kClientWidth = 339;
 inline constexpr int kClientHeight = 257;
 inline constexpr int kKeywordLimit = 100;  // keywordBox's typing limit
-
-inline QString fromLocalBytes(const std::string& bytes) {
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-inline std::string toLocalBytes(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
-
-inline QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace narrowby::ui

@@ -54,15 +54,15 @@ void MainWindow::startUp() {
             if (argument.isEmpty() || isSwitch(argument)) {
                 continue;
             }
-            setCurrentFile(argument);
+            file_.setPath(argument);
             startFileFromCommandLine = 1;
         }
 
-        const QString startFile = currentFile();
+        const QString startFile = file_.path();
         if (!startFile.isEmpty()) {
             // A start-up load records no file time: the first tick after it reloads once.
             loadAndFilter(
-                startFile, LoadKind::Whole,
+                startFile, narrowby::ui::FileSession::LoadKind::Whole,
                 [this, startFile, fromCommandLine = startFileFromCommandLine == 1](bool loaded,
                                                                                    std::int32_t) {
                     if (loaded) {
@@ -107,7 +107,7 @@ void MainWindow::applySettings() {
     if (!startFile.isEmpty()) {
         openDialog->selectFile(startFile);
     }
-    setCurrentFile(startFile);
+    file_.setPath(startFile);
     reportFailures(SettingKey::StartReadText);
 
     keywordInputMode = record.inputMode;
@@ -159,7 +159,7 @@ void MainWindow::applySettings() {
     }
     reportFailures(SettingKey::ListFontSize);
 
-    codePageChoice_ = record.codePage;
+    file_.setCodePageChoice(record.codePage);
     reportFailures(SettingKey::CodePage);
 
     fold_.width = record.foldWidth;

@@ -57,16 +57,16 @@ class BackgroundTest : public QObject {
         const QString status = form_->statusPanel->text();
         scratch_->write(kDataName, kNew);
         form_->reloadCurrentFile();
-        QVERIFY(form_->loading());
+        QVERIFY(form_->fileSession().loading());
         QVERIFY2(form_->statusPanel->text().startsWith(QStringLiteral(" 読込中 ")),
                  qPrintable(form_->statusPanel->text()));
         pressEscape(form_.get());
-        QVERIFY(!form_->loading());
+        QVERIFY(!form_->fileSession().loading());
         QCOMPARE(form_->statusPanel->text(), status);
         QTest::qWait(100);
         QCOMPARE(rowTexts(form_.get()), rows);
         QCOMPARE(form_->statusPanel->text(), status);
-        QCOMPARE(form_->currentFile(), kDataName);
+        QCOMPARE(form_->fileSession().path(), kDataName);
     }
 
     // A newer load drops the one before it; a newer one that fails leaves the lines as they were
@@ -81,17 +81,17 @@ class BackgroundTest : public QObject {
         QTRY_COMPARE(answerer.texts(), QStringList{QStringLiteral("再読込できません")});
         QTest::qWait(50);
         QCOMPARE(rowTexts(form_.get()), rows);
-        QCOMPARE(form_->currentFile(), QString());
+        QCOMPARE(form_->fileSession().path(), QString());
 
         scratch_->write(kDataName, kNew);
         scratch_->write(QStringLiteral("other.txt"), "other line\n");
-        form_->setCurrentFile(kDataName);
+        form_->fileSession().setPath(kDataName);
         form_->reloadCurrentFile();
         form_->openDroppedFile(scratch_->path(QStringLiteral("other.txt")));
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("other line")});
         QTest::qWait(50);
         QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("other line")});
-        QCOMPARE(form_->currentFile(), scratch_->path(QStringLiteral("other.txt")));
+        QCOMPARE(form_->fileSession().path(), scratch_->path(QStringLiteral("other.txt")));
     }
 
     // Typing during a load is kept; the filter after the load takes the box's text as it is
@@ -100,10 +100,10 @@ class BackgroundTest : public QObject {
         form_->liveFilterCheck->setChecked(true);
         scratch_->write(kDataName, kNew);
         form_->reloadCurrentFile();
-        QVERIFY(form_->loading());
+        QVERIFY(form_->fileSession().loading());
         form_->keywordBox->setText(QStringLiteral("che"));
         form_->keywordBox->setText(QStringLiteral("apple"));
-        QTRY_VERIFY(!form_->loading());
+        QTRY_VERIFY(!form_->fileSession().loading());
         QTRY_COMPARE(rowTexts(form_.get()),
                      (QStringList{QStringLiteral("apple new"), QStringLiteral("apple old")}));
         QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索数 ( 1 / 2 )  全データ数 ( 3 )"));
@@ -154,12 +154,12 @@ class BackgroundTest : public QObject {
         std::this_thread::sleep_for(300ms);
         scratch_->write(kDataName, kNew);
         QVERIFY(setModified(path, 1600000100));
-        QTRY_VERIFY(!form_->loading());
-        QCOMPARE(form_->recordedFileTime, 1600000000);
+        QTRY_VERIFY(!form_->fileSession().loading());
+        QCOMPARE(form_->fileSession().fileTime(), 1600000000);
         QTRY_COMPARE(rowTexts(form_.get()).size(), 3);
         form_->pollFile();
         QTRY_COMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
-        QCOMPARE(form_->recordedFileTime, 1600000100);
+        QCOMPARE(form_->fileSession().fileTime(), 1600000100);
     }
 
   private:

@@ -136,14 +136,14 @@ class FilesTest : public QObject {
         QFETCH(qint64, shift);
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        QCOMPARE(form_->recordedFileTime, 0);
+        QCOMPARE(form_->fileSession().fileTime(), 0);
 
         form_->resultList->setFocus();
         form_->keywordBox->setText(QStringLiteral("pie"));  // live filtering is off: nothing runs
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
         form_->pollFile();
         QCOMPARE(rowTexts(form_.get()), QStringList{"apple pie"});
-        QCOMPARE(form_->recordedFileTime, kTime);
+        QCOMPARE(form_->fileSession().fileTime(), kTime);
         QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
 
         form_->keywordBox->setText(QStringLiteral("banana"));
@@ -156,7 +156,7 @@ class FilesTest : public QObject {
         form_->pollFile();
         QCOMPARE(rowTexts(form_.get()), QStringList{"banana bread"});
         QCOMPARE(form_->keywordBox->text(), QStringLiteral("banana"));
-        QCOMPARE(form_->recordedFileTime, kTime + shift);
+        QCOMPARE(form_->fileSession().fileTime(), kTime + shift);
         QCOMPARE(form_->openButton->toolTip(), kDataName);
     }
 
@@ -166,14 +166,14 @@ class FilesTest : public QObject {
         form_->keywordBox->setText(QStringLiteral("banana"));
         QVERIFY(showActive(form_.get()));
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{"banana"});
-        QTRY_COMPARE(form_->recordedFileTime, kTime);
+        QTRY_COMPARE(form_->fileSession().fileTime(), kTime);
     }
 
     void deletedFileReportsOnceThenStaysSilent() {
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
         form_->pollFile();
-        QCOMPARE(form_->recordedFileTime, kTime);
+        QCOMPARE(form_->fileSession().fileTime(), kTime);
         ModalAnswerer answerer(form_.get());
 
         QVERIFY(QFile::remove(dataPath_));
@@ -184,7 +184,7 @@ class FilesTest : public QObject {
         QCOMPARE(answerer.currentFileAtMessage, QStringList{QString()});
         QCOMPARE(form_->openButton->toolTip(), QString());
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
-        QCOMPARE(form_->recordedFileTime, kTime);
+        QCOMPARE(form_->fileSession().fileTime(), kTime);
 
         form_->pollFile();
         form_->pollFile();
@@ -274,12 +274,12 @@ class FilesTest : public QObject {
             QCOMPARE(rowTexts(form_.get()), rows);
             QCOMPARE(form_->keywordBox->text(), QString());
             QCOMPARE(form_->focusWidget(), form_->keywordBox);
-            QCOMPARE(form_->recordedFileTime, kTime + 7);
+            QCOMPARE(form_->fileSession().fileTime(), kTime + 7);
             QCOMPARE(form_->openButton->toolTip(), newPath);
         } else {
             QCOMPARE(rowTexts(form_.get()), rowsBefore);
             QCOMPARE(form_->keywordBox->text(), QStringLiteral("apple"));
-            QCOMPARE(form_->recordedFileTime, 0);
+            QCOMPARE(form_->fileSession().fileTime(), 0);
             QCOMPARE(form_->openButton->toolTip(), kDataName);
         }
     }

@@ -122,7 +122,8 @@ class ReadingTest : public QObject {
 
         QCOMPARE(answerer.texts(), messages);
         QCOMPARE(checkedItems(form.get()), checked);
-        QCOMPARE(form->codePageChoice().has_value(), !checked.contains("codePageAutoAction"));
+        QCOMPARE(form->fileSession().codePageChoice().has_value(),
+                 !checked.contains("codePageAutoAction"));
         QCOMPARE(search(form.get(), kTerm), matches);
     }
 
@@ -137,18 +138,18 @@ class ReadingTest : public QObject {
         form->codePageEucJpAction->trigger();
         QCOMPARE(rowTexts(form.get()), QStringList{kTerm});  // the keywords are kept
         QCOMPARE(form->keywordBox->text(), kTerm);
-        QCOMPARE(form->codePageChoice(), std::optional{narrowby::CodePageId::EucJp});
+        QCOMPARE(form->fileSession().codePageChoice(), std::optional{narrowby::CodePageId::EucJp});
         QCOMPARE(checkedItems(form.get()), QStringList{"codePageEucJpAction"});
-        QCOMPARE(form->currentFile(), QStringLiteral("euc.txt"));
+        QCOMPARE(form->fileSession().path(), QStringLiteral("euc.txt"));
 
         form->openDroppedFile(scratch_->path(QStringLiteral("sjis.txt")));
-        QCOMPARE(form->currentFile(), scratch_->path(QStringLiteral("sjis.txt")));
+        QCOMPARE(form->fileSession().path(), scratch_->path(QStringLiteral("sjis.txt")));
         QCOMPARE(search(form.get(), kTerm), QStringList());
         QCOMPARE(checkedItems(form.get()), QStringList{"codePageEucJpAction"});
 
         form->codePageAutoAction->trigger();
         QCOMPARE(rowTexts(form.get()), QStringList{kTerm});
-        QCOMPARE(form->codePageChoice(), narrowby::CodePageChoice());
+        QCOMPARE(form->fileSession().codePageChoice(), narrowby::CodePageChoice());
         QCOMPARE(checkedItems(form.get()),
                  (QStringList{"codePageAutoAction", "codePageSjisAction"}));
         QCOMPARE(answerer.texts(), QStringList());
@@ -164,15 +165,15 @@ class ReadingTest : public QObject {
 
         form->codePageUtf8Action->trigger();
         QCOMPARE(answerer.texts(), QStringList{"再読込できません"});
-        QCOMPARE(form->currentFile(), QString());
-        QCOMPARE(form->codePageChoice(), std::optional{narrowby::CodePageId::Utf8});
+        QCOMPARE(form->fileSession().path(), QString());
+        QCOMPARE(form->fileSession().codePageChoice(), std::optional{narrowby::CodePageId::Utf8});
         QCOMPARE(rowTexts(form.get()), (QStringList{kTerm, "abc"}));
         QCOMPARE(checkedItems(form.get()), QStringList{"codePageEucJpAction"});  // the lines listed
 
         form->codePageSjisAction->trigger();
         QCOMPARE(dialogs.shown, 1);
         QCOMPARE(answerer.texts().size(), 1);
-        QCOMPARE(form->codePageChoice(), std::optional{narrowby::CodePageId::Cp932});
+        QCOMPARE(form->fileSession().codePageChoice(), std::optional{narrowby::CodePageId::Cp932});
     }
 
     // The fold items start from the settings; switching one runs the filter again.
