@@ -57,7 +57,6 @@ MainWindow::~MainWindow() {
     resultList = nullptr;
     delete model_;
     model_ = nullptr;
-    searchTerms.clear();
     if (theMainWindow == this) {
         theMainWindow = nullptr;
     }
@@ -131,8 +130,8 @@ void MainWindow::wireEvents() {
 }
 
 void MainWindow::setWorkBudget(std::chrono::milliseconds budget) {
-    workBudget_ = budget;
     file_.setWorkBudget(budget);
+    search_.setWorkBudget(budget);
 }
 
 void MainWindow::runGuarded(const std::function<void()>& handler) {

@@ -45,8 +45,8 @@
 #include "core/text_fold.h"
 #include "settings/settings.h"
 #include "ui/file_session.h"
-#include "ui/job_runner.h"
 #include "ui/result_list_view.h"
+#include "ui/search_session.h"
 
 class QAction;
 class QCheckBox;
@@ -120,8 +120,6 @@ class MainWindow : public QWidget {
     QTimer* reloadTimer;
 
     // Data members.
-    std::int32_t resultLimit = 0;
-    std::vector<std::string> searchTerms;
     std::int32_t savedTipPause = -1;
     QColor savedTipColor;
     QFont savedTipFont;
@@ -141,12 +139,11 @@ class MainWindow : public QWidget {
     narrowby::ui::ResultListModel* resultModel() const { return model_; }
 
     narrowby::ui::FileSession& fileSession() { return file_; }
+    narrowby::ui::SearchSession& searchSession() { return search_; }
 
     // How long a load or a filter runs in place before the window goes on answering and takes
     // its result later (see job_runner.h). Tests set 0 to make every job finish later.
     void setWorkBudget(std::chrono::milliseconds budget);
-    // The folds every search of this window applies.
-    narrowby::FoldOptions foldOptions() const { return fold_; }
 
     // Runs `handler`; a failure that escapes it is shown in the failure message box (captioned
     // with the application title) and the program goes on. Every event entry point uses it, and
@@ -219,7 +216,7 @@ class MainWindow : public QWidget {
     // fails.
     void openPath(const QString& path, std::function<void()> failed);
     // Shows a filter run's lines in the list, the first as the current line, and the status.
-    void showFilterResult(narrowby::FilterResult result);
+    void showFilterResult(std::vector<narrowby::LineIndex> lines);
     // The status panel while a load runs: how much of the file is read, in bytes.
     void showLoadProgress(quint64 done, quint64 total);
     // Sets keywordBox's text whole (past its typing limit); raises keywordsChanged only when it
@@ -228,8 +225,7 @@ class MainWindow : public QWidget {
 
     StartupContext context_;
     narrowby::ui::FileSession file_;
-    narrowby::ui::JobRunner<narrowby::FilterResult> filters_{this};
-    std::chrono::milliseconds workBudget_{50};
+    narrowby::ui::SearchSession search_{file_.lines()};
     QString statusBeforeLoad_;  // the status panel's text, given back when a load does not end
     narrowby::ui::ResultListModel* model_ = nullptr;
     // True while the program itself changes the list's rows, current line or selection (each
@@ -246,7 +242,6 @@ class MainWindow : public QWidget {
     int hoverRow_ = -1;
     QString hoverText_;
     QMetaObject::Connection hoverRowsWatch_;
-    narrowby::FoldOptions fold_;
 };
 
 extern MainWindow* theMainWindow;

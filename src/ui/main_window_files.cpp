@@ -79,7 +79,7 @@ void restoreStart(QFileDialog& dialog, const DialogStart& start) {
 
 void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
                                FileSession::LoadDone done) {
-    filters_.cancel();
+    search_.cancel();
     statusBeforeLoad_ = statusPanel->text();
     file_.load(path, kind, [this, done = std::move(done)](bool read, std::int32_t fileTime) {
         bool loaded = false;

@@ -30,7 +30,6 @@ void MainWindow::updateCodePageChecks() {
 }
 
 void MainWindow::applyFoldItems() {
-    fold_.width = foldWidthAction->isChecked();
-    fold_.kana = foldKanaAction->isChecked();
+    search_.setFolds({.width = foldWidthAction->isChecked(), .kana = foldKanaAction->isChecked()});
     runFilter();
 }

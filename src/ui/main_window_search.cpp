@@ -43,31 +43,19 @@ void MainWindow::runFilter() {
         return;
     }
     emptyResultList();
-    const QByteArray typed = keywordBox->text().toUtf8();
-    std::vector<std::string> terms = narrowby::termsFromTypedText(
-        std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())),
-        file_.lines().codePage(), fold_);
     const narrowby::MatchMode mode =
         allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
-    // The job reads a view of the lines that keeps them alive while it runs, whatever a load
-    // puts in allLines meanwhile; a newer run stops it and drops its lines.
-    auto work = [lines = file_.lines(), terms = std::move(terms), mode, maxView = resultLimit,
-                 fold = fold_](const std::atomic<bool>& stop) {
-        return narrowby::runFilter(lines, terms, mode, maxView, fold, &stop);
-    };
-    if (!filters_.start(
-            std::move(work),
-            [this](narrowby::FilterResult result) { showFilterResult(std::move(result)); },
-            workBudget_)) {
+    if (!search_.run(keywordBox->text(), mode, [this](std::vector<narrowby::LineIndex> lines) {
+            showFilterResult(std::move(lines));
+        })) {
         statusPanel->setText(QStringLiteral(" 検索中..."));
     }
 }
 
-void MainWindow::showFilterResult(narrowby::FilterResult result) {
-    searchTerms = std::move(result.terms);
+void MainWindow::showFilterResult(std::vector<narrowby::LineIndex> lines) {
     {
         const QScopedValueRollback<bool> programMade(programSelecting_, true);
-        model_->setResults(std::move(result.lines), searchTerms, fold_);
+        model_->setResults(std::move(lines), search_.terms(), search_.folds());
         if (model_->rowCount() > 0) {
             // The first line becomes current; nothing is selected.
             resultList->selectionModel()->setCurrentIndex(model_->index(0, 0),
@@ -124,8 +112,9 @@ void MainWindow::showStatusLine() {
     if (current.isValid() && current.row() < rows) {
         currentRow = static_cast<std::uint64_t>(current.row());
     }
-    const QString status = fromUtf8(narrowby::composeStatusLine(
-        currentRow, static_cast<std::uint64_t>(rows), file_.lines().lineCount(), resultLimit));
+    const QString status =
+        fromUtf8(narrowby::composeStatusLine(currentRow, static_cast<std::uint64_t>(rows),
+                                             file_.lines().lineCount(), search_.resultLimit()));
     statusPanel->setText(status);
     statusPanel->setToolTip(status);
     if (currentRow) {

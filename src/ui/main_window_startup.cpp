@@ -76,7 +76,7 @@ void MainWindow::startUp() {
                 });
         }
 
-        filterButton->setToolTip(QStringLiteral("最大") + QString::number(resultLimit) +
+        filterButton->setToolTip(QStringLiteral("最大") + QString::number(search_.resultLimit()) +
                                  QStringLiteral("件表示"));
         if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
             setWindowTitle(windowTitle() + QStringLiteral(" [最前面]"));
@@ -127,7 +127,7 @@ void MainWindow::applySettings() {
     reportFailures(SettingKey::FormStyle);
 
     if (record.maxView) {
-        resultLimit = *record.maxView;
+        search_.setResultLimit(*record.maxView);
     }
     reportFailures(SettingKey::MaxView);
 
@@ -162,12 +162,15 @@ void MainWindow::applySettings() {
     file_.setCodePageChoice(record.codePage);
     reportFailures(SettingKey::CodePage);
 
-    fold_.width = record.foldWidth;
-    foldWidthAction->setChecked(fold_.width);
+    narrowby::FoldOptions folds = search_.folds();
+    folds.width = record.foldWidth;
+    search_.setFolds(folds);
+    foldWidthAction->setChecked(folds.width);
     reportFailures(SettingKey::FoldWidth);
 
-    fold_.kana = record.foldKana;
-    foldKanaAction->setChecked(fold_.kana);
+    folds.kana = record.foldKana;
+    search_.setFolds(folds);
+    foldKanaAction->setChecked(folds.kana);
     reportFailures(SettingKey::FoldKana);
 }
 

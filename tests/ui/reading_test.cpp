@@ -223,7 +223,7 @@ class ReadingTest : public QObject {
         QCOMPARE(rowTexts(form.get()), rows);
         QCOMPARE(form->foldWidthAction->isChecked(), width);
         QCOMPARE(form->foldKanaAction->isChecked(), kana);
-        QCOMPARE(form->foldOptions(), (narrowby::FoldOptions{width, kana}));
+        QCOMPARE(form->searchSession().folds(), (narrowby::FoldOptions{width, kana}));
         QCOMPARE(answerer.texts(), QStringList());
     }
 

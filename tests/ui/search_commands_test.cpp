@@ -137,7 +137,7 @@ class SearchCommandsTest : public QObject {
         QCOMPARE(form_->keywordBox->text(), QStringLiteral("京都"));
         QTest::keyClick(form_->keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"京都 apple"});
-        QCOMPARE(form_->searchTerms.size(), std::size_t{1});
+        QCOMPARE(form_->searchSession().terms().size(), std::size_t{1});
     }
 
     void fullWidthSpaceSeparatesTerms() {
@@ -145,7 +145,7 @@ class SearchCommandsTest : public QObject {
         commit(form_->keywordBox, QStringLiteral("京都　東京"));
         QTest::keyClick(form_->keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), (QStringList{"京都 apple", "東京 banana"}));
-        QCOMPARE(form_->searchTerms.size(), std::size_t{2});
+        QCOMPARE(form_->searchSession().terms().size(), std::size_t{2});
     }
 
     void liveFilteringFollowsEveryChange() {
@@ -212,7 +212,7 @@ class SearchCommandsTest : public QObject {
         form_->clearButton->click();
         QCOMPARE(form_->keywordBox->text(), QString());
         QCOMPARE(rowTexts(form_.get()), kAllRows);
-        QCOMPARE(form_->searchTerms.size(), std::size_t{0});
+        QCOMPARE(form_->searchSession().terms().size(), std::size_t{0});
         QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
     }
 

@@ -150,7 +150,7 @@ class StartupTest : public QObject {
         QCOMPARE(form->windowTitle(), title);
         QCOMPARE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint), title == kOnTopTitle);
         QCOMPARE(form->keywordGroup->title(), groupTitle);
-        QCOMPARE(form->resultLimit, maxView);
+        QCOMPARE(form->searchSession().resultLimit(), maxView);
         QCOMPARE(form->filterButton->toolTip(),
                  QStringLiteral("最大") + QString::number(maxView) + QStringLiteral("件表示"));
         QCOMPARE(form->liveFilterCheck->isChecked(), liveFilter);
@@ -248,9 +248,9 @@ class StartupTest : public QObject {
         QCOMPARE(form->startFileFromCommandLine, tag);
         QCOMPARE(rowTexts(form.get()), rows);
         QCOMPARE(form->fileSession().fileTime(), 0);
-        QCOMPARE(
-            form->filterButton->toolTip(),
-            QStringLiteral("最大") + QString::number(form->resultLimit) + QStringLiteral("件表示"));
+        QCOMPARE(form->filterButton->toolTip(),
+                 QStringLiteral("最大") + QString::number(form->searchSession().resultLimit()) +
+                     QStringLiteral("件表示"));
         if (rows.isEmpty()) {
             QCOMPARE(form->statusPanel->text(),
                      QStringLiteral(" (読込ボタンでテキストデータを入力)"));
