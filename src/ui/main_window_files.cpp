@@ -28,6 +28,7 @@
 #include "ui/main_window_shared.h"
 #include "ui/message_box.h"
 
+using narrowby::ui::FileSession;
 using narrowby::ui::showErrorMessage;
 
 namespace {
