@@ -48,7 +48,7 @@ MainWindow::MainWindow(StartupContext context, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    // FormDestroy. The list goes first, while the lines it points into still exist, and with it
+    // The list goes first, while the lines it points into still exist, and with it
     // every connection that could reach this half-destroyed window.
     if (qApp != nullptr) {
         qApp->removeEventFilter(this);

@@ -1,17 +1,24 @@
-// MainWindow: narrowby's one window.
+// MainWindow: narrowby's one window. It builds the controls, wires them, turns what the user
+// does into calls on the two sessions, and shows what the sessions say. It holds no file and no
+// search state of its own.
 //
-// The window owns the current file's lines (`allLines`), the terms of the last filter run
-// (`searchTerms`), the result limit (`resultLimit`), the recorded file time (`recordedFileTime`)
-// and the saved tooltip settings. Every search is a click of `filterButton`; every reload a click
-// of `reloadButton`. The result list shows indices into `allLines` through its model; no line is
-// copied into it.
+// Who owns what:
+//   FileSession (file_)      the current file's path, the code page loads ask for and the one the
+//                            lines were read in, the recorded file time, the lines and the retired
+//                            store, the running load and its progress
+//   SearchSession (search_)  the folds, the result limit, the terms of the last run, the running
+//                            filter
+//   ResultListModel          the listed lines as indices into the file session's lines (no line
+//                            is copied), the marks of the terms
+//   MainWindow               the controls and what only they show: the typed text, AND/OR, live
+//                            filtering, the reload timer and its settings, the tooltip settings
+//                            saved while the pointer is over the list, the template panel's state,
+//                            the status text given back when a load does not end
 //
-// State kept in controls, as the user sees it:
-//   openButton's tool tip   the current file's path (empty: none); read and written only through
-//                        currentFile() and setCurrentFile()
-//   startFileFromCommandLine           1 when the start-up file came from the command line
-//   templateShown      0 template panel hidden, 1 shown
-//   listHint         the text of the list's current line, or of the line under the pointer
+// Invariants: every search goes through runFilter() and every reload through
+// reloadCurrentFile(), whichever control or key asked for it; the open button's tool tip shows
+// the file session's path and is never read back; every event entry point runs its handler
+// under runGuarded().
 //
 // The handlers live in files by the road they serve:
 //   main_window.cpp            construction, destruction, signal wiring, the guarded runner
@@ -19,7 +26,7 @@
 //   main_window_startup.cpp    start-up: settings, command line, start-up file, timer state
 //   main_window_keys.cpp       keys, focus moves, the window's event filter
 //   main_window_search.cpp     search commands: filter, clear, exit, keyword box, status line
-//   main_window_files.cpp      load, open, drop, reload, poll
+//   main_window_files.cpp      the load road, open, drop, reload, poll
 //   main_window_clipboard.cpp  the list's popup menu: copying
 //   main_window_reading.cpp    the list's popup menu: the code page files are read in, the folds
 //   main_window_hints.cpp      the list's tooltip, the group boxes' focus colours
@@ -78,7 +85,7 @@ class MainWindow : public QWidget {
 
   public:
     explicit MainWindow(StartupContext context, QWidget* parent = nullptr);
-    ~MainWindow() override;  // FormDestroy
+    ~MainWindow() override;
 
     // Creation handler: applies the settings, loads the start-up file, runs the filter once.
     // Called once by the caller after construction, before the window is shown. It runs guarded
@@ -119,15 +126,16 @@ class MainWindow : public QWidget {
     QToolButton* reloadButton;
     QTimer* reloadTimer;
 
-    // Data members.
+    // The application's tooltip settings as they were before the pointer first moved over the
+    // list (savedTipPause -1 until then); given back when it leaves.
     std::int32_t savedTipPause = -1;
     QColor savedTipColor;
     QFont savedTipFont;
 
-    // Control state that the original form kept in Tag and Hint properties.
+    // 1 when the start-up file came from the command line, else 0.
     int startFileFromCommandLine = 0;
-    int templateShown = 0;
-    QString listHint;
+    int templateShown = 0;  // 0 template panel hidden, 1 shown
+    QString listHint;       // the text of the list's current line, or of the line under the pointer
     // keywordBox's input-method mode, applied whenever the box receives the focus.
     narrowby::settings::InputMode keywordInputMode = narrowby::settings::InputMode::DontCare;
     // reloadTimer's interval as the settings give it: an unsigned 32-bit count of milliseconds. The

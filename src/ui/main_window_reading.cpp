@@ -1,7 +1,7 @@
 // The list's popup menu: the code page files are read in, and the folds of the search.
 //
-// The choice of code page belongs to the window, not to one file: it applies to every later load
-// (open, drop, reload, poll) until the automatic item is chosen again. The code-page items'
+// The choice of code page belongs to the file session, not to one file: it applies to every later
+// load (open, drop, reload, poll) until the automatic item is chosen again. The code-page items'
 // checks are set from the choice and the lines in the list each time the submenu shows, since
 // the list changes under it (a poll reloads, a drop loads); a UTF-16 file's lines are held as
 // UTF-8, so the store is asked what its file was read as, not what its lines are.

@@ -1,9 +1,9 @@
 // The search commands: filter, clear, exit, the keyword box's changes and the status line.
 //
-// Every search is a click of filterButton: the keyword box's text, in the current file's code page,
-// filters allLines into the result list; the first result becomes the current line, none is
-// selected, and the status line follows. Selection changes made here are the program's own and
-// never reported as the user's.
+// Every search goes through runFilter(): the search session filters the current file's lines by
+// the keyword box's text, in the lines' code page, into the result list; the first result becomes
+// the current line, none is selected, and the status line follows. Selection changes made here are
+// the program's own and never reported as the user's.
 //
 // A run that has not ended within the work budget goes on off the window's thread while the
 // status panel says a search runs; a newer run (a keystroke, Enter, clear) stops it, so the list
