@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/tform1.h"
+#include "ui/main_window.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -30,23 +30,23 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     // An executable path in an empty folder: no settings file, the built-in defaults.
-    TForm1 window(StartupContext{
+    MainWindow window(StartupContext{
         QDir::tempPath() + "/narrowby-bench-none/narrowby", {file}, QDir::currentPath()});
-    window.FormCreate();
+    window.startUp();
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     window.repaint();
     const double startupMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     std::printf("start-up to first painted result: %.1f ms (%s)\n", startupMs,
-                window.Panel1->text().toUtf8().constData());
+                window.statusPanel->text().toUtf8().constData());
 
-    window.CheckBox1->setChecked(true);
-    window.Edit1->setFocus();
+    window.liveFilterCheck->setChecked(true);
+    window.keywordBox->setFocus();
     std::vector<double> keystrokes;
     for (const QChar c : keyword) {
         clock.restart();
-        QTest::keyClick(window.Edit1, c.toLatin1());
+        QTest::keyClick(window.keywordBox, c.toLatin1());
         window.repaint();
         keystrokes.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
@@ -55,6 +55,6 @@ int main(int argc, char** argv) {
         "keystroke to updated list and status, live filtering, %zu keys: median %.1f ms, max %.1f "
         "ms (%s)\n",
         keystrokes.size(), keystrokes[keystrokes.size() / 2], keystrokes.back(),
-        window.Panel1->text().toUtf8().constData());
+        window.statusPanel->text().toUtf8().constData());
     return 0;
 }

@@ -209,12 +209,13 @@ __attribute__((target("avx2"))) Avx2Set<N> broadcast(const std::uint8_t* values,
     return set;
 }
 
-template <std::size_t N1, std::size_t N2>
-__attribute__((target("avx2"))) inline std::uint32_t pairMask(const Avx2Set<N1>& s1, std::size_t o1,
-                                                              const Avx2Set<N2>& s2, std::size_t o2,
-                                                              const char* at) {
+template <std::size_t Size1, std::size_t Size2>
+__attribute__((target("avx2"))) inline std::uint32_t pairMask(const Avx2Set<Size1>& s1,
+                                                              std::size_t o1,
+                                                              const Avx2Set<Size2>& s2,
+                                                              std::size_t o2, const char* at) {
     const __m256i a = matchSet(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + o1)));
-    if constexpr (N2 == 0) {
+    if constexpr (Size2 == 0) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
     } else {
         const __m256i b =
@@ -225,22 +226,22 @@ __attribute__((target("avx2"))) inline std::uint32_t pairMask(const Avx2Set<N1>&
 
 // Returns the first candidate among the positions it covers, or the first position it left to
 // the plain loop (fewer than 32 candidate positions before `stop`).
-template <std::size_t N1, std::size_t N2>
-__attribute__((target("avx2"))) inline std::uint64_t pairMask64(const Avx2Set<N1>& s1,
+template <std::size_t Size1, std::size_t Size2>
+__attribute__((target("avx2"))) inline std::uint64_t pairMask64(const Avx2Set<Size1>& s1,
                                                                 std::size_t o1,
-                                                                const Avx2Set<N2>& s2,
+                                                                const Avx2Set<Size2>& s2,
                                                                 std::size_t o2, const char* at) {
     return pairMask(s1, o1, s2, o2, at) |
            static_cast<std::uint64_t>(pairMask(s1, o1, s2, o2, at + 32)) << 32;
 }
 
-template <std::size_t N1, std::size_t N2>
+template <std::size_t Size1, std::size_t Size2>
 __attribute__((target("avx2"))) const char* scanPair(const char* p, const char* stop,
                                                      const std::uint8_t* v1, std::size_t n1,
                                                      std::size_t o1, const std::uint8_t* v2,
                                                      std::size_t n2, std::size_t o2) {
-    const Avx2Set<N1> s1 = broadcast<N1>(v1, n1);
-    const Avx2Set<N2> s2 = broadcast<N2>(v2, n2);
+    const Avx2Set<Size1> s1 = broadcast<Size1>(v1, n1);
+    const Avx2Set<Size2> s2 = broadcast<Size2>(v2, n2);
     for (; stop - p >= 64; p += 64) {
         if (const std::uint64_t mask = pairMask64(s1, o1, s2, o2, p); mask != 0)
             return p + std::countr_zero(mask);

@@ -41,7 +41,7 @@ std::vector<std::string> parseKeywords(std::string_view keywordText, const CodeP
                                        FoldOptions fold = {});
 
 struct FilterResult {
-    std::vector<std::string> terms;  // the terms searched for (the window's `Keywords`)
+    std::vector<std::string> terms;  // the terms searched for
     std::vector<LineIndex> lines;    // listed lines, in file order
     bool complete = true;            // false: stopped on request; `lines` is then a part
 };

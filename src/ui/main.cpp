@@ -10,8 +10,8 @@
 #include <exception>
 #include <utility>
 
+#include "ui/main_window.h"
 #include "ui/message_box.h"
-#include "ui/tform1.h"
 #include "ui/toolkit_language.h"
 
 using narrowby::ui::showFailureMessage;
@@ -53,8 +53,8 @@ int main(int argc, char* argv[]) {
     try {
         StartupContext context{QCoreApplication::applicationFilePath(), arguments,
                                QDir::currentPath()};
-        TForm1 window(std::move(context));
-        window.FormCreate();
+        MainWindow window(std::move(context));
+        window.startUp();
         window.show();
         app.exec();
     } catch (const std::exception& failure) {

@@ -69,7 +69,7 @@ fi
 
 if [ -s "$png" ]; then
     # The PNG header: signature, then the IHDR chunk with width and height as 32-bit numbers.
-    size=$(od -An -tu1 -j16 -N8 "$png" |
+    size=$(od -An -tu1 -j16 --read-bytes=8 "$png" |
         awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}')
     [ "$size" = 48x48 ] || fail "the 48-pixel icon is $size"
 fi

@@ -29,7 +29,7 @@ except ImportError as missing:
 PROGRAM = os.environ.get("NARROWBY", "")
 RUN_LIMIT = int(os.environ.get("NARROWBY_E2E_LIMIT", "600"))
 
-N5 = "選択中の１行をキーワード検索枠へコピー"
+COPY_TO_KEYWORDS = "選択中の１行をキーワード検索枠へコピー"
 
 # A CSV in Shift-JIS with CR LF breaks. ソ (83 5C) and 表 (95 5C) end in the byte of "\", ア
 # (83 41) in the byte of "A"; one line holds a real backslash.
@@ -163,7 +163,7 @@ class ShiftJisFileTest(WindowScenario):
     def test_popup_copies_the_line_into_the_keyword_box(self):
         self.filter_and_wait("ソフト", SOFT_LINES)
         self.w.click_row(2)
-        self.w.choose_from_row_menu(2, N5)
+        self.w.choose_from_row_menu(2, COPY_TO_KEYWORDS)
         wait_equal(self.w.keyword_text, SJIS_LINES[5], "the line in the keyword box")
         self.w.type_keywords("", enter=True)
         wait_equal(self.w.items, [SJIS_LINES[5]], "the line searched for itself")
@@ -204,7 +204,7 @@ class Utf8LiveFilterTest(WindowScenario):
         self.w.replace_keywords("", enter=False)
         wait_equal(self.w.items, UTF8_LINES, "every line for an empty keyword box")
         self.w.click_row(3)
-        self.w.choose_from_row_menu(3, N5)
+        self.w.choose_from_row_menu(3, COPY_TO_KEYWORDS)
         wait_equal(self.w.keyword_text, UTF8_LINES[3], "the line in the keyword box")
         wait_equal(self.w.items, [UTF8_LINES[3]], "the line searched for itself")
 

@@ -29,13 +29,13 @@ class AboutTest : public QObject {
     }
 
     void aboutBoxLeavesEverythingAsItWas() {
-        form_->Edit1->setText(QStringLiteral("t"));
+        form_->keywordBox->setText(QStringLiteral("t"));
         const QStringList rows = rowTexts(form_.get());
         QCOMPARE(rows.size(), 3);
-        const QString status = form_->Panel1->text();
+        const QString status = form_->statusPanel->text();
 
         MessageBoxAnswerer answerer;
-        QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(form_->aboutButton, Qt::LeftButton);
 
         QCOMPARE(answerer.shown().size(), 1);
         const ShownMessage& about = answerer.shown().first();
@@ -52,33 +52,33 @@ class AboutTest : public QObject {
         QCOMPARE(lines[4], QString());
         QCOMPARE(lines.mid(6), (QStringList{"", "", " ", ""}));
 
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("t"));
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("t"));
         QCOMPARE(rowTexts(form_.get()), rows);
-        QCOMPARE(form_->Panel1->text(), status);
-        QVERIFY(form_->Memo1->isHidden());
+        QCOMPARE(form_->statusPanel->text(), status);
+        QVERIFY(form_->templateText->isHidden());
     }
 
     void templateButtonTogglesThePanel() {
-        const int fullHeight = form_->ListBox1->height();
+        const int fullHeight = form_->resultList->height();
         const QList<bool> shown{true, false, true, false};
         for (qsizetype click = 0; click < shown.size(); ++click) {
-            QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
-            QCOMPARE(form_->Memo1->isVisible(), shown[click]);
-            QCOMPARE(form_->SpeedButton2Tag, shown[click] ? 1 : 0);
+            QTest::mouseClick(form_->templateButton, Qt::LeftButton);
+            QCOMPARE(form_->templateText->isVisible(), shown[click]);
+            QCOMPARE(form_->templateShown, shown[click] ? 1 : 0);
             if (shown[click]) {
-                QVERIFY(form_->ListBox1->height() <= fullHeight - 92);
+                QVERIFY(form_->resultList->height() <= fullHeight - 92);
             } else {
-                QCOMPARE(form_->ListBox1->height(), fullHeight);
+                QCOMPARE(form_->resultList->height(), fullHeight);
             }
         }
     }
 
     void templateCopiesAsItsLines() {
-        QTest::mouseClick(form_->SpeedButton2, Qt::LeftButton);
-        form_->Memo1->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->Memo1);
-        QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(form_->Memo1, Qt::Key_C, Qt::ControlModifier);
+        QTest::mouseClick(form_->templateButton, Qt::LeftButton);
+        form_->templateText->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form_->templateText);
+        QTest::keyClick(form_->templateText, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form_->templateText, Qt::Key_C, Qt::ControlModifier);
 
         QStringList expected;
         for (const std::string_view line : narrowby::settings::settingsTemplate()) {
@@ -88,13 +88,13 @@ class AboutTest : public QObject {
         QCOMPARE(QGuiApplication::clipboard()->text().split(u'\n'), expected);
 
         // Read-only: typing changes nothing.
-        QTest::keyClicks(form_->Memo1, QStringLiteral("zz"));
-        QCOMPARE(form_->Memo1->toPlainText().split(u'\n'), expected);
+        QTest::keyClicks(form_->templateText, QStringLiteral("zz"));
+        QCOMPARE(form_->templateText->toPlainText().split(u'\n'), expected);
     }
 
   private:
     std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
 };
 
 QTEST_MAIN(AboutTest)

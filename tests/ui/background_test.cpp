@@ -31,8 +31,8 @@ bool setModified(const QString& path, qint64 seconds) {
     return ::utimes(QFile::encodeName(path).constData(), times) == 0;
 }
 
-void pressEscape(TForm1* form) {
-    form->FormKeyUp(Qt::Key_Escape, Qt::NoModifier);
+void pressEscape(MainWindow* form) {
+    form->windowKeyUp(Qt::Key_Escape, Qt::NoModifier);
 }
 
 // Notes every open of a file in one folder from the moment it is made: a load's worker opens
@@ -93,19 +93,19 @@ class BackgroundTest : public QObject {
     // the status as they were.
     void escapeStopsALoadAndKeepsEverything() {
         const QStringList rows = rowTexts(form_.get());
-        const QString status = form_->Panel1->text();
+        const QString status = form_->statusPanel->text();
         scratch_->write(kDataName, kNew);
-        form_->SpeedButton3Click();
-        QVERIFY(form_->loading());
-        QVERIFY2(form_->Panel1->text().startsWith(QStringLiteral(" 読込中 ")),
-                 qPrintable(form_->Panel1->text()));
+        form_->reloadCurrentFile();
+        QVERIFY(form_->fileSession().loading());
+        QVERIFY2(form_->statusPanel->text().startsWith(QStringLiteral(" 読込中 ")),
+                 qPrintable(form_->statusPanel->text()));
         pressEscape(form_.get());
-        QVERIFY(!form_->loading());
-        QCOMPARE(form_->Panel1->text(), status);
+        QVERIFY(!form_->fileSession().loading());
+        QCOMPARE(form_->statusPanel->text(), status);
         QTest::qWait(100);
         QCOMPARE(rowTexts(form_.get()), rows);
-        QCOMPARE(form_->Panel1->text(), status);
-        QCOMPARE(form_->currentFile(), kDataName);
+        QCOMPARE(form_->statusPanel->text(), status);
+        QCOMPARE(form_->fileSession().path(), kDataName);
     }
 
     // A newer load drops the one before it; a newer one that fails leaves the lines as they were
@@ -114,70 +114,70 @@ class BackgroundTest : public QObject {
         const QStringList rows = rowTexts(form_.get());
         MessageBoxAnswerer answerer;
         scratch_->write(kDataName, kNew);
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         QVERIFY(QFile::remove(scratch_->path(kDataName)));
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         QTRY_COMPARE(answerer.texts(), QStringList{QStringLiteral("再読込できません")});
         QTest::qWait(50);
         QCOMPARE(rowTexts(form_.get()), rows);
-        QCOMPARE(form_->currentFile(), QString());
+        QCOMPARE(form_->fileSession().path(), QString());
 
         scratch_->write(kDataName, kNew);
         scratch_->write(QStringLiteral("other.txt"), "other line\n");
-        form_->setCurrentFile(kDataName);
-        form_->SpeedButton3Click();
-        form_->FormDropFiles(scratch_->path(QStringLiteral("other.txt")));
+        form_->fileSession().setPath(kDataName);
+        form_->reloadCurrentFile();
+        form_->openDroppedFile(scratch_->path(QStringLiteral("other.txt")));
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("other line")});
         QTest::qWait(50);
         QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("other line")});
-        QCOMPARE(form_->currentFile(), scratch_->path(QStringLiteral("other.txt")));
+        QCOMPARE(form_->fileSession().path(), scratch_->path(QStringLiteral("other.txt")));
     }
 
     // Typing during a load is kept; the filter after the load takes the box's text as it is
     // then.
     void keystrokesDuringALoadFilterTheNewLines() {
-        form_->CheckBox1->setChecked(true);
+        form_->liveFilterCheck->setChecked(true);
         scratch_->write(kDataName, kNew);
-        form_->SpeedButton3Click();
-        QVERIFY(form_->loading());
-        form_->Edit1->setText(QStringLiteral("che"));
-        form_->Edit1->setText(QStringLiteral("apple"));
-        QTRY_VERIFY(!form_->loading());
+        form_->reloadCurrentFile();
+        QVERIFY(form_->fileSession().loading());
+        form_->keywordBox->setText(QStringLiteral("che"));
+        form_->keywordBox->setText(QStringLiteral("apple"));
+        QTRY_VERIFY(!form_->fileSession().loading());
         QTRY_COMPARE(rowTexts(form_.get()),
                      (QStringList{QStringLiteral("apple new"), QStringLiteral("apple old")}));
-        QCOMPARE(form_->Panel1->text(), QStringLiteral(" 検索数 ( 1 / 2 )  全データ数 ( 3 )"));
+        QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索数 ( 1 / 2 )  全データ数 ( 3 )"));
     }
 
     // A newer search stops the one before it; the list and the status end as a search in place
     // of the latest text gives them.
     void newerSearchSupersedesAnOlderOne() {
-        form_->Edit1->setText(QStringLiteral("apple"));
-        form_->Button1Click();
-        QCOMPARE(form_->Panel1->text(), QStringLiteral(" 検索中..."));
-        form_->Edit1->setText(QStringLiteral("cherry"));
-        form_->Button1Click();
+        form_->keywordBox->setText(QStringLiteral("apple"));
+        form_->runFilter();
+        QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索中..."));
+        form_->keywordBox->setText(QStringLiteral("cherry"));
+        form_->runFilter();
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
-        const QString status = form_->Panel1->text();
+        const QString status = form_->statusPanel->text();
         QTest::qWait(50);
         QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
 
         form_->setWorkBudget(60000ms);
-        form_->Button1Click();
+        form_->runFilter();
         QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
-        QCOMPARE(form_->Panel1->text(), status);
+        QCOMPARE(form_->statusPanel->text(), status);
     }
 
     // A file that only grew is read by its new bytes; its last line, cut before, is whole again.
     void grownFileShowsItsNewLines() {
         scratch_->write(kDataName, "apple pie\nbana");
         form_->setWorkBudget(60000ms);
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         QCOMPARE(rowTexts(form_.get()).size(), 2);
         QFile file(scratch_->path(kDataName));
         QVERIFY(file.open(QIODevice::Append));
         file.write("na split\r\ncherry\n");
         file.close();
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         QCOMPARE(rowTexts(form_.get()),
                  (QStringList{QStringLiteral("apple pie"), QStringLiteral("banana split"),
                               QStringLiteral("cherry")}));
@@ -193,8 +193,8 @@ class BackgroundTest : public QObject {
             for (int i = 0; i < 1000; ++i)
                 content += QByteArray(99, 'x') + '\n';  // the last 64 KiB stay as they were
             scratch_->write(kDataName, content);
-            form_->Edit1->clear();
-            form_->CodePageItemClick(narrowby::kAutomaticCodePage);
+            form_->keywordBox->clear();
+            form_->chooseCodePage(narrowby::kAutomaticCodePage);
             QCOMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple one"));
 
             QFile file(scratch_->path(kDataName));
@@ -204,15 +204,15 @@ class BackgroundTest : public QObject {
             QCOMPARE(file.write("cherry\n"), 7);
             file.close();
             if (choiceChanged)
-                form_->CodePageItemClick(narrowby::CodePageId::Utf8);
+                form_->chooseCodePage(narrowby::CodePageId::Utf8);
             else
-                form_->SpeedButton3Click();
-            QVERIFY(!form_->loading());
+                form_->reloadCurrentFile();
+            QVERIFY(!form_->fileSession().loading());
             const QString first = choiceChanged ? QStringLiteral("grape one")
                                                 : QStringLiteral("apple one");
-            form_->RadioButton2->setChecked(true);  // OR
-            form_->Edit1->setText(QStringLiteral("apple grape cherry"));
-            form_->Button1Click();
+            form_->anyTermRadio->setChecked(true);  // OR
+            form_->keywordBox->setText(QStringLiteral("apple grape cherry"));
+            form_->runFilter();
             QCOMPARE(rowTexts(form_.get()), (QStringList{first, QStringLiteral("cherry")}));
         }
     }
@@ -226,24 +226,24 @@ class BackgroundTest : public QObject {
         scratch_->write(QStringLiteral("data.new"), kNew);
         QVERIFY(setModified(renamed, 1600000100));
         OpenWatch opens(QFileInfo(path).absolutePath());
-        form_->SpeedButton3Click();
+        form_->reloadCurrentFile();
         // The worker has taken the file's time once it opens the file; its lines wait in the
         // event queue meanwhile. The new content replaces the file whole, so the worker reads
         // either the old or the new lines, never half of either.
         QVERIFY(opens.waitForOpen(kDataName));
         QVERIFY(::rename(QFile::encodeName(renamed).constData(),
                          QFile::encodeName(path).constData()) == 0);
-        QTRY_VERIFY(!form_->loading());
-        QCOMPARE(form_->FileTime, 1600000000);
+        QTRY_VERIFY(!form_->fileSession().loading());
+        QCOMPARE(form_->fileSession().fileTime(), 1600000000);
         QTRY_COMPARE(rowTexts(form_.get()).size(), 3);
-        form_->Timer1Timer();
+        form_->pollFile();
         QTRY_COMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
-        QCOMPARE(form_->FileTime, 1600000100);
+        QCOMPARE(form_->fileSession().fileTime(), 1600000100);
     }
 
   private:
     std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
 };
 
 QTEST_MAIN(BackgroundTest)

@@ -31,15 +31,15 @@ QString crlfJoined(const QStringList& lines) {
     return text;
 }
 
-void clickRow(TForm1* form, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QModelIndex index = form->ListBox1->model()->index(row, 0);
-    QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, modifiers,
-                      form->ListBox1->visualRect(index).center());
+void clickRow(MainWindow* form, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QModelIndex index = form->resultList->model()->index(row, 0);
+    QTest::mouseClick(form->resultList->viewport(), Qt::LeftButton, modifiers,
+                      form->resultList->visualRect(index).center());
 }
 
-void runFilter(TForm1* form, const QString& keywords) {
-    form->Edit1->setText(keywords);
-    QTest::keyClick(form->Edit1, Qt::Key_Return);
+void runFilter(MainWindow* form, const QString& keywords) {
+    form->keywordBox->setText(keywords);
+    QTest::keyClick(form->keywordBox, Qt::Key_Return);
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ class ClipboardTest : public QObject {
     }
 
     void copyAllGivesEveryLineEndedByCrLf() {
-        QCOMPARE(form_->ListBox1->model()->rowCount(), 5);
-        form_->N1->trigger();
+        QCOMPARE(form_->resultList->model()->rowCount(), 5);
+        form_->copyAllAction->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), crlfJoined(kSjisLines));
     }
 
@@ -81,7 +81,7 @@ class ClipboardTest : public QObject {
         for (qsizetype i = 0; i < ctrlClicks.size(); ++i) {
             clickRow(form_.get(), ctrlClicks[i], i == 0 ? Qt::NoModifier : Qt::ControlModifier);
         }
-        form_->N2->trigger();
+        form_->copySelectedAction->trigger();
         QStringList lines;
         for (const int row : copied) {
             lines << kSjisLines[row];
@@ -91,8 +91,8 @@ class ClipboardTest : public QObject {
 
     void selectAllThenCtrlCCopiesEverything() {
         clickRow(form_.get(), 3);
-        QTest::keyClick(form_->ListBox1, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(form_->ListBox1, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(form_->resultList, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form_->resultList, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), crlfJoined(kSjisLines));
     }
 
@@ -101,13 +101,13 @@ class ClipboardTest : public QObject {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("message");
         QTest::newRow("first result current, none selected") << ""
-                                                             << "N2"
+                                                             << "copySelectedAction"
                                                              << "選択行が無い";
         QTest::newRow("selected lines, empty list") << "zzz"
-                                                    << "N2"
+                                                    << "copySelectedAction"
                                                     << "選択行が無い";
         QTest::newRow("all results, empty list") << "zzz"
-                                                 << "N1"
+                                                 << "copyAllAction"
                                                  << "コピーする行が無い";
     }
     void nothingToCopy() {
@@ -128,10 +128,10 @@ class ClipboardTest : public QObject {
     void currentLineToKeywordBoxWithEmptyListDoesNothing() {
         runFilter(form_.get(), QStringLiteral("zzz"));
         MessageBoxAnswerer answerer;
-        QSignalSpy changes(form_->Edit1, &QLineEdit::textChanged);
-        form_->N5->trigger();
+        QSignalSpy changes(form_->keywordBox, &QLineEdit::textChanged);
+        form_->copyToKeywordsAction->trigger();
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("zzz"));
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("zzz"));
         QCOMPARE(answerer.texts(), QStringList());
     }
 
@@ -142,13 +142,13 @@ class ClipboardTest : public QObject {
         scratch_->write(QStringLiteral("dup.txt"), "a dup\ndup\n" + longLine + "\n");
         form_ = scratch_->start({QStringLiteral("dup.txt")});
         QVERIFY(showActive(form_.get()));
-        form_->CheckBox1->setChecked(true);
-        QTest::keyClicks(form_->Edit1, QStringLiteral("dup"));
+        form_->liveFilterCheck->setChecked(true);
+        QTest::keyClicks(form_->keywordBox, QStringLiteral("dup"));
         QCOMPARE(rowTexts(form_.get()).size(), 3);
 
         clickRow(form_.get(), 2);
-        form_->N5->trigger();
-        QCOMPARE(form_->Edit1->text(), QString::fromLatin1(longLine));
+        form_->copyToKeywordsAction->trigger();
+        QCOMPARE(form_->keywordBox->text(), QString::fromLatin1(longLine));
         QCOMPARE(rowTexts(form_.get()), QStringList{QString::fromLatin1(longLine)});
     }
 
@@ -156,29 +156,29 @@ class ClipboardTest : public QObject {
         scratch_->write(QStringLiteral("dup.txt"), "a dup\ndup\ndup here\n");
         form_ = scratch_->start({QStringLiteral("dup.txt")});
         QVERIFY(showActive(form_.get()));
-        form_->CheckBox1->setChecked(true);
-        QTest::keyClicks(form_->Edit1, QStringLiteral("dup"));
+        form_->liveFilterCheck->setChecked(true);
+        QTest::keyClicks(form_->keywordBox, QStringLiteral("dup"));
         clickRow(form_.get(), 1);
-        const QString status = form_->Panel1->text();
+        const QString status = form_->statusPanel->text();
         QVERIFY(status.contains(QStringLiteral("( 2 / 3 )")));
 
-        QSignalSpy changes(form_->Edit1, &QLineEdit::textChanged);
-        form_->N5->trigger();
+        QSignalSpy changes(form_->keywordBox, &QLineEdit::textChanged);
+        form_->copyToKeywordsAction->trigger();
         QCOMPARE(changes.count(), 0);
         // A filter run would have made the first result current again.
-        QCOMPARE(form_->ListBox1->currentIndex().row(), 1);
-        QCOMPARE(form_->Panel1->text(), status);
+        QCOMPARE(form_->resultList->currentIndex().row(), 1);
+        QCOMPARE(form_->statusPanel->text(), status);
     }
 
     void firstResultAfterFilterGoesToKeywordBox() {
         runFilter(form_.get(), QStringLiteral("x|"));
-        form_->N5->trigger();
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("x|y"));
+        form_->copyToKeywordsAction->trigger();
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("x|y"));
     }
 
   private:
     std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
 };
 
 QTEST_MAIN(ClipboardTest)

@@ -39,7 +39,7 @@ class ModalAnswerer : public QObject {
   public:
     using DialogAction = std::function<void(QFileDialog*)>;
 
-    explicit ModalAnswerer(TForm1* form) : form_(form) {
+    explicit ModalAnswerer(MainWindow* form) : form_(form) {
         poll_.setInterval(20);
         QObject::connect(&poll_, &QTimer::timeout, this, [this] { answer(); });
         poll_.start();
@@ -61,7 +61,7 @@ class ModalAnswerer : public QObject {
             // An error message: the error icon, one OK button, no caption of the program's own.
             errorLooks << (box->icon() == QMessageBox::Critical && box->buttons().size() == 1 &&
                            box->windowTitle().isEmpty());
-            currentFileAtMessage << form_->Button4->toolTip();
+            currentFileAtMessage << form_->openButton->toolTip();
             QTest::keyClick(box, Qt::Key_Return);
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal);
                    dialog != nullptr && dialog->isVisible() && !dialogActions_.isEmpty()) {
@@ -70,7 +70,7 @@ class ModalAnswerer : public QObject {
         }
     }
 
-    TForm1* form_;
+    MainWindow* form_;
     QTimer poll_;
     QPointer<QMessageBox> answered_;
     QList<DialogAction> dialogActions_;
@@ -90,7 +90,7 @@ ModalAnswerer::DialogAction typeAndOpen(const QString& name) {
     };
 }
 
-void drop(TForm1* form, const QStringList& paths) {
+void drop(MainWindow* form, const QStringList& paths) {
     QMimeData mime;
     QList<QUrl> urls;
     for (const QString& path : paths) {
@@ -136,62 +136,62 @@ class FilesTest : public QObject {
         QFETCH(qint64, shift);
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        QCOMPARE(form_->FileTime, 0);
+        QCOMPARE(form_->fileSession().fileTime(), 0);
 
-        form_->ListBox1->setFocus();
-        form_->Edit1->setText(QStringLiteral("pie"));  // live filtering is off: nothing runs
+        form_->resultList->setFocus();
+        form_->keywordBox->setText(QStringLiteral("pie"));  // live filtering is off: nothing runs
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
-        form_->Timer1Timer();
+        form_->pollFile();
         QCOMPARE(rowTexts(form_.get()), QStringList{"apple pie"});
-        QCOMPARE(form_->FileTime, kTime);
-        QCOMPARE(QApplication::focusWidget(), form_->Edit1);
+        QCOMPARE(form_->fileSession().fileTime(), kTime);
+        QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
 
-        form_->Edit1->setText(QStringLiteral("banana"));
-        form_->Timer1Timer();
-        form_->Timer1Timer();
+        form_->keywordBox->setText(QStringLiteral("banana"));
+        form_->pollFile();
+        form_->pollFile();
         QCOMPARE(rowTexts(form_.get()), QStringList{"apple pie"});  // unchanged file: no reload
 
         scratch_->write(QStringLiteral("data.txt"), "apple pie\nbanana bread\n");
         QVERIFY(setModified(dataPath_, kTime + shift));
-        form_->Timer1Timer();
+        form_->pollFile();
         QCOMPARE(rowTexts(form_.get()), QStringList{"banana bread"});
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("banana"));
-        QCOMPARE(form_->FileTime, kTime + shift);
-        QCOMPARE(form_->Button4->toolTip(), kDataName);
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("banana"));
+        QCOMPARE(form_->fileSession().fileTime(), kTime + shift);
+        QCOMPARE(form_->openButton->toolTip(), kDataName);
     }
 
     void timerTicksOnItsOwn() {
         scratch_->writeSettings("[NRBY]\nRELOADAUTO=1\nRELOADTIM=50\n");
         form_ = scratch_->start({kDataName});
-        form_->Edit1->setText(QStringLiteral("banana"));
+        form_->keywordBox->setText(QStringLiteral("banana"));
         QVERIFY(showActive(form_.get()));
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{"banana"});
-        QTRY_COMPARE(form_->FileTime, kTime);
+        QTRY_COMPARE(form_->fileSession().fileTime(), kTime);
     }
 
     void deletedFileReportsOnceThenStaysSilent() {
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        form_->Timer1Timer();
-        QCOMPARE(form_->FileTime, kTime);
+        form_->pollFile();
+        QCOMPARE(form_->fileSession().fileTime(), kTime);
         ModalAnswerer answerer(form_.get());
 
         QVERIFY(QFile::remove(dataPath_));
-        form_->Timer1Timer();
+        form_->pollFile();
         QCOMPARE(answerer.messages, QStringList{"再読込できません"});
         QCOMPARE(answerer.errorLooks, QList<bool>{true});
         // Ticks arriving while the message is up must find no current file.
         QCOMPARE(answerer.currentFileAtMessage, QStringList{QString()});
-        QCOMPARE(form_->Button4->toolTip(), QString());
+        QCOMPARE(form_->openButton->toolTip(), QString());
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
-        QCOMPARE(form_->FileTime, kTime);
+        QCOMPARE(form_->fileSession().fileTime(), kTime);
 
-        form_->Timer1Timer();
-        form_->Timer1Timer();
+        form_->pollFile();
+        form_->pollFile();
         QCOMPARE(answerer.messages.size(), 1);
 
         answerer.onNextDialog(cancel);
-        QTest::mouseClick(form_->SpeedButton3, Qt::LeftButton);
+        QTest::mouseClick(form_->reloadButton, Qt::LeftButton);
         QCOMPARE(answerer.dialogsShown, 1);
         QCOMPARE(answerer.messages.size(), 1);
     }
@@ -201,12 +201,12 @@ class FilesTest : public QObject {
         form_ = scratch_->start({QStringLiteral("late.txt")});
         QCOMPARE(answerer->texts().size(), 1);  // the start-up load's own message
 
-        form_->Timer1Timer();  // missing: probes 0, as recorded
+        form_->pollFile();  // missing: probes 0, as recorded
         QCOMPARE(answerer->texts().size(), 1);
         QCOMPARE(rowTexts(form_.get()), QStringList());
 
         scratch_->write(QStringLiteral("late.txt"), "arrived\n");
-        form_->Timer1Timer();
+        form_->pollFile();
         QCOMPARE(rowTexts(form_.get()), QStringList{"arrived"});
         QCOMPARE(answerer->texts().size(), 1);
     }
@@ -214,12 +214,12 @@ class FilesTest : public QObject {
     void reloadButtonKeepsKeywords() {
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        form_->Edit1->setText(QStringLiteral("apple"));
+        form_->keywordBox->setText(QStringLiteral("apple"));
         scratch_->write(QStringLiteral("data.txt"), kNew);
-        QTest::mouseClick(form_->SpeedButton3, Qt::LeftButton);
+        QTest::mouseClick(form_->reloadButton, Qt::LeftButton);
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple new", "apple old"}));
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("apple"));
-        QCOMPARE(form_->Button4->toolTip(), kDataName);
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("apple"));
+        QCOMPARE(form_->openButton->toolTip(), kDataName);
     }
 
     void openDialog_data() {
@@ -251,13 +251,13 @@ class FilesTest : public QObject {
 
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        form_->Edit1->setText(QStringLiteral("apple"));
-        form_->CheckBox1->setChecked(liveFilter);
+        form_->keywordBox->setText(QStringLiteral("apple"));
+        form_->liveFilterCheck->setChecked(liveFilter);
         if (liveFilter) {
-            form_->Button1Click();
+            form_->runFilter();
         }
         const QStringList rowsBefore = rowTexts(form_.get());
-        form_->ListBox1->setFocus();
+        form_->resultList->setFocus();
 
         ModalAnswerer answerer(form_.get());
         if (typed.isEmpty()) {
@@ -265,22 +265,22 @@ class FilesTest : public QObject {
         } else {
             answerer.onNextDialog(typeAndOpen(scratch_->path(typed)));
         }
-        QTest::mouseClick(form_->Button4, Qt::LeftButton);
+        QTest::mouseClick(form_->openButton, Qt::LeftButton);
 
         QCOMPARE(answerer.dialogsShown, 1);
         QCOMPARE(answerer.messages, messages);
         QCOMPARE(answerer.errorLooks, QList<bool>(messages.size(), true));
         if (opened) {
             QCOMPARE(rowTexts(form_.get()), rows);
-            QCOMPARE(form_->Edit1->text(), QString());
-            QCOMPARE(form_->focusWidget(), form_->Edit1);
-            QCOMPARE(form_->FileTime, kTime + 7);
-            QCOMPARE(form_->Button4->toolTip(), newPath);
+            QCOMPARE(form_->keywordBox->text(), QString());
+            QCOMPARE(form_->focusWidget(), form_->keywordBox);
+            QCOMPARE(form_->fileSession().fileTime(), kTime + 7);
+            QCOMPARE(form_->openButton->toolTip(), newPath);
         } else {
             QCOMPARE(rowTexts(form_.get()), rowsBefore);
-            QCOMPARE(form_->Edit1->text(), QStringLiteral("apple"));
-            QCOMPARE(form_->FileTime, 0);
-            QCOMPARE(form_->Button4->toolTip(), kDataName);
+            QCOMPARE(form_->keywordBox->text(), QStringLiteral("apple"));
+            QCOMPARE(form_->fileSession().fileTime(), 0);
+            QCOMPARE(form_->openButton->toolTip(), kDataName);
         }
     }
 
@@ -290,7 +290,7 @@ class FilesTest : public QObject {
         ModalAnswerer answerer(form_.get());
         const QString missing = scratch_->path(QStringLiteral("missing.txt"));
         answerer.onNextDialog(typeAndOpen(missing));
-        form_->Button4Click();
+        form_->openFileDialog();
         QCOMPARE(answerer.messages, QStringList{"OPENできません"});
 
         QStringList offered;
@@ -298,7 +298,7 @@ class FilesTest : public QObject {
             offered = dialog->selectedFiles();
             dialog->reject();
         });
-        form_->Button4Click();
+        form_->openFileDialog();
         QCOMPARE(offered, QStringList{missing});
     }
 
@@ -318,8 +318,8 @@ class FilesTest : public QObject {
         ModalAnswerer answerer(form_.get());
         if (confirmFirst) {
             answerer.onNextDialog(typeAndOpen(newPath));
-            form_->Button4Click();
-            QCOMPARE(form_->Button4->toolTip(), newPath);
+            form_->openFileDialog();
+            QCOMPARE(form_->openButton->toolTip(), newPath);
         }
         QStringList before;
         answerer.onNextDialog([&before](QFileDialog* dialog) {
@@ -328,13 +328,13 @@ class FilesTest : public QObject {
                 ->setText(QStringLiteral("typed.txt"));
             dialog->reject();
         });
-        form_->Button4Click();
+        form_->openFileDialog();
         QStringList offered;
         answerer.onNextDialog([&offered](QFileDialog* dialog) {
             offered = dialog->selectedFiles();
             dialog->reject();
         });
-        form_->Button4Click();
+        form_->openFileDialog();
 
         QCOMPARE(answerer.dialogsShown, confirmFirst ? 3 : 2);
         QCOMPARE(offered, before);
@@ -382,7 +382,7 @@ class FilesTest : public QObject {
         }
 
         form_ = scratch_->start({kDataName});
-        form_->Edit1->setText(QStringLiteral("apple"));
+        form_->keywordBox->setText(QStringLiteral("apple"));
         QVERIFY(showActive(form_.get()));
         QWidget elsewhere;
         elsewhere.show();
@@ -397,11 +397,11 @@ class FilesTest : public QObject {
         QCOMPARE(rowTexts(form_.get()), rows);
         // The next open starts from the dropped name, loaded or not.
         QCOMPARE(
-            form_->OpenDialog1->directory().absoluteFilePath(
-                form_->OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()),
+            form_->openDialog->directory().absoluteFilePath(
+                form_->openDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()),
             paths.first());
-        QCOMPARE(form_->Button4->toolTip(), opened ? paths.first() : kDataName);
-        QCOMPARE(form_->Edit1->text(), opened ? QString() : QStringLiteral("apple"));
+        QCOMPARE(form_->openButton->toolTip(), opened ? paths.first() : kDataName);
+        QCOMPARE(form_->keywordBox->text(), opened ? QString() : QStringLiteral("apple"));
     }
 
     // A name holding '"' is one name, however it comes: the dialog would read it as a quoted
@@ -429,20 +429,20 @@ class FilesTest : public QObject {
                 dialog->setDirectory(folder);
                 typeAndOpen(QStringLiteral("a\"b.txt"))(dialog);
             });
-            form_->Button4Click();
+            form_->openFileDialog();
         }
         QCOMPARE(rowTexts(form_.get()), QStringList{"RIGHT"});
-        QCOMPARE(form_->Button4->toolTip(), right);
+        QCOMPARE(form_->openButton->toolTip(), right);
         if (road.endsWith(QStringLiteral("dialog"))) {
             scratch_->write(QStringLiteral("a\"b.txt"), "RIGHT again\n");
             answerer.onNextDialog([](QFileDialog* dialog) {
                 QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
                                 Qt::Key_Return);
             });
-            form_->Button4Click();
+            form_->openFileDialog();
             QCOMPARE(answerer.dialogsShown, 1);
             QCOMPARE(rowTexts(form_.get()), QStringList{"RIGHT again"});
-            QCOMPARE(form_->Button4->toolTip(), right);
+            QCOMPARE(form_->openButton->toolTip(), right);
         }
         QCOMPARE(answerer.messages, QStringList());
     }
@@ -493,14 +493,14 @@ class FilesTest : public QObject {
             shown = names();
             dialog->reject();
         });
-        form_->Button4Click();
+        form_->openFileDialog();
         QCOMPARE(answerer.dialogsShown, 1);
         QCOMPARE(shown, listed);
     }
 
   private:
     std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
     QString dataPath_;
 };
 

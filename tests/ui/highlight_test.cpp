@@ -76,18 +76,18 @@ class HighlightTest : public QObject {
         QFETCH(QString, text);
         QFETCH(bool, first);
         QFETCH(bool, second);
-        form_->RadioButton2->setChecked(true);  // either term
-        form_->Edit1->setText(keywords);
-        form_->Button1Click();
-        QCOMPARE(form_->ListBox1->model()->rowCount(), keywords.isEmpty() ? 5 : 4);
+        form_->anyTermRadio->setChecked(true);  // either term
+        form_->keywordBox->setText(keywords);
+        form_->runFilter();
+        QCOMPARE(form_->resultList->model()->rowCount(), keywords.isEmpty() ? 5 : 4);
 
-        const QModelIndex index = form_->ListBox1->model()->index(row, 0);
+        const QModelIndex index = form_->resultList->model()->index(row, 0);
         QCOMPARE(index.data().toString(), text);
         if (selected) {
-            form_->ListBox1->selectionModel()->select(index, QItemSelectionModel::Select);
+            form_->resultList->selectionModel()->select(index, QItemSelectionModel::Select);
         }
         const QImage pixels =
-            form_->ListBox1->viewport()->grab(form_->ListBox1->visualRect(index)).toImage();
+            form_->resultList->viewport()->grab(form_->resultList->visualRect(index)).toImage();
         QCOMPARE(holdsColour(pixels, narrowby::ui::matchColour(0)), first);
         QCOMPARE(holdsColour(pixels, narrowby::ui::matchColour(1)), second);
     }
@@ -95,14 +95,15 @@ class HighlightTest : public QObject {
     // A marked row is laid out like an unmarked one: left of its first marker, both rows paint
     // the same pixels.
     void markedRowLinesUpWithUnmarked() {
-        const QModelIndex index = form_->ListBox1->model()->index(0, 0);
-        const QRect place = form_->ListBox1->visualRect(index);
-        const QImage unmarked = form_->ListBox1->viewport()->grab(place).toImage().convertToFormat(
-            QImage::Format_RGB32);
-        form_->Edit1->setText(QStringLiteral("pie"));
-        form_->Button1Click();
+        const QModelIndex index = form_->resultList->model()->index(0, 0);
+        const QRect place = form_->resultList->visualRect(index);
+        const QImage unmarked =
+            form_->resultList->viewport()->grab(place).toImage().convertToFormat(
+                QImage::Format_RGB32);
+        form_->keywordBox->setText(QStringLiteral("pie"));
+        form_->runFilter();
         QCOMPARE(index.data().toString(), kLines[0]);
-        const QImage marked = form_->ListBox1->viewport()->grab(place).toImage().convertToFormat(
+        const QImage marked = form_->resultList->viewport()->grab(place).toImage().convertToFormat(
             QImage::Format_RGB32);
         QCOMPARE(marked.size(), unmarked.size());
 
@@ -125,7 +126,7 @@ class HighlightTest : public QObject {
 
     void coloursAreDistinct() {
         // The colours must differ from each other and from what a row is painted with anyway.
-        const QPalette palette = form_->ListBox1->palette();
+        const QPalette palette = form_->resultList->palette();
         QList<QRgb> seen{palette.color(QPalette::Base).rgb(),
                          palette.color(QPalette::Highlight).rgb(), QColor(Qt::black).rgb(),
                          QColor(255, 255, 0).rgb()};
@@ -138,13 +139,13 @@ class HighlightTest : public QObject {
     }
 
     void markupLineTooltipShowsAsTyped() {
-        form_->Edit1->setText(QStringLiteral("apple"));
-        form_->Button1Click();
-        const QModelIndex index = form_->ListBox1->model()->index(1, 0);
+        form_->keywordBox->setText(QStringLiteral("apple"));
+        form_->runFilter();
+        const QModelIndex index = form_->resultList->model()->index(1, 0);
         QCOMPARE(index.data().toString(), kLines[1]);
 
-        QWidget* area = form_->ListBox1->viewport();
-        const QPoint at = form_->ListBox1->visualRect(index).center();
+        QWidget* area = form_->resultList->viewport();
+        const QPoint at = form_->resultList->visualRect(index).center();
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(area->mapToGlobal(at)),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(area, &move);
@@ -155,12 +156,12 @@ class HighlightTest : public QObject {
         document.setHtml(tip);
         QCOMPARE(document.toPlainText(), kLines[1]);
         QVERIFY(tip.contains(narrowby::ui::matchColour(0).name()));
-        form_->ListBox1MouseLeave();
+        form_->restoreTipSettings();
     }
 
   private:
     std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
 };
 
 QTEST_MAIN(HighlightTest)

@@ -94,8 +94,8 @@ class HintsTest : public QObject {
     void cleanup() {
         // The program has one window for its whole life; here each test's window hands the
         // application's tooltip settings back as the pointer leaving it would.
-        if (form_->SavedHintPause >= 0) {
-            form_->ListBox1MouseLeave();
+        if (form_->savedTipPause >= 0) {
+            form_->restoreTipSettings();
         }
         QToolTip::hideText();
         form_.reset();
@@ -115,14 +115,14 @@ class HintsTest : public QObject {
     }
     void pointerOverALineShowsItWhole() {
         QFETCH(int, row);
-        QWidget* area = form_->ListBox1->viewport();
+        QWidget* area = form_->resultList->viewport();
         const QPoint at =
-            form_->ListBox1->visualRect(form_->ListBox1->model()->index(row, 0)).center();
+            form_->resultList->visualRect(form_->resultList->model()->index(row, 0)).center();
         movePointer(area, at);
 
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(tipReads(), kLines[row]);
-        QCOMPARE(form_->ListBox1Hint, kLines[row]);
+        QCOMPARE(form_->listHint, kLines[row]);
         QLabel* label = tipLabel();
         QVERIFY(label != nullptr);
         QCOMPARE(label->palette().color(QPalette::Inactive, QPalette::ToolTipBase), kYellow);
@@ -155,33 +155,33 @@ class HintsTest : public QObject {
             form_->resize(600, 500);
             QVERIFY(showActive(form_.get()));
         }
-        form_->Edit1->setText(keywords);
-        form_->Button1Click();
-        const QModelIndex index = form_->ListBox1->model()->index(row, 0);
+        form_->keywordBox->setText(keywords);
+        form_->runFilter();
+        const QModelIndex index = form_->resultList->model()->index(row, 0);
         QCOMPARE(index.data().toString(), line);
-        movePointer(form_->ListBox1->viewport(), form_->ListBox1->visualRect(index).center());
+        movePointer(form_->resultList->viewport(), form_->resultList->visualRect(index).center());
 
         QTRY_VERIFY(QToolTip::isVisible());
         QVERIFY(Qt::mightBeRichText(QToolTip::text()));
         QTextDocument document;
         document.setHtml(QToolTip::text());
         QCOMPARE(document.toPlainText(), line);
-        QCOMPARE(form_->ListBox1Hint, line);
+        QCOMPARE(form_->listHint, line);
     }
 
     void hugeLineShowsItsBeginning() {
-        const QModelIndex huge = form_->ListBox1->model()->index(4, 0);
-        movePointer(form_->ListBox1->viewport(), form_->ListBox1->visualRect(huge).center());
+        const QModelIndex huge = form_->resultList->model()->index(4, 0);
+        movePointer(form_->resultList->viewport(), form_->resultList->visualRect(huge).center());
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(form_->ListBox1Hint, kHuge);
+        QCOMPARE(form_->listHint, kHuge);
         const QString shown = tipReads();
         QVERIFY(shown.size() < 100'000);
         QVERIFY(shown.startsWith(QStringLiteral("wwwwwwwwww")));
     }
 
     void tooltipFollowsThePointer() {
-        QWidget* area = form_->ListBox1->viewport();
-        const QRect first = form_->ListBox1->visualRect(form_->ListBox1->model()->index(0, 0));
+        QWidget* area = form_->resultList->viewport();
+        const QRect first = form_->resultList->visualRect(form_->resultList->model()->index(0, 0));
         movePointer(area, first.topLeft() + QPoint(5, 1));
         QTRY_VERIFY(tipLabel() != nullptr);
         const int top = tipLabel()->y();
@@ -189,37 +189,37 @@ class HintsTest : public QObject {
         QCOMPARE(tipReads(), kLines[0]);
         QCOMPARE(tipLabel()->y() - top, first.height() - 3);
 
-        const QRect last = form_->ListBox1->visualRect(form_->ListBox1->model()->index(3, 0));
+        const QRect last = form_->resultList->visualRect(form_->resultList->model()->index(3, 0));
         movePointer(area, last.center());
         QCOMPARE(tipReads(), kLines[3]);
     }
 
     void hintFollowsWhatIsUnderThePointer() {
-        QWidget* area = form_->ListBox1->viewport();
-        const QRect first = form_->ListBox1->visualRect(form_->ListBox1->model()->index(0, 0));
+        QWidget* area = form_->resultList->viewport();
+        const QRect first = form_->resultList->visualRect(form_->resultList->model()->index(0, 0));
         movePointer(area, first.center());
-        QCOMPARE(form_->ListBox1Hint, kLines[0]);
+        QCOMPARE(form_->listHint, kLines[0]);
 
         // The keyboard moves the current line: the status line puts that line in the hint...
-        form_->ListBox1->setFocus();
-        QTest::keyClick(form_->ListBox1, Qt::Key_Down);
-        QCOMPARE(form_->ListBox1Hint, kLines[1]);
+        form_->resultList->setFocus();
+        QTest::keyClick(form_->resultList, Qt::Key_Down);
+        QCOMPARE(form_->listHint, kLines[1]);
         // ...until the pointer moves again over the line it is on.
         movePointer(area, first.center() + QPoint(3, 0));
-        QCOMPARE(form_->ListBox1Hint, kLines[0]);
+        QCOMPARE(form_->listHint, kLines[0]);
 
         // New rows under a pointer that stays on the same row.
-        form_->Edit1->setText(QStringLiteral("last"));
-        form_->Button1Click();
+        form_->keywordBox->setText(QStringLiteral("last"));
+        form_->runFilter();
         movePointer(area, first.center());
-        QCOMPARE(form_->ListBox1Hint, QStringLiteral("last"));
+        QCOMPARE(form_->listHint, QStringLiteral("last"));
         QTRY_COMPARE(tipReads(), QStringLiteral("last"));
     }
 
     void restingPointerKeepsTheTooltip() {
-        QWidget* area = form_->ListBox1->viewport();
+        QWidget* area = form_->resultList->viewport();
         const QPoint at =
-            form_->ListBox1->visualRect(form_->ListBox1->model()->index(1, 0)).center();
+            form_->resultList->visualRect(form_->resultList->model()->index(1, 0)).center();
         movePointer(area, at);
         QTRY_VERIFY(QToolTip::isVisible());
         QHelpEvent rest(QEvent::ToolTip, at, area->mapToGlobal(at));
@@ -230,14 +230,14 @@ class HintsTest : public QObject {
     }
 
     void emptyAreaEmptiesTheHint() {
-        QWidget* area = form_->ListBox1->viewport();
-        const QRect last = form_->ListBox1->visualRect(form_->ListBox1->model()->index(4, 0));
+        QWidget* area = form_->resultList->viewport();
+        const QRect last = form_->resultList->visualRect(form_->resultList->model()->index(4, 0));
         QVERIFY(last.bottom() + 10 < area->height());
         movePointer(area, QPoint(10, 1));
         QTRY_VERIFY(QToolTip::isVisible());
 
         movePointer(area, QPoint(10, last.bottom() + 10));
-        QCOMPARE(form_->ListBox1Hint, QString());
+        QCOMPARE(form_->listHint, QString());
         QTRY_VERIFY(!QToolTip::isVisible());
         // The list's settings stay until the pointer leaves the list.
         QCOMPARE(narrowby::ui::TooltipSettings::instance().hidePause(), 360000);
@@ -246,21 +246,21 @@ class HintsTest : public QObject {
 
     void leavingRestoresTheUsualSettings() {
         auto& tips = narrowby::ui::TooltipSettings::instance();
-        QWidget* area = form_->ListBox1->viewport();
+        QWidget* area = form_->resultList->viewport();
         movePointer(area, QPoint(10, 1));
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(form_->SavedHintPause, usualPause_);
+        QCOMPARE(form_->savedTipPause, usualPause_);
 
-        pointerLeaves(form_->ListBox1);
+        pointerLeaves(form_->resultList);
         QTRY_VERIFY(!QToolTip::isVisible());
         QCOMPARE(tips.hidePause(), usualPause_);
         QCOMPARE(tips.color(), usualColor_);
         QCOMPARE(tips.fontPointSize(), usualPoints_);
 
         // Another control's tooltip shows with the usual look, in the program's font.
-        const QPoint center = form_->Button4->rect().center();
-        QHelpEvent help(QEvent::ToolTip, center, form_->Button4->mapToGlobal(center));
-        QApplication::sendEvent(form_->Button4, &help);
+        const QPoint center = form_->openButton->rect().center();
+        QHelpEvent help(QEvent::ToolTip, center, form_->openButton->mapToGlobal(center));
+        QApplication::sendEvent(form_->openButton, &help);
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), QStringLiteral("data.txt"));
         QCOMPARE(tipLabel()->palette().color(QPalette::Inactive, QPalette::ToolTipBase),
@@ -274,8 +274,8 @@ class HintsTest : public QObject {
         tips.setHidePause(1234);
         movePointer(area, QPoint(10, 1));
         QCOMPARE(tips.hidePause(), 360000);
-        pointerLeaves(form_->ListBox1);
-        QCOMPARE(form_->SavedHintPause, usualPause_);
+        pointerLeaves(form_->resultList);
+        QCOMPARE(form_->savedTipPause, usualPause_);
         QCOMPARE(tips.hidePause(), usualPause_);
         QCOMPARE(tips.color(), usualColor_);
     }
@@ -283,69 +283,69 @@ class HintsTest : public QObject {
     void leavingBeforeAnyMoveChangesNothing() {
         auto& tips = narrowby::ui::TooltipSettings::instance();
         tips.setHidePause(1234);
-        pointerLeaves(form_->ListBox1);
-        QCOMPARE(form_->SavedHintPause, -1);
+        pointerLeaves(form_->resultList);
+        QCOMPARE(form_->savedTipPause, -1);
         QCOMPARE(tips.hidePause(), 1234);
         tips.setHidePause(usualPause_);
     }
 
     void keywordBoxShowsItsGroupsTooltip() {
-        const QPoint center = form_->Edit1->rect().center();
-        QHelpEvent help(QEvent::ToolTip, center, form_->Edit1->mapToGlobal(center));
-        QApplication::sendEvent(form_->Edit1, &help);
+        const QPoint center = form_->keywordBox->rect().center();
+        QHelpEvent help(QEvent::ToolTip, center, form_->keywordBox->mapToGlobal(center));
+        QApplication::sendEvent(form_->keywordBox, &help);
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), QStringLiteral("ひらがな・カタカナ・漢字・アルファベット"));
     }
 
     void focusColours_data() {
         QTest::addColumn<QStringList>("moves");      // object names, in order
-        QTest::addColumn<QList<QColor>>("keyword");  // GroupBox1 after each move
-        QTest::addColumn<QList<QColor>>("result");   // GroupBox3 after each move
+        QTest::addColumn<QList<QColor>>("keyword");  // keywordGroup after each move
+        QTest::addColumn<QList<QColor>>("result");   // resultGroup after each move
         const QColor face = buttonFace();
         const QColor window = QApplication::palette().color(QPalette::Window);
         QTest::newRow("list, open button, keyword box")
-            << QStringList{"ListBox1", "Button4", "Edit1"} << QList<QColor>{face, face, kLime}
-            << QList<QColor>{kAqua, face, face};
+            << QStringList{"resultList", "openButton", "keywordBox"}
+            << QList<QColor>{face, face, kLime} << QList<QColor>{kAqua, face, face};
         QTest::newRow("within the keyword group")
-            << QStringList{"Button1", "Button2", "CheckBox1", "Edit1"}
+            << QStringList{"filterButton", "clearButton", "liveFilterCheck", "keywordBox"}
             << QList<QColor>{kLime, kLime, kLime, kLime}
             << QList<QColor>{window, window, window, window};
         QTest::newRow("exit button, back to the list")
-            << QStringList{"BitBtn9", "ListBox1"} << QList<QColor>{face, face}
+            << QStringList{"exitButton", "resultList"} << QList<QColor>{face, face}
             << QList<QColor>{window, kAqua};
     }
     void focusColours() {
         QFETCH(QStringList, moves);
         QFETCH(QList<QColor>, keyword);
         QFETCH(QList<QColor>, result);
-        form_->Edit1->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->Edit1);
-        QCOMPARE(boxColor(form_->GroupBox1), kLime);
+        form_->keywordBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form_->keywordBox);
+        QCOMPARE(boxColor(form_->keywordGroup), kLime);
         for (qsizetype i = 0; i < moves.size(); ++i) {
             auto* target = form_->findChild<QWidget*>(moves[i]);
             QVERIFY(target != nullptr);
             target->setFocus(Qt::TabFocusReason);
             QTRY_COMPARE(QApplication::focusWidget(), target);
-            QCOMPARE(boxColor(form_->GroupBox1), keyword[i]);
-            QCOMPARE(boxColor(form_->GroupBox3), result[i]);
-            QCOMPARE(boxColor(form_->CheckBox1), keyword[i]);
-            QCOMPARE(boxColor(form_->RadioButton1), keyword[i]);
+            QCOMPARE(boxColor(form_->keywordGroup), keyword[i]);
+            QCOMPARE(boxColor(form_->resultGroup), result[i]);
+            QCOMPARE(boxColor(form_->liveFilterCheck), keyword[i]);
+            QCOMPARE(boxColor(form_->allTermsRadio), keyword[i]);
         }
     }
 
     void keywordBoxHandlesPendingEventsOnEntering() {
-        form_->ListBox1->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->ListBox1);
+        form_->resultList->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form_->resultList);
         bool ran = false;
         QMetaObject::invokeMethod(
             qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
-        form_->Edit1->setFocus();
+        form_->keywordBox->setFocus();
         QVERIFY(ran);
     }
 
   private:
     std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
     int usualPause_ = 0;
     QColor usualColor_;
     int usualPoints_ = 0;

@@ -24,10 +24,10 @@ const QByteArray kSjis = "\x83\x65\x83\x58\x83\x67\nabc\n";
 const QByteArray kUtf16 = QByteArray("\xFF\xFE\xC6\x30\xB9\x30\xC8\x30\n\0a\0b\0c\0\n\0", 18);
 const QString kTerm = QStringLiteral("テスト");
 
-QStringList checkedItems(TForm1* form) {
-    emit form->CodePageMenu->aboutToShow();
+QStringList checkedItems(MainWindow* form) {
+    emit form->codePageMenu->aboutToShow();
     QStringList names;
-    for (const QAction* item : form->CodePageMenu->actions()) {
+    for (const QAction* item : form->codePageMenu->actions()) {
         if (item->isChecked()) {
             names << item->objectName();
         }
@@ -35,9 +35,9 @@ QStringList checkedItems(TForm1* form) {
     return names;
 }
 
-QStringList search(TForm1* form, const QString& keywords) {
-    form->Edit1->setText(keywords);
-    form->Button1Click();
+QStringList search(MainWindow* form, const QString& keywords) {
+    form->keywordBox->setText(keywords);
+    form->runFilter();
     return rowTexts(form);
 }
 
@@ -87,26 +87,26 @@ class ReadingTest : public QObject {
 
         const QStringList match{kTerm};
         QTest::newRow("automatic, no file") << QByteArray() << QString() << QStringList()
-                                            << QStringList{"CodePageAuto"} << QStringList();
+                                            << QStringList{"codePageAutoAction"} << QStringList();
         QTest::newRow("automatic, EUC-JP file")
             << QByteArray() << "euc.txt" << QStringList()
-            << QStringList{"CodePageAuto", "CodePageEucJp"} << match;
+            << QStringList{"codePageAutoAction", "codePageEucJpAction"} << match;
         QTest::newRow("automatic, Shift_JIS file")
             << QByteArray("AUTO") << "sjis.txt" << QStringList()
-            << QStringList{"CodePageAuto", "CodePageSjis"} << match;
+            << QStringList{"codePageAutoAction", "codePageSjisAction"} << match;
         QTest::newRow("automatic, UTF-16 file held as UTF-8")
             << QByteArray() << "utf16.txt" << QStringList()
-            << QStringList{"CodePageAuto", "CodePageUtf16"} << match;
+            << QStringList{"codePageAutoAction", "codePageUtf16Action"} << match;
         QTest::newRow("fixed, no file") << QByteArray("UTF8") << QString() << QStringList()
-                                        << QStringList{"CodePageUtf8"} << QStringList();
+                                        << QStringList{"codePageUtf8Action"} << QStringList();
         QTest::newRow("fixed Shift_JIS reads an EUC-JP file as Shift_JIS")
-            << QByteArray("SJIS") << "euc.txt" << QStringList() << QStringList{"CodePageSjis"}
+            << QByteArray("SJIS") << "euc.txt" << QStringList() << QStringList{"codePageSjisAction"}
             << QStringList();
         QTest::newRow("fixed UTF-16") << QByteArray("UTF16") << "utf16.txt" << QStringList()
-                                      << QStringList{"CodePageUtf16"} << match;
+                                      << QStringList{"codePageUtf16Action"} << match;
         QTest::newRow("a bad name is automatic")
             << QByteArray("utf-8") << "euc.txt" << QStringList{"CODEPAGEが不正"}
-            << QStringList{"CodePageAuto", "CodePageEucJp"} << match;
+            << QStringList{"codePageAutoAction", "codePageEucJpAction"} << match;
     }
     void codePageFromSettings() {
         QFETCH(QByteArray, setting);
@@ -122,7 +122,8 @@ class ReadingTest : public QObject {
 
         QCOMPARE(answerer.texts(), messages);
         QCOMPARE(checkedItems(form.get()), checked);
-        QCOMPARE(form->codePageChoice().has_value(), !checked.contains("CodePageAuto"));
+        QCOMPARE(form->fileSession().codePageChoice().has_value(),
+                 !checked.contains("codePageAutoAction"));
         QCOMPARE(search(form.get(), kTerm), matches);
     }
 
@@ -134,22 +135,23 @@ class ReadingTest : public QObject {
         auto form = scratch_->start({QStringLiteral("euc.txt")});
         QCOMPARE(search(form.get(), kTerm), QStringList());
 
-        form->CodePageEucJp->trigger();
+        form->codePageEucJpAction->trigger();
         QCOMPARE(rowTexts(form.get()), QStringList{kTerm});  // the keywords are kept
-        QCOMPARE(form->Edit1->text(), kTerm);
-        QCOMPARE(form->codePageChoice(), std::optional{narrowby::CodePageId::EucJp});
-        QCOMPARE(checkedItems(form.get()), QStringList{"CodePageEucJp"});
-        QCOMPARE(form->currentFile(), QStringLiteral("euc.txt"));
+        QCOMPARE(form->keywordBox->text(), kTerm);
+        QCOMPARE(form->fileSession().codePageChoice(), std::optional{narrowby::CodePageId::EucJp});
+        QCOMPARE(checkedItems(form.get()), QStringList{"codePageEucJpAction"});
+        QCOMPARE(form->fileSession().path(), QStringLiteral("euc.txt"));
 
-        form->FormDropFiles(scratch_->path(QStringLiteral("sjis.txt")));
-        QCOMPARE(form->currentFile(), scratch_->path(QStringLiteral("sjis.txt")));
+        form->openDroppedFile(scratch_->path(QStringLiteral("sjis.txt")));
+        QCOMPARE(form->fileSession().path(), scratch_->path(QStringLiteral("sjis.txt")));
         QCOMPARE(search(form.get(), kTerm), QStringList());
-        QCOMPARE(checkedItems(form.get()), QStringList{"CodePageEucJp"});
+        QCOMPARE(checkedItems(form.get()), QStringList{"codePageEucJpAction"});
 
-        form->CodePageAuto->trigger();
+        form->codePageAutoAction->trigger();
         QCOMPARE(rowTexts(form.get()), QStringList{kTerm});
-        QCOMPARE(form->codePageChoice(), narrowby::CodePageChoice());
-        QCOMPARE(checkedItems(form.get()), (QStringList{"CodePageAuto", "CodePageSjis"}));
+        QCOMPARE(form->fileSession().codePageChoice(), narrowby::CodePageChoice());
+        QCOMPARE(checkedItems(form.get()),
+                 (QStringList{"codePageAutoAction", "codePageSjisAction"}));
         QCOMPARE(answerer.texts(), QStringList());
     }
 
@@ -161,17 +163,17 @@ class ReadingTest : public QObject {
         DialogCanceller dialogs;
         QVERIFY(QFile::remove(scratch_->path(QStringLiteral("euc.txt"))));
 
-        form->CodePageUtf8->trigger();
+        form->codePageUtf8Action->trigger();
         QCOMPARE(answerer.texts(), QStringList{"再読込できません"});
-        QCOMPARE(form->currentFile(), QString());
-        QCOMPARE(form->codePageChoice(), std::optional{narrowby::CodePageId::Utf8});
+        QCOMPARE(form->fileSession().path(), QString());
+        QCOMPARE(form->fileSession().codePageChoice(), std::optional{narrowby::CodePageId::Utf8});
         QCOMPARE(rowTexts(form.get()), (QStringList{kTerm, "abc"}));
-        QCOMPARE(checkedItems(form.get()), QStringList{"CodePageEucJp"});  // the lines listed
+        QCOMPARE(checkedItems(form.get()), QStringList{"codePageEucJpAction"});  // the lines listed
 
-        form->CodePageSjis->trigger();
+        form->codePageSjisAction->trigger();
         QCOMPARE(dialogs.shown, 1);
         QCOMPARE(answerer.texts().size(), 1);
-        QCOMPARE(form->codePageChoice(), std::optional{narrowby::CodePageId::Cp932});
+        QCOMPARE(form->fileSession().codePageChoice(), std::optional{narrowby::CodePageId::Cp932});
     }
 
     // The fold items start from the settings; switching one runs the filter again.
@@ -190,13 +192,13 @@ class ReadingTest : public QObject {
                                                  << true << false << QStringList{kTerm, wide};
         QTest::newRow("kana from the settings") << QByteArray("FOLDKANA=1\n") << QStringList()
                                                 << false << true << QStringList{kTerm, hira};
-        QTest::newRow("width switched on") << QByteArray() << QStringList{"FoldWidthItem"} << true
+        QTest::newRow("width switched on") << QByteArray() << QStringList{"foldWidthAction"} << true
                                            << false << QStringList{kTerm, wide};
         QTest::newRow("both switched on")
-            << QByteArray() << QStringList{"FoldWidthItem", "FoldKanaItem"} << true << true
+            << QByteArray() << QStringList{"foldWidthAction", "foldKanaAction"} << true << true
             << QStringList{kTerm, wide, hira};
         QTest::newRow("kana switched off")
-            << QByteArray("FOLDWIDTH=1\nFOLDKANA=1\n") << QStringList{"FoldKanaItem"} << true
+            << QByteArray("FOLDWIDTH=1\nFOLDKANA=1\n") << QStringList{"foldKanaAction"} << true
             << false << QStringList{kTerm, wide};
     }
     void folds() {
@@ -211,17 +213,17 @@ class ReadingTest : public QObject {
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("folds.txt")});
 
-        form->Edit1->setText(kTerm);  // live filtering is off: nothing runs yet
+        form->keywordBox->setText(kTerm);  // live filtering is off: nothing runs yet
         if (switched.isEmpty()) {
-            form->Button1Click();
+            form->runFilter();
         }
         for (const QString& name : switched) {
-            form->PopupMenu1->findChild<QAction*>(name)->trigger();
+            form->resultMenu->findChild<QAction*>(name)->trigger();
         }
         QCOMPARE(rowTexts(form.get()), rows);
-        QCOMPARE(form->FoldWidthItem->isChecked(), width);
-        QCOMPARE(form->FoldKanaItem->isChecked(), kana);
-        QCOMPARE(form->foldOptions(), (narrowby::FoldOptions{width, kana}));
+        QCOMPARE(form->foldWidthAction->isChecked(), width);
+        QCOMPARE(form->foldKanaAction->isChecked(), kana);
+        QCOMPARE(form->searchSession().folds(), (narrowby::FoldOptions{width, kana}));
         QCOMPARE(answerer.texts(), QStringList());
     }
 

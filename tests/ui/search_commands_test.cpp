@@ -43,16 +43,16 @@ void commit(QWidget* widget, const QString& text) {
     QApplication::sendEvent(widget, &event);
 }
 
-void clickRow(TForm1* form, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+void clickRow(MainWindow* form, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               Qt::MouseButton button = Qt::LeftButton) {
-    const QModelIndex index = form->ListBox1->model()->index(row, 0);
-    QTest::mouseClick(form->ListBox1->viewport(), button, modifiers,
-                      form->ListBox1->visualRect(index).center());
+    const QModelIndex index = form->resultList->model()->index(row, 0);
+    QTest::mouseClick(form->resultList->viewport(), button, modifiers,
+                      form->resultList->visualRect(index).center());
 }
 
-QList<int> selectedRows(TForm1* form) {
+QList<int> selectedRows(MainWindow* form) {
     QList<int> rows;
-    for (const QModelIndex& index : form->ListBox1->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& index : form->resultList->selectionModel()->selectedIndexes()) {
         rows << index.row();
     }
     std::sort(rows.begin(), rows.end());
@@ -71,8 +71,8 @@ class SearchCommandsTest : public QObject {
         QVERIFY(scratch_->enter(QStringLiteral(".")));
         form_ = scratch_->start({QStringLiteral("data.txt")});
         QVERIFY(showActive(form_.get()));
-        form_->Edit1->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->Edit1);
+        form_->keywordBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form_->keywordBox);
     }
     void cleanup() {
         form_.reset();
@@ -81,7 +81,7 @@ class SearchCommandsTest : public QObject {
 
     void startsWithEveryLine() {
         QCOMPARE(rowTexts(form_.get()), kAllRows);
-        QCOMPARE(form_->Panel1->text(), status(1, 6, 6));
+        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
     }
 
     void enterRunsTheFilter_data() {
@@ -100,67 +100,67 @@ class SearchCommandsTest : public QObject {
         QFETCH(QString, typed);
         QFETCH(bool, matchAny);
         QFETCH(QStringList, rows);
-        (matchAny ? form_->RadioButton2 : form_->RadioButton1)->setChecked(true);
-        QTest::keyClicks(form_->Edit1, typed);
+        (matchAny ? form_->anyTermRadio : form_->allTermsRadio)->setChecked(true);
+        QTest::keyClicks(form_->keywordBox, typed);
         QCOMPARE(rowTexts(form_.get()), kAllRows);  // typing alone runs nothing
 
-        QTest::keyClick(form_->Edit1, Qt::Key_Return);
+        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), rows);
-        QVERIFY(form_->ListBox1->selectionModel()->selectedIndexes().isEmpty());
+        QVERIFY(form_->resultList->selectionModel()->selectedIndexes().isEmpty());
         if (rows.isEmpty()) {
-            QCOMPARE(form_->Panel1->text(),
+            QCOMPARE(form_->statusPanel->text(),
                      QStringLiteral(" 検索数 (  ◆該当無◆  )  全データ数 ( 6 )"));
         } else {
-            QCOMPARE(form_->ListBox1->currentIndex().row(), 0);
-            QCOMPARE(form_->Panel1->text(), status(1, static_cast<int>(rows.size()), 6));
-            QCOMPARE(form_->ListBox1Hint, rows.first());
+            QCOMPARE(form_->resultList->currentIndex().row(), 0);
+            QCOMPARE(form_->statusPanel->text(), status(1, static_cast<int>(rows.size()), 6));
+            QCOMPARE(form_->listHint, rows.first());
         }
-        QCOMPARE(form_->Panel1->toolTip(), form_->Panel1->text());
+        QCOMPARE(form_->statusPanel->toolTip(), form_->statusPanel->text());
     }
 
     void keypadEnterRunsTheFilter() {
-        QTest::keyClicks(form_->Edit1, QStringLiteral("date"));
-        QTest::keyClick(form_->Edit1, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
+        QTest::keyClick(form_->keywordBox, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(rowTexts(form_.get()), QStringList{"date"});
     }
 
     void enterActsOnRelease() {
-        QTest::keyClicks(form_->Edit1, QStringLiteral("date"));
-        QTest::keyPress(form_->Edit1, Qt::Key_Return);
+        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
+        QTest::keyPress(form_->keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), kAllRows);
-        QTest::keyRelease(form_->Edit1, Qt::Key_Return);
+        QTest::keyRelease(form_->keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"date"});
     }
 
     void japaneseKeywordsFromAnInputMethod() {
-        commit(form_->Edit1, QStringLiteral("京都"));
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("京都"));
-        QTest::keyClick(form_->Edit1, Qt::Key_Return);
+        commit(form_->keywordBox, QStringLiteral("京都"));
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("京都"));
+        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"京都 apple"});
-        QCOMPARE(form_->Keywords.size(), std::size_t{1});
+        QCOMPARE(form_->searchSession().terms().size(), std::size_t{1});
     }
 
     void fullWidthSpaceSeparatesTerms() {
-        form_->RadioButton2->setChecked(true);
-        commit(form_->Edit1, QStringLiteral("京都　東京"));
-        QTest::keyClick(form_->Edit1, Qt::Key_Return);
+        form_->anyTermRadio->setChecked(true);
+        commit(form_->keywordBox, QStringLiteral("京都　東京"));
+        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), (QStringList{"京都 apple", "東京 banana"}));
-        QCOMPARE(form_->Keywords.size(), std::size_t{2});
+        QCOMPARE(form_->searchSession().terms().size(), std::size_t{2});
     }
 
     void liveFilteringFollowsEveryChange() {
-        form_->CheckBox1->setChecked(true);
-        QTest::keyClick(form_->Edit1, Qt::Key_T);
+        form_->liveFilterCheck->setChecked(true);
+        QTest::keyClick(form_->keywordBox, Qt::Key_T);
         QCOMPARE(rowTexts(form_.get()), (QStringList{"Banana split", "cherry APPLE tart", "date"}));
-        QTest::keyClick(form_->Edit1, Qt::Key_A);
+        QTest::keyClick(form_->keywordBox, Qt::Key_A);
         QCOMPARE(rowTexts(form_.get()), QStringList{"cherry APPLE tart"});
-        QTest::keyClick(form_->Edit1, Qt::Key_Backspace);
+        QTest::keyClick(form_->keywordBox, Qt::Key_Backspace);
         QCOMPARE(rowTexts(form_.get()).size(), 3);
-        commit(form_->Edit1, QStringLiteral(" 東京"));
+        commit(form_->keywordBox, QStringLiteral(" 東京"));
         QCOMPARE(rowTexts(form_.get()), QStringList());
-        form_->RadioButton2->setChecked(true);
+        form_->anyTermRadio->setChecked(true);
         QCOMPARE(rowTexts(form_.get()), QStringList());  // the mode waits for the next run
-        QTest::keyClick(form_->Edit1, Qt::Key_Return);
+        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()).size(), 4);
     }
 
@@ -169,30 +169,30 @@ class SearchCommandsTest : public QObject {
         scratch_->write(QStringLiteral("sjis.txt"), "\x83\x5C\x83\x74\x83\x67\r\na\\b\r\n");
         form_ = scratch_->start({QStringLiteral("sjis.txt")});
         QCOMPARE(rowTexts(form_.get()), (QStringList{"ソフト", "a\\b"}));
-        QTest::keyClicks(form_->Edit1, QStringLiteral("\\"));
-        QTest::keyClick(form_->Edit1, Qt::Key_Return);
+        QTest::keyClicks(form_->keywordBox, QStringLiteral("\\"));
+        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"a\\b"});
-        form_->Button2->click();
-        commit(form_->Edit1, QStringLiteral("ソ"));
-        QTest::keyClick(form_->Edit1, Qt::Key_Return);
+        form_->clearButton->click();
+        commit(form_->keywordBox, QStringLiteral("ソ"));
+        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"ソフト"});
-        QCOMPARE(form_->ListBox1Hint, QStringLiteral("ソフト"));
+        QCOMPARE(form_->listHint, QStringLiteral("ソフト"));
     }
 
     void liveFilteringOffRunsNothing() {
-        QTest::keyClicks(form_->Edit1, QStringLiteral("zebra"));
+        QTest::keyClicks(form_->keywordBox, QStringLiteral("zebra"));
         QCOMPARE(rowTexts(form_.get()), kAllRows);
-        QCOMPARE(form_->Panel1->text(), status(1, 6, 6));
+        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
     }
 
     void enterRebuildsAnUnchangedResult() {
-        form_->CheckBox1->setChecked(true);
-        QTest::keyClicks(form_->Edit1, QStringLiteral("a"));
+        form_->liveFilterCheck->setChecked(true);
+        QTest::keyClicks(form_->keywordBox, QStringLiteral("a"));
         clickRow(form_.get(), 2);
-        QCOMPARE(form_->Panel1->text(), status(3, 6, 6));
-        form_->Edit1->setFocus();
-        QTest::keyClick(form_->Edit1, Qt::Key_Return);
-        QCOMPARE(form_->Panel1->text(), status(1, 6, 6));
+        QCOMPARE(form_->statusPanel->text(), status(3, 6, 6));
+        form_->keywordBox->setFocus();
+        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
         QVERIFY(selectedRows(form_.get()).isEmpty());
     }
 
@@ -206,42 +206,42 @@ class SearchCommandsTest : public QObject {
     void clearButton() {
         QFETCH(bool, liveFilter);
         QFETCH(QString, typed);
-        QTest::keyClicks(form_->Edit1, typed);
-        QTest::keyClick(form_->Edit1, Qt::Key_Return);
-        form_->CheckBox1->setChecked(liveFilter);
-        form_->Button2->click();
-        QCOMPARE(form_->Edit1->text(), QString());
+        QTest::keyClicks(form_->keywordBox, typed);
+        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        form_->liveFilterCheck->setChecked(liveFilter);
+        form_->clearButton->click();
+        QCOMPARE(form_->keywordBox->text(), QString());
         QCOMPARE(rowTexts(form_.get()), kAllRows);
-        QCOMPARE(form_->Keywords.size(), std::size_t{0});
-        QCOMPARE(form_->Panel1->text(), status(1, 6, 6));
+        QCOMPARE(form_->searchSession().terms().size(), std::size_t{0});
+        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
     }
 
     void f5ClearsFromTheList() {
-        QTest::keyClicks(form_->Edit1, QStringLiteral("date"));
-        QTest::keyClick(form_->Edit1, Qt::Key_Return);
-        form_->ListBox1->setFocus();
-        QTest::keyClick(form_->ListBox1, Qt::Key_F5);
-        QCOMPARE(form_->Edit1->text(), QString());
+        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
+        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        form_->resultList->setFocus();
+        QTest::keyClick(form_->resultList, Qt::Key_F5);
+        QCOMPARE(form_->keywordBox->text(), QString());
         QCOMPARE(rowTexts(form_.get()), kAllRows);
     }
 
     void f5ActsOncePerRelease() {
-        QTest::keyClicks(form_->Edit1, QStringLiteral("date"));
+        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
         QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(form_->Edit1, &repeated);
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("date"));
-        QTest::keyRelease(form_->Edit1, Qt::Key_F5);
-        QCOMPARE(form_->Edit1->text(), QString());
+        QApplication::sendEvent(form_->keywordBox, &repeated);
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("date"));
+        QTest::keyRelease(form_->keywordBox, Qt::Key_F5);
+        QCOMPARE(form_->keywordBox->text(), QString());
     }
 
     void f2TogglesTheFocus() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-        QCOMPARE(QApplication::focusWidget(), form_->ListBox1);
+        QCOMPARE(QApplication::focusWidget(), form_->resultList);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-        QCOMPARE(QApplication::focusWidget(), form_->Edit1);
-        form_->Button4->setFocus();
-        QTest::keyClick(form_->Button4, Qt::Key_F2, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), form_->Edit1);
+        QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
+        form_->openButton->setFocus();
+        QTest::keyClick(form_->openButton, Qt::Key_F2, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
     }
 
     void ctrlASelectsEveryLineWithoutReporting_data() {
@@ -255,60 +255,60 @@ class SearchCommandsTest : public QObject {
     void ctrlASelectsEveryLineWithoutReporting() {
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(bool, selectsAll);
-        form_->ListBox1->setFocus();
+        form_->resultList->setFocus();
         clickRow(form_.get(), 1);
-        QCOMPARE(form_->Panel1->text(), status(2, 6, 6));
-        form_->ListBox1Hint = QStringLiteral("unchanged");
+        QCOMPARE(form_->statusPanel->text(), status(2, 6, 6));
+        form_->listHint = QStringLiteral("unchanged");
 
-        QTest::keyPress(form_->ListBox1, Qt::Key_A, modifiers);
+        QTest::keyPress(form_->resultList, Qt::Key_A, modifiers);
         if (modifiers & Qt::ControlModifier) {
             QCOMPARE(selectedRows(form_.get()), QList<int>{1});  // nothing happens on the press
         }
-        QTest::keyRelease(form_->ListBox1, Qt::Key_A, modifiers);
+        QTest::keyRelease(form_->resultList, Qt::Key_A, modifiers);
         if (selectsAll) {
             QCOMPARE(selectedRows(form_.get()), (QList<int>{0, 1, 2, 3, 4, 5}));
-            QCOMPARE(form_->ListBox1Hint, QStringLiteral("unchanged"));
-            QCOMPARE(form_->Panel1->text(), status(2, 6, 6));
+            QCOMPARE(form_->listHint, QStringLiteral("unchanged"));
+            QCOMPARE(form_->statusPanel->text(), status(2, 6, 6));
         } else {
             QVERIFY(selectedRows(form_.get()) != (QList<int>{0, 1, 2, 3, 4, 5}));
         }
     }
 
     void ctrlCPerformsTheCopyCommand() {
-        form_->ListBox1->setFocus();
+        form_->resultList->setFocus();
         clickRow(form_.get(), 2);
         QApplication::clipboard()->setText(QStringLiteral("before"));
         MessageBoxAnswerer answerer;  // copying may report a failure of its own
-        QSignalSpy copies(form_->N2, &QAction::triggered);
-        QTest::keyPress(form_->ListBox1, Qt::Key_C, Qt::ControlModifier);
+        QSignalSpy copies(form_->copySelectedAction, &QAction::triggered);
+        QTest::keyPress(form_->resultList, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(copies.count(), 0);
         // The list's own copy of the current row must not have run on the press.
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
-        QTest::keyRelease(form_->ListBox1, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyRelease(form_->resultList, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(copies.count(), 1);
-        QTest::keyClick(form_->ListBox1, Qt::Key_C);
+        QTest::keyClick(form_->resultList, Qt::Key_C);
         QCOMPARE(copies.count(), 1);
     }
 
     void statusFollowsTheUsersSelection() {
-        form_->ListBox1->setFocus();
+        form_->resultList->setFocus();
         clickRow(form_.get(), 2);
-        QCOMPARE(form_->Panel1->text(), status(3, 6, 6));
-        QCOMPARE(form_->Panel1->toolTip(), status(3, 6, 6));
-        QCOMPARE(form_->ListBox1Hint, QStringLiteral("cherry APPLE tart"));
+        QCOMPARE(form_->statusPanel->text(), status(3, 6, 6));
+        QCOMPARE(form_->statusPanel->toolTip(), status(3, 6, 6));
+        QCOMPARE(form_->listHint, QStringLiteral("cherry APPLE tart"));
 
-        QTest::keyClick(form_->ListBox1, Qt::Key_Down);
-        QCOMPARE(form_->Panel1->text(), status(4, 6, 6));
-        QCOMPARE(form_->ListBox1Hint, QStringLiteral("date"));
+        QTest::keyClick(form_->resultList, Qt::Key_Down);
+        QCOMPARE(form_->statusPanel->text(), status(4, 6, 6));
+        QCOMPARE(form_->listHint, QStringLiteral("date"));
 
         // A range reports the line holding the focus, not the count selected.
         clickRow(form_.get(), 5, Qt::ShiftModifier);
         QCOMPARE(selectedRows(form_.get()), (QList<int>{3, 4, 5}));
-        QCOMPARE(form_->Panel1->text(), status(6, 6, 6));
-        QCOMPARE(form_->ListBox1Hint, QStringLiteral("東京 banana"));
+        QCOMPARE(form_->statusPanel->text(), status(6, 6, 6));
+        QCOMPARE(form_->listHint, QStringLiteral("東京 banana"));
 
         clickRow(form_.get(), 0, Qt::ControlModifier);
-        QCOMPARE(form_->Panel1->text(), status(1, 6, 6));
+        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
     }
 
     // Every selection change the user makes is reported once; those the program makes (a filter
@@ -330,49 +330,49 @@ class SearchCommandsTest : public QObject {
     void selectionReports() {
         QFETCH(QString, action);
         QFETCH(int, reports);
-        auto* view = qobject_cast<narrowby::ui::ResultListView*>(form_->ListBox1);
+        auto* view = qobject_cast<narrowby::ui::ResultListView*>(form_->resultList);
         QVERIFY(view != nullptr);
         if (action != "enter" && action != "live" && action != "f2") {
-            form_->ListBox1->setFocus();
-            QTRY_COMPARE(QApplication::focusWidget(), form_->ListBox1);
+            form_->resultList->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), form_->resultList);
         }
         QSignalSpy spy(view, &narrowby::ui::ResultListView::userSelectionChanged);
         if (action == "enter") {
-            QTest::keyClicks(form_->Edit1, QStringLiteral("a"));
-            QTest::keyClick(form_->Edit1, Qt::Key_Return);
+            QTest::keyClicks(form_->keywordBox, QStringLiteral("a"));
+            QTest::keyClick(form_->keywordBox, Qt::Key_Return);
         } else if (action == "live") {
-            form_->CheckBox1->setChecked(true);
-            QTest::keyClick(form_->Edit1, Qt::Key_P);
+            form_->liveFilterCheck->setChecked(true);
+            QTest::keyClick(form_->keywordBox, Qt::Key_P);
         } else if (action == "f5") {
-            QTest::keyClick(form_->ListBox1, Qt::Key_F5);
+            QTest::keyClick(form_->resultList, Qt::Key_F5);
         } else if (action == "f2") {
-            QTest::keyClick(form_->Edit1, Qt::Key_F2);
-            QCOMPARE(QApplication::focusWidget(), form_->ListBox1);
+            QTest::keyClick(form_->keywordBox, Qt::Key_F2);
+            QCOMPARE(QApplication::focusWidget(), form_->resultList);
         } else if (action == "ctrl+a") {
-            QTest::keyClick(form_->ListBox1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(form_->resultList, Qt::Key_A, Qt::ControlModifier);
             QCOMPARE(selectedRows(form_.get()).size(), 6);
         } else if (action == "reload") {
-            QTest::mouseClick(form_->SpeedButton3, Qt::LeftButton);
-            QCOMPARE(form_->Button4->toolTip(), QStringLiteral("data.txt"));
+            QTest::mouseClick(form_->reloadButton, Qt::LeftButton);
+            QCOMPARE(form_->openButton->toolTip(), QStringLiteral("data.txt"));
         } else if (action == "click") {
             clickRow(form_.get(), 2);
         } else if (action == "shift-click") {
             clickRow(form_.get(), 3, Qt::ShiftModifier);
             QCOMPARE(selectedRows(form_.get()), (QList<int>{0, 1, 2, 3}));
         } else if (action == "down") {
-            QTest::keyClick(form_->ListBox1, Qt::Key_Down);
+            QTest::keyClick(form_->resultList, Qt::Key_Down);
         } else if (action == "type") {
-            QTest::keyClicks(form_->ListBox1, QStringLiteral("d"));
+            QTest::keyClicks(form_->resultList, QStringLiteral("d"));
         }
         QCOMPARE(spy.count(), reports);
     }
 
     void typeToFindReportsTheMove() {
-        form_->ListBox1->setFocus();
-        QTest::keyClicks(form_->ListBox1, QStringLiteral("d"));
-        QCOMPARE(form_->ListBox1->currentIndex().row(), 3);
-        QCOMPARE(form_->Panel1->text(), status(4, 6, 6));
-        QCOMPARE(form_->ListBox1Hint, QStringLiteral("date"));
+        form_->resultList->setFocus();
+        QTest::keyClicks(form_->resultList, QStringLiteral("d"));
+        QCOMPARE(form_->resultList->currentIndex().row(), 3);
+        QCOMPARE(form_->statusPanel->text(), status(4, 6, 6));
+        QCOMPARE(form_->listHint, QStringLiteral("date"));
     }
 
     void aCopiedLineMayExceedTheTypingLimit() {
@@ -380,25 +380,25 @@ class SearchCommandsTest : public QObject {
         scratch_->write(QStringLiteral("long.txt"), longLine.toUtf8() + "\nother\n");
         form_ = scratch_->start({QStringLiteral("long.txt")});
         QVERIFY(showActive(form_.get()));
-        form_->N5->trigger();  // the current line into the keyword box, whole
-        QCOMPARE(form_->Edit1->text(), longLine);
-        QTest::keyClick(form_->Edit1, Qt::Key_Return);
+        form_->copyToKeywordsAction->trigger();  // the current line into the keyword box, whole
+        QCOMPARE(form_->keywordBox->text(), longLine);
+        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{longLine});
 
         // Typing cannot lengthen it; deleting shortens it, and the limit follows it down.
-        form_->Edit1->setFocus();
-        form_->Edit1->end(false);
-        QTest::keyClick(form_->Edit1, Qt::Key_Y);
-        QCOMPARE(form_->Edit1->text(), longLine);
-        QTest::keyClick(form_->Edit1, Qt::Key_Backspace);
-        QCOMPARE(form_->Edit1->text().size(), longLine.size() - 1);
+        form_->keywordBox->setFocus();
+        form_->keywordBox->end(false);
+        QTest::keyClick(form_->keywordBox, Qt::Key_Y);
+        QCOMPARE(form_->keywordBox->text(), longLine);
+        QTest::keyClick(form_->keywordBox, Qt::Key_Backspace);
+        QCOMPARE(form_->keywordBox->text().size(), longLine.size() - 1);
         QCoreApplication::processEvents();  // the limit follows after the change
-        QTest::keyClick(form_->Edit1, Qt::Key_Y);
-        QCOMPARE(form_->Edit1->text().size(), longLine.size() - 1);
-        form_->Edit1->selectAll();
-        QTest::keyClicks(form_->Edit1, QStringLiteral("ab"));
-        QTRY_COMPARE(form_->Edit1->maxLength(), 100);
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("ab"));
+        QTest::keyClick(form_->keywordBox, Qt::Key_Y);
+        QCOMPARE(form_->keywordBox->text().size(), longLine.size() - 1);
+        form_->keywordBox->selectAll();
+        QTest::keyClicks(form_->keywordBox, QStringLiteral("ab"));
+        QTRY_COMPARE(form_->keywordBox->maxLength(), 100);
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("ab"));
     }
 
     void failureInAHandlerIsShownAndPassed() {
@@ -419,8 +419,8 @@ class SearchCommandsTest : public QObject {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<int>("current");
-        QTest::newRow("left click") << Qt::LeftButton << "ListBox1" << QList<int>{4} << 4;
-        QTest::newRow("right click") << Qt::RightButton << "Edit1" << QList<int>{1} << 1;
+        QTest::newRow("left click") << Qt::LeftButton << "resultList" << QList<int>{4} << 4;
+        QTest::newRow("right click") << Qt::RightButton << "keywordBox" << QList<int>{1} << 1;
     }
     void mouseButtonsOnTheList() {
         QFETCH(Qt::MouseButton, button);
@@ -428,19 +428,19 @@ class SearchCommandsTest : public QObject {
         QFETCH(QList<int>, selected);
         QFETCH(int, current);
         clickRow(form_.get(), 1);
-        form_->Edit1->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->Edit1);
+        form_->keywordBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form_->keywordBox);
 
         clickRow(form_.get(), 4, Qt::NoModifier, button);
         QCOMPARE(selectedRows(form_.get()), selected);
-        QCOMPARE(form_->ListBox1->currentIndex().row(), current);
-        QCOMPARE(form_->Panel1->text(), status(current + 1, 6, 6));
+        QCOMPARE(form_->resultList->currentIndex().row(), current);
+        QCOMPARE(form_->statusPanel->text(), status(current + 1, 6, 6));
         QCOMPARE(form_->focusWidget()->objectName(), focus);
     }
 
   private:
     std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
 };
 
 QTEST_MAIN(SearchCommandsTest)

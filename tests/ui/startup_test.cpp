@@ -149,32 +149,32 @@ class StartupTest : public QObject {
         }
         QCOMPARE(form->windowTitle(), title);
         QCOMPARE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint), title == kOnTopTitle);
-        QCOMPARE(form->GroupBox1->title(), groupTitle);
-        QCOMPARE(form->MaxView, maxView);
-        QCOMPARE(form->Button1->toolTip(),
+        QCOMPARE(form->keywordGroup->title(), groupTitle);
+        QCOMPARE(form->searchSession().resultLimit(), maxView);
+        QCOMPARE(form->filterButton->toolTip(),
                  QStringLiteral("最大") + QString::number(maxView) + QStringLiteral("件表示"));
-        QCOMPARE(form->CheckBox1->isChecked(), liveFilter);
-        QCOMPARE(form->RadioButton2->isChecked(), matchAny);
-        QCOMPARE(form->RadioButton1->isChecked(), !matchAny);
-        QCOMPARE(form->SpeedButton3->toolTip(), reloadHint);
-        QCOMPARE(form->Timer1Interval, interval);
-        QCOMPARE(form->Timer1->isActive(), ticking);
+        QCOMPARE(form->liveFilterCheck->isChecked(), liveFilter);
+        QCOMPARE(form->anyTermRadio->isChecked(), matchAny);
+        QCOMPARE(form->allTermsRadio->isChecked(), !matchAny);
+        QCOMPARE(form->reloadButton->toolTip(), reloadHint);
+        QCOMPARE(form->reloadInterval, interval);
+        QCOMPARE(form->reloadTimer->isActive(), ticking);
         if (ticking) {
-            QCOMPARE(static_cast<quint32>(form->Timer1->interval()), interval);
+            QCOMPARE(static_cast<quint32>(form->reloadTimer->interval()), interval);
         }
-        QCOMPARE(form->ListBox1->font().pointSize(), listPoints);
+        QCOMPARE(form->resultList->font().pointSize(), listPoints);
         // Nothing named a file: nothing loaded, the status panel as designed.
-        QCOMPARE(form->Button4->toolTip(), QString());
-        QCOMPARE(form->ListBox1->model()->rowCount(), 0);
-        QCOMPARE(form->Panel1->text(), QStringLiteral(" (読込ボタンでテキストデータを入力)"));
-        QCOMPARE(form->FileTime, 0);
+        QCOMPARE(form->openButton->toolTip(), QString());
+        QCOMPARE(form->resultList->model()->rowCount(), 0);
+        QCOMPARE(form->statusPanel->text(), QStringLiteral(" (読込ボタンでテキストデータを入力)"));
+        QCOMPARE(form->fileSession().fileTime(), 0);
     }
 
     void startupFile_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("messages");  // "%WORK%" is the working directory
-        QTest::addColumn<QString>("current");       // Button4's tip
+        QTest::addColumn<QString>("current");       // openButton's tip
         QTest::addColumn<int>("tag");
         QTest::addColumn<QStringList>("rows");
 
@@ -244,28 +244,30 @@ class StartupTest : public QObject {
         auto form = scratch_->start(arguments);
 
         QCOMPARE(answerer.texts(), messages);
-        QCOMPARE(form->Button4->toolTip(), current);
-        QCOMPARE(form->Button4Tag, tag);
+        QCOMPARE(form->openButton->toolTip(), current);
+        QCOMPARE(form->startFileFromCommandLine, tag);
         QCOMPARE(rowTexts(form.get()), rows);
-        QCOMPARE(form->FileTime, 0);
-        QCOMPARE(form->Button1->toolTip(), QStringLiteral("最大") + QString::number(form->MaxView) +
-                                               QStringLiteral("件表示"));
+        QCOMPARE(form->fileSession().fileTime(), 0);
+        QCOMPARE(form->filterButton->toolTip(),
+                 QStringLiteral("最大") + QString::number(form->searchSession().resultLimit()) +
+                     QStringLiteral("件表示"));
         if (rows.isEmpty()) {
-            QCOMPARE(form->Panel1->text(), QStringLiteral(" (読込ボタンでテキストデータを入力)"));
+            QCOMPARE(form->statusPanel->text(),
+                     QStringLiteral(" (読込ボタンでテキストデータを入力)"));
         } else {
             // The first run made the first line current and selected nothing.
-            QCOMPARE(form->ListBox1->currentIndex().row(), 0);
-            QVERIFY(form->ListBox1->selectionModel()->selectedIndexes().isEmpty());
-            QVERIFY(form->Panel1->text().startsWith(
+            QCOMPARE(form->resultList->currentIndex().row(), 0);
+            QVERIFY(form->resultList->selectionModel()->selectedIndexes().isEmpty());
+            QVERIFY(form->statusPanel->text().startsWith(
                 QStringLiteral(" 検索数 ( 1 / %1 )  全データ数 ( ").arg(rows.size())));
-            QCOMPARE(form->Panel1->toolTip(), form->Panel1->text());
+            QCOMPARE(form->statusPanel->toolTip(), form->statusPanel->text());
         }
     }
 
     void startupFileIsTheDialogsFirstName() {
         scratch_->writeSettings(settings("STARTREADTXT=data.txt\n"));
         auto form = scratch_->start();
-        QCOMPARE(form->OpenDialog1->selectedFiles().value(0),
+        QCOMPARE(form->openDialog->selectedFiles().value(0),
                  QDir(scratch_->workDir()).absoluteFilePath(QStringLiteral("data.txt")));
     }
 
@@ -277,11 +279,11 @@ class StartupTest : public QObject {
     void closingEndsTheWindow() {
         auto form = scratch_->start();
         QVERIFY(showActive(form.get()));
-        form->BitBtn9->click();
+        form->exitButton->click();
         QVERIFY(!form->isVisible());
-        QCOMPARE(Form1, form.get());
+        QCOMPARE(theMainWindow, form.get());
         form.reset();
-        QCOMPARE(Form1, nullptr);
+        QCOMPARE(theMainWindow, nullptr);
     }
 
   private:

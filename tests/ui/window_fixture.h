@@ -18,15 +18,15 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
-#include <chrono>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 
+#include "ui/main_window.h"
 #include "ui/result_list_model.h"
-#include "ui/tform1.h"
 
 namespace window_test {
 
@@ -111,8 +111,9 @@ class Scratch {
     }
 
     // Builds the window and runs its creation handler, as the program's entry does.
-    std::unique_ptr<TForm1> start(const QStringList& arguments = {}) const {
-        auto form = std::make_unique<TForm1>(StartupContext{executable(), arguments, workDir()});
+    std::unique_ptr<MainWindow> start(const QStringList& arguments = {}) const {
+        auto form =
+            std::make_unique<MainWindow>(StartupContext{executable(), arguments, workDir()});
         // Owned by the model, so it goes when the window deletes the model.
         new QAbstractItemModelTester(form->resultModel(),
                                      QAbstractItemModelTester::FailureReportingMode::QtTest,
@@ -120,7 +121,7 @@ class Scratch {
         // Loads and filters end in place however busy the machine is, so a test sees their
         // effects right after the call; tests of work off the window's thread set 0.
         form->setWorkBudget(std::chrono::seconds(60));
-        form->FormCreate();
+        form->startUp();
         return form;
     }
 
@@ -130,15 +131,15 @@ class Scratch {
 };
 
 // Shows the window and waits until it takes keyboard input.
-inline bool showActive(TForm1* form) {
+inline bool showActive(MainWindow* form) {
     form->show();
     form->activateWindow();
     return QTest::qWaitForWindowActive(form);
 }
 
-inline QStringList rowTexts(TForm1* form) {
+inline QStringList rowTexts(MainWindow* form) {
     QStringList rows;
-    const QAbstractItemModel* model = form->ListBox1->model();
+    const QAbstractItemModel* model = form->resultList->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         rows << model->index(row, 0).data().toString();
     }

@@ -39,23 +39,23 @@ class WindowLayoutTest : public QObject {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");  // in the parent's coordinates
         // On the window.
-        QTest::newRow("GroupBox1") << "GroupBox1" << QRect(8, 8, 241, 66);
-        QTest::newRow("GroupBox3") << "GroupBox3" << QRect(8, 80, 323, 172);
-        QTest::newRow("Button4") << "Button4" << QRect(255, 28, 42, 22);
-        QTest::newRow("BitBtn9") << "BitBtn9" << QRect(255, 56, 74, 18);
-        QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(255, 4, 23, 19);
-        QTest::newRow("SpeedButton2") << "SpeedButton2" << QRect(284, 4, 24, 19);
-        QTest::newRow("SpeedButton3") << "SpeedButton3" << QRect(303, 28, 26, 22);
+        QTest::newRow("keywordGroup") << "keywordGroup" << QRect(8, 8, 241, 66);
+        QTest::newRow("resultGroup") << "resultGroup" << QRect(8, 80, 323, 172);
+        QTest::newRow("openButton") << "openButton" << QRect(255, 28, 42, 22);
+        QTest::newRow("exitButton") << "exitButton" << QRect(255, 56, 74, 18);
+        QTest::newRow("aboutButton") << "aboutButton" << QRect(255, 4, 23, 19);
+        QTest::newRow("templateButton") << "templateButton" << QRect(284, 4, 24, 19);
+        QTest::newRow("reloadButton") << "reloadButton" << QRect(303, 28, 26, 22);
         // In the keyword group.
-        QTest::newRow("Edit1") << "Edit1" << QRect(5, 15, 177, 20);
-        QTest::newRow("Button1") << "Button1" << QRect(187, 15, 46, 22);
-        QTest::newRow("Button2") << "Button2" << QRect(187, 41, 46, 19);
-        QTest::newRow("RadioButton1") << "RadioButton1" << QRect(5, 42, 52, 17);
-        QTest::newRow("RadioButton2") << "RadioButton2" << QRect(63, 42, 49, 17);
-        QTest::newRow("CheckBox1") << "CheckBox1" << QRect(111, 42, 85, 17);
+        QTest::newRow("keywordBox") << "keywordBox" << QRect(5, 15, 177, 20);
+        QTest::newRow("filterButton") << "filterButton" << QRect(187, 15, 46, 22);
+        QTest::newRow("clearButton") << "clearButton" << QRect(187, 41, 46, 19);
+        QTest::newRow("allTermsRadio") << "allTermsRadio" << QRect(5, 42, 52, 17);
+        QTest::newRow("anyTermRadio") << "anyTermRadio" << QRect(63, 42, 49, 17);
+        QTest::newRow("liveFilterCheck") << "liveFilterCheck" << QRect(111, 42, 85, 17);
         // Docked in the result group (client area from 2, 14; 3-pixel margins), memo hidden.
-        QTest::newRow("Panel1") << "Panel1" << QRect(5, 17, 313, 18);
-        QTest::newRow("ListBox1") << "ListBox1" << QRect(5, 41, 313, 126);
+        QTest::newRow("statusPanel") << "statusPanel" << QRect(5, 17, 313, 18);
+        QTest::newRow("resultList") << "resultList" << QRect(5, 41, 313, 126);
     }
     void placesAndSizes() {
         QFETCH(QString, name);
@@ -81,64 +81,66 @@ class WindowLayoutTest : public QObject {
     }
     void resultGroupFollowsTheWindow() {
         QFETCH(QSize, client);
-        const QRect keywordGroup = form_->GroupBox1->geometry();
-        const QRect openButton = form_->Button4->geometry();
+        const QRect keywordGroup = form_->keywordGroup->geometry();
+        const QRect openButton = form_->openButton->geometry();
         form_->resize(client);
-        QTRY_COMPARE(form_->GroupBox3->geometry(),
+        QTRY_COMPARE(form_->resultGroup->geometry(),
                      QRect(8, 80, client.width() - 16, client.height() - 85));
-        QCOMPARE(form_->GroupBox1->geometry(), keywordGroup);
-        QCOMPARE(form_->Button4->geometry(), openButton);
+        QCOMPARE(form_->keywordGroup->geometry(), keywordGroup);
+        QCOMPARE(form_->openButton->geometry(), openButton);
         // The status panel keeps its height; the list fills the rest of the group.
-        QCOMPARE(form_->Panel1->geometry(), QRect(5, 17, client.width() - 16 - 10, 18));
-        QCOMPARE(form_->ListBox1->geometry().bottom(), form_->GroupBox3->height() - 2 - 3 - 1);
+        QCOMPARE(form_->statusPanel->geometry(), QRect(5, 17, client.width() - 16 - 10, 18));
+        QCOMPARE(form_->resultList->geometry().bottom(), form_->resultGroup->height() - 2 - 3 - 1);
     }
 
     void templatePanelTakesRoomFromTheList() {
-        form_->Memo1->show();
-        QCOMPARE(form_->Memo1->geometry(), QRect(5, 75, 313, 92));
-        QCOMPARE(form_->ListBox1->geometry(), QRect(5, 41, 313, 28));
-        form_->Memo1->hide();
-        QCOMPARE(form_->ListBox1->geometry(), QRect(5, 41, 313, 126));
+        form_->templateText->show();
+        QCOMPARE(form_->templateText->geometry(), QRect(5, 75, 313, 92));
+        QCOMPARE(form_->resultList->geometry(), QRect(5, 41, 313, 28));
+        form_->templateText->hide();
+        QCOMPARE(form_->resultList->geometry(), QRect(5, 41, 313, 126));
     }
 
     void captions() {
-        QCOMPARE(form_->GroupBox1->title(), QStringLiteral("キーワード検索"));
-        QCOMPARE(form_->GroupBox3->title(),
+        QCOMPARE(form_->keywordGroup->title(), QStringLiteral("キーワード検索"));
+        QCOMPARE(form_->resultGroup->title(),
                  QStringLiteral("データ一覧（検索・絞込結果）（F2キー検索一覧変更）"));
-        QCOMPARE(form_->Button1->text(), QStringLiteral("絞込"));
-        QCOMPARE(form_->Button2->text(), QStringLiteral("解除"));
-        QCOMPARE(form_->Button4->text(), QStringLiteral("読込"));
-        QCOMPARE(form_->BitBtn9->text(), QStringLiteral("終了"));
-        QCOMPARE(form_->SpeedButton1->text(), QStringLiteral("!"));
-        QCOMPARE(form_->SpeedButton2->text(), QStringLiteral("@"));
-        QCOMPARE(form_->SpeedButton3->text(), QStringLiteral("再"));
-        QCOMPARE(form_->RadioButton1->text(), QStringLiteral("AND"));
-        QCOMPARE(form_->RadioButton2->text(), QStringLiteral("OR"));
-        QCOMPARE(form_->CheckBox1->text(), QStringLiteral("入力連動"));
-        QCOMPARE(form_->Panel1->text(), QStringLiteral(" (読込ボタンでテキストデータを入力)"));
-        QCOMPARE(form_->Edit1->text(), QString());
-        QCOMPARE(form_->Edit1->maxLength(), 100);
-        QCOMPARE(form_->ListBox1->model()->rowCount(), 0);
+        QCOMPARE(form_->filterButton->text(), QStringLiteral("絞込"));
+        QCOMPARE(form_->clearButton->text(), QStringLiteral("解除"));
+        QCOMPARE(form_->openButton->text(), QStringLiteral("読込"));
+        QCOMPARE(form_->exitButton->text(), QStringLiteral("終了"));
+        QCOMPARE(form_->aboutButton->text(), QStringLiteral("!"));
+        QCOMPARE(form_->templateButton->text(), QStringLiteral("@"));
+        QCOMPARE(form_->reloadButton->text(), QStringLiteral("再"));
+        QCOMPARE(form_->allTermsRadio->text(), QStringLiteral("AND"));
+        QCOMPARE(form_->anyTermRadio->text(), QStringLiteral("OR"));
+        QCOMPARE(form_->liveFilterCheck->text(), QStringLiteral("入力連動"));
+        QCOMPARE(form_->statusPanel->text(), QStringLiteral(" (読込ボタンでテキストデータを入力)"));
+        QCOMPARE(form_->keywordBox->text(), QString());
+        QCOMPARE(form_->keywordBox->maxLength(), 100);
+        QCOMPARE(form_->resultList->model()->rowCount(), 0);
     }
 
     void tooltips_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("GroupBox1")
-            << "GroupBox1" << QStringLiteral("ひらがな・カタカナ・漢字・アルファベット");
-        QTest::newRow("Edit1 has none of its own") << "Edit1" << QString();
-        QTest::newRow("Button2") << "Button2" << QStringLiteral("キーワードを全消去(F5キー同等)");
-        QTest::newRow("RadioButton1") << "RadioButton1" << QStringLiteral("～と～をすべて含む");
-        QTest::newRow("RadioButton2") << "RadioButton2" << QStringLiteral("～または～を含む");
-        QTest::newRow("CheckBox1") << "CheckBox1" << QStringLiteral("キーワード変化毎に絞込実行");
-        QTest::newRow("SpeedButton1") << "SpeedButton1" << QStringLiteral("narrowbyについて");
-        QTest::newRow("SpeedButton2") << "SpeedButton2" << QString();
-        QTest::newRow("BitBtn9") << "BitBtn9" << QString();
-        QTest::newRow("GroupBox3") << "GroupBox3" << QString();
-        QTest::newRow("Memo1") << "Memo1" << QString();
-        QTest::newRow("Button4 without a file") << "Button4" << QString();
-        QTest::newRow("Panel1 as designed")
-            << "Panel1" << QStringLiteral(" (読込ボタンでテキストデータを入力)");
+        QTest::newRow("keywordGroup")
+            << "keywordGroup" << QStringLiteral("ひらがな・カタカナ・漢字・アルファベット");
+        QTest::newRow("keywordBox has none of its own") << "keywordBox" << QString();
+        QTest::newRow("clearButton")
+            << "clearButton" << QStringLiteral("キーワードを全消去(F5キー同等)");
+        QTest::newRow("allTermsRadio") << "allTermsRadio" << QStringLiteral("～と～をすべて含む");
+        QTest::newRow("anyTermRadio") << "anyTermRadio" << QStringLiteral("～または～を含む");
+        QTest::newRow("liveFilterCheck")
+            << "liveFilterCheck" << QStringLiteral("キーワード変化毎に絞込実行");
+        QTest::newRow("aboutButton") << "aboutButton" << QStringLiteral("narrowbyについて");
+        QTest::newRow("templateButton") << "templateButton" << QString();
+        QTest::newRow("exitButton") << "exitButton" << QString();
+        QTest::newRow("resultGroup") << "resultGroup" << QString();
+        QTest::newRow("templateText") << "templateText" << QString();
+        QTest::newRow("openButton without a file") << "openButton" << QString();
+        QTest::newRow("statusPanel as designed")
+            << "statusPanel" << QStringLiteral(" (読込ボタンでテキストデータを入力)");
     }
     void tooltips() {
         QFETCH(QString, name);
@@ -150,22 +152,22 @@ class WindowLayoutTest : public QObject {
 
     void keywordBoxShowsItsGroupsTip() {
         // The box has no tip; its group box's tip is the nearest one.
-        QVERIFY(form_->Edit1->toolTip().isEmpty());
-        QCOMPARE(form_->Edit1->parentWidget(), form_->GroupBox1);
-        QVERIFY(!form_->GroupBox1->toolTip().isEmpty());
+        QVERIFY(form_->keywordBox->toolTip().isEmpty());
+        QCOMPARE(form_->keywordBox->parentWidget(), form_->keywordGroup);
+        QVERIFY(!form_->keywordGroup->toolTip().isEmpty());
     }
 
     void colours() {
         const QColor lime(0, 255, 0);
-        QCOMPARE(form_->GroupBox1->palette().color(QPalette::Window), lime);
-        QVERIFY(form_->GroupBox1->autoFillBackground());
-        QCOMPARE(form_->Memo1->palette().color(QPalette::Base), QColor(255, 255, 0));
+        QCOMPARE(form_->keywordGroup->palette().color(QPalette::Window), lime);
+        QVERIFY(form_->keywordGroup->autoFillBackground());
+        QCOMPARE(form_->templateText->palette().color(QPalette::Base), QColor(255, 255, 0));
         // The check box and the radio buttons show their group's colour (as the style shades
         // the group's inside): paint the group and look at their top left corners.
-        const QImage group = form_->GroupBox1->grab().toImage();
-        for (const QWidget* control :
-             {static_cast<QWidget*>(form_->CheckBox1), static_cast<QWidget*>(form_->RadioButton1),
-              static_cast<QWidget*>(form_->RadioButton2)}) {
+        const QImage group = form_->keywordGroup->grab().toImage();
+        for (const QWidget* control : {static_cast<QWidget*>(form_->liveFilterCheck),
+                                       static_cast<QWidget*>(form_->allTermsRadio),
+                                       static_cast<QWidget*>(form_->anyTermRadio)}) {
             const QColor seen = group.pixel(control->geometry().topLeft() + QPoint(1, 0));
             QVERIFY2(seen.red() < 16 && seen.green() > 230 && seen.blue() < 16,
                      qPrintable(control->objectName() + " shows " + seen.name()));
@@ -174,11 +176,11 @@ class WindowLayoutTest : public QObject {
 
     void statusPanelKeepsItsOwnColour() {
         const QColor aqua(0, 255, 255);
-        QPalette palette = form_->GroupBox3->palette();
+        QPalette palette = form_->resultGroup->palette();
         palette.setColor(QPalette::Window, aqua);
-        form_->GroupBox3->setPalette(palette);
-        const QImage group = form_->GroupBox3->grab().toImage();
-        const QRect panel = form_->Panel1->geometry();
+        form_->resultGroup->setPalette(palette);
+        const QImage group = form_->resultGroup->grab().toImage();
+        const QRect panel = form_->statusPanel->geometry();
         QVERIFY(QColor(group.pixel(panel.right() - 3, panel.center().y())) != aqua);
         const QColor inside = group.pixel(3, group.height() / 2);
         QVERIFY2(inside.red() < 16 && inside.green() > 230 && inside.blue() > 230,
@@ -186,24 +188,24 @@ class WindowLayoutTest : public QObject {
     }
 
     void fontsShowJapanese() {
-        const QFont font = form_->Edit1->font();
+        const QFont font = form_->keywordBox->font();
         QCOMPARE(font.pixelSize(), 12);
         QVERIFY(font.families().contains(QStringLiteral("IPAPGothic")));
-        QCOMPARE(form_->Panel1->font().pixelSize(), 11);
-        QCOMPARE(form_->SpeedButton1->font().pixelSize(), 11);
-        QCOMPARE(form_->SpeedButton2->font().pixelSize(), 11);
-        QCOMPARE(form_->ListBox1->font().pointSize(), 9);
+        QCOMPARE(form_->statusPanel->font().pixelSize(), 11);
+        QCOMPARE(form_->aboutButton->font().pixelSize(), 11);
+        QCOMPARE(form_->templateButton->font().pixelSize(), 11);
+        QCOMPARE(form_->resultList->font().pointSize(), 9);
         QVERIFY(QFontMetrics(font).inFont(QChar(0x691C)));  // 検
     }
 
     void speedButtonsAndPanelTakeNoFocus() {
-        for (QWidget* widget :
-             {static_cast<QWidget*>(form_->SpeedButton1),
-              static_cast<QWidget*>(form_->SpeedButton2),
-              static_cast<QWidget*>(form_->SpeedButton3), static_cast<QWidget*>(form_->Panel1)}) {
+        for (QWidget* widget : {static_cast<QWidget*>(form_->aboutButton),
+                                static_cast<QWidget*>(form_->templateButton),
+                                static_cast<QWidget*>(form_->reloadButton),
+                                static_cast<QWidget*>(form_->statusPanel)}) {
             QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
         }
-        QVERIFY(form_->SpeedButton1->autoRaise());
+        QVERIFY(form_->aboutButton->autoRaise());
     }
 
     void tabOrder_data() {
@@ -211,21 +213,22 @@ class WindowLayoutTest : public QObject {
         QTest::addColumn<bool>("orChecked");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("AND, no template")
-            << false << false
-            << QStringList{"Edit1",    "Button1", "Button2", "RadioButton1", "CheckBox1",
-                           "ListBox1", "Button4", "BitBtn9", "Edit1"};
+            << false << false << QStringList{"keywordBox",    "filterButton",    "clearButton",
+                                             "allTermsRadio", "liveFilterCheck", "resultList",
+                                             "openButton",    "exitButton",      "keywordBox"};
         QTest::newRow("OR, template shown")
             << true << true
-            << QStringList{"Edit1",    "Button1", "Button2", "RadioButton2", "CheckBox1",
-                           "ListBox1", "Memo1",   "Button4", "BitBtn9",      "Edit1"};
+            << QStringList{"keywordBox",      "filterButton", "clearButton",  "anyTermRadio",
+                           "liveFilterCheck", "resultList",   "templateText", "openButton",
+                           "exitButton",      "keywordBox"};
     }
     void tabOrder() {
         QFETCH(bool, templateShown);
         QFETCH(bool, orChecked);
         QFETCH(QStringList, order);
-        form_->Memo1->setVisible(templateShown);
-        (orChecked ? form_->RadioButton2 : form_->RadioButton1)->setChecked(true);
-        form_->Edit1->setFocus(Qt::TabFocusReason);
+        form_->templateText->setVisible(templateShown);
+        (orChecked ? form_->anyTermRadio : form_->allTermsRadio)->setChecked(true);
+        form_->keywordBox->setFocus(Qt::TabFocusReason);
         QStringList seen{QApplication::focusWidget()->objectName()};
         for (int i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -234,31 +237,34 @@ class WindowLayoutTest : public QObject {
         QCOMPARE(seen, order);
     }
 
-    void firstFocusIsTheKeywordBox() { QTRY_COMPARE(QApplication::focusWidget(), form_->Edit1); }
+    void firstFocusIsTheKeywordBox() {
+        QTRY_COMPARE(QApplication::focusWidget(), form_->keywordBox);
+    }
 
     void popupMenu() {
-        const QList<QAction*> items = form_->PopupMenu1->actions();
+        const QList<QAction*> items = form_->resultMenu->actions();
         QCOMPARE(items.size(), 8);
-        QCOMPARE(items[0], form_->N2);
-        QCOMPARE(items[1], form_->N1);
-        QCOMPARE(items[2], form_->N4);
-        QCOMPARE(items[3], form_->N5);
-        QCOMPARE(form_->N2->text(), QStringLiteral("選択中の行をコピー"));
-        QCOMPARE(form_->N1->text(), QStringLiteral("検索結果すべてをコピー"));
-        QVERIFY(form_->N4->isSeparator());
-        QCOMPARE(form_->N5->text(), QStringLiteral("選択中の１行をキーワード検索枠へコピー"));
-        QCOMPARE(items[4], form_->N6);
-        QVERIFY(form_->N6->isSeparator());
-        QCOMPARE(items[5], form_->CodePageMenu->menuAction());
-        QCOMPARE(form_->CodePageMenu->title(), QStringLiteral("文字コード"));
-        QCOMPARE(items[6], form_->FoldWidthItem);
-        QCOMPARE(items[7], form_->FoldKanaItem);
-        QCOMPARE(form_->FoldWidthItem->text(), QStringLiteral("全角・半角を区別しない"));
-        QCOMPARE(form_->FoldKanaItem->text(), QStringLiteral("ひらがな・カタカナを区別しない"));
-        const QList<QAction*> codePages = form_->CodePageMenu->actions();
-        QCOMPARE(codePages,
-                 (QList<QAction*>{form_->CodePageAuto, form_->CodePageSjis, form_->CodePageUtf8,
-                                  form_->CodePageEucJp, form_->CodePageUtf16}));
+        QCOMPARE(items[0], form_->copySelectedAction);
+        QCOMPARE(items[1], form_->copyAllAction);
+        QCOMPARE(items[2], form_->copySeparator);
+        QCOMPARE(items[3], form_->copyToKeywordsAction);
+        QCOMPARE(form_->copySelectedAction->text(), QStringLiteral("選択中の行をコピー"));
+        QCOMPARE(form_->copyAllAction->text(), QStringLiteral("検索結果すべてをコピー"));
+        QVERIFY(form_->copySeparator->isSeparator());
+        QCOMPARE(form_->copyToKeywordsAction->text(),
+                 QStringLiteral("選択中の１行をキーワード検索枠へコピー"));
+        QCOMPARE(items[4], form_->codePageSeparator);
+        QVERIFY(form_->codePageSeparator->isSeparator());
+        QCOMPARE(items[5], form_->codePageMenu->menuAction());
+        QCOMPARE(form_->codePageMenu->title(), QStringLiteral("文字コード"));
+        QCOMPARE(items[6], form_->foldWidthAction);
+        QCOMPARE(items[7], form_->foldKanaAction);
+        QCOMPARE(form_->foldWidthAction->text(), QStringLiteral("全角・半角を区別しない"));
+        QCOMPARE(form_->foldKanaAction->text(), QStringLiteral("ひらがな・カタカナを区別しない"));
+        const QList<QAction*> codePages = form_->codePageMenu->actions();
+        QCOMPARE(codePages, (QList<QAction*>{form_->codePageAutoAction, form_->codePageSjisAction,
+                                             form_->codePageUtf8Action, form_->codePageEucJpAction,
+                                             form_->codePageUtf16Action}));
         QStringList codePageTexts;
         for (const QAction* item : codePages) {
             codePageTexts << item->text();
@@ -268,11 +274,11 @@ class WindowLayoutTest : public QObject {
         for (const QAction* item : codePages + QList<QAction*>{items[6], items[7]}) {
             QVERIFY2(item->isCheckable(), qPrintable(item->text()));
         }
-        QCOMPARE(form_->ListBox1->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(form_->resultList->contextMenuPolicy(), Qt::CustomContextMenu);
     }
 
     void listAllowsExtendedSelection() {
-        QCOMPARE(form_->ListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(form_->resultList->selectionMode(), QAbstractItemView::ExtendedSelection);
     }
 
     void openDialogFilters() {
@@ -285,22 +291,22 @@ class WindowLayoutTest : public QObject {
             QStringLiteral("すべてのファイル(*.*) (*)"),
         };
         // The dialog shows the descriptions exactly, the two blanks in the first one included.
-        auto* types = form_->OpenDialog1->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* types = form_->openDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types != nullptr);
         QStringList shown;
         for (int i = 0; i < types->count(); ++i) {
             shown << types->itemText(i);
         }
         QCOMPARE(shown, expected);
-        QCOMPARE(form_->OpenDialog1->selectedNameFilter(), expected.first());
-        QVERIFY(form_->OpenDialog1->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(form_->openDialog->selectedNameFilter(), expected.first());
+        QVERIFY(form_->openDialog->testOption(QFileDialog::DontUseNativeDialog));
     }
 
     void templatePanel() {
-        QVERIFY(form_->Memo1->isHidden());
-        QVERIFY(form_->Memo1->isReadOnly());
-        QCOMPARE(form_->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-        const QStringList lines = form_->Memo1->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY(form_->templateText->isHidden());
+        QVERIFY(form_->templateText->isReadOnly());
+        QCOMPARE(form_->templateText->lineWrapMode(), QPlainTextEdit::NoWrap);
+        const QStringList lines = form_->templateText->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 38);
         QCOMPARE(lines[10], QStringLiteral("[NRBY]"));
         QCOMPARE(lines[33],
@@ -308,13 +314,13 @@ class WindowLayoutTest : public QObject {
     }
 
     void timerAsDesigned() {
-        QCOMPARE(form_->Timer1->interval(), 2000);
-        QVERIFY(!form_->Timer1->isActive());
+        QCOMPARE(form_->reloadTimer->interval(), 2000);
+        QVERIFY(!form_->reloadTimer->isActive());
     }
 
   private:
     std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
 };
 
 QTEST_MAIN(WindowLayoutTest)

@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
-#include "ui/tform1.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ QString aboutText() {
 
 }  // namespace
 
-void TForm1::SpeedButton1Click() {
+void MainWindow::showAbout() {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("narrowby について"), aboutText(),
                     QMessageBox::Ok, this);
     // The version line holds angle brackets; it is text, not markup.
@@ -33,14 +33,14 @@ void TForm1::SpeedButton1Click() {
     box.exec();
 }
 
-void TForm1::SpeedButton2Click() {
-    SpeedButton2Tag += 1;
-    if (SpeedButton2Tag >= 2) {
-        SpeedButton2Tag = 0;
+void MainWindow::toggleTemplate() {
+    templateShown += 1;
+    if (templateShown >= 2) {
+        templateShown = 0;
     }
-    if (SpeedButton2Tag == 1) {
-        Memo1->show();
-    } else if (SpeedButton2Tag == 0) {
-        Memo1->hide();
+    if (templateShown == 1) {
+        templateText->show();
+    } else if (templateShown == 0) {
+        templateText->hide();
     }
 }

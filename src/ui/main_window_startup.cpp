@@ -1,6 +1,6 @@
 // Start-up: the settings, the command line, the start-up file, and the reload timer's state.
 //
-// FormCreate runs once, after construction and before the window is shown. Each setting's
+// startUp runs once, after construction and before the window is shown. Each setting's
 // message shows at its turn (applySettings); the timer starts only when start-up is over, so
 // that no tick runs between its steps.
 #include <QCheckBox>
@@ -14,9 +14,9 @@
 #include <QToolButton>
 #include <limits>
 
+#include "ui/main_window.h"
+#include "ui/main_window_shared.h"
 #include "ui/message_box.h"
-#include "ui/tform1.h"
-#include "ui/tform1_shared.h"
 
 using narrowby::ui::fromLocalBytes;
 using narrowby::ui::fromUtf8;
@@ -32,38 +32,39 @@ bool isSwitch(const QString& argument) {
 
 }  // namespace
 
-void TForm1::FormCreate() {
+void MainWindow::startUp() {
     runGuarded([this] {
         setWindowTitle(QStringLiteral("narrowby - 検索補助"));
         applySettings();
 
-        SpeedButton3->setToolTip(
+        reloadButton->setToolTip(
             QStringLiteral("再読込自動") +
-            (Timer1Enabled ? QStringLiteral("入 (") +
-                                 QString::number(static_cast<std::int32_t>(Timer1Interval)) +
-                                 QStringLiteral("ミリ秒検査)")
-                           : QStringLiteral("切(クリック即読込)")));
+            (autoReload ? QStringLiteral("入 (") +
+                              QString::number(static_cast<std::int32_t>(reloadInterval)) +
+                              QStringLiteral("ミリ秒検査)")
+                        : QStringLiteral("切(クリック即読込)")));
 
         // The command line: every argument names the start-up file as typed, the last one
         // winning, except a switch: a word after one "/" ("/a") that names nothing existing.
         // Here every absolute path starts with "/" (that is how a desktop's "open with" hands a
         // file over), so one holding a second "/" is a file even when it is missing, and its
         // load then fails as a relative name's does.
-        Button4Tag = 0;
+        startFileFromCommandLine = 0;
         for (const QString& argument : context_.arguments) {
             if (argument.isEmpty() || isSwitch(argument)) {
                 continue;
             }
-            setCurrentFile(argument);
-            Button4Tag = 1;
+            file_.setPath(argument);
+            startFileFromCommandLine = 1;
         }
 
-        const QString startFile = currentFile();
+        const QString startFile = file_.path();
         if (!startFile.isEmpty()) {
             // A start-up load records no file time: the first tick after it reloads once.
             loadAndFilter(
-                startFile, LoadKind::Whole,
-                [this, startFile, fromCommandLine = Button4Tag == 1](bool loaded, std::int32_t) {
+                startFile, narrowby::ui::FileSession::LoadKind::Whole,
+                [this, startFile, fromCommandLine = startFileFromCommandLine == 1](bool loaded,
+                                                                                   std::int32_t) {
                     if (loaded) {
                         return;
                     }
@@ -75,8 +76,8 @@ void TForm1::FormCreate() {
                 });
         }
 
-        Button1->setToolTip(QStringLiteral("最大") + QString::number(MaxView) +
-                            QStringLiteral("件表示"));
+        filterButton->setToolTip(QStringLiteral("最大") + QString::number(search_.resultLimit()) +
+                                 QStringLiteral("件表示"));
         if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
             setWindowTitle(windowTitle() + QStringLiteral(" [最前面]"));
         }
@@ -87,7 +88,7 @@ void TForm1::FormCreate() {
     applyTimerState();
 }
 
-void TForm1::applySettings() {
+void MainWindow::applySettings() {
     using narrowby::settings::InputMode;
     using narrowby::settings::SettingKey;
 
@@ -104,15 +105,16 @@ void TForm1::applySettings() {
 
     const QString startFile = fromLocalBytes(record.startFile);
     if (!startFile.isEmpty()) {
-        OpenDialog1->selectFile(startFile);
+        openDialog->selectFile(startFile);
     }
-    setCurrentFile(startFile);
+    file_.setPath(startFile);
     reportFailures(SettingKey::StartReadText);
 
-    Edit1ImeMode = record.inputMode;
+    keywordInputMode = record.inputMode;
     // The nearest a toolkit without input-method modes comes to switching the method off.
-    Edit1->setInputMethodHints(Edit1ImeMode == InputMode::Close ? Qt::ImhLatinOnly : Qt::ImhNone);
-    GroupBox1->setTitle(GroupBox1->title() + fromUtf8(record.inputModeMark));
+    keywordBox->setInputMethodHints(keywordInputMode == InputMode::Close ? Qt::ImhLatinOnly
+                                                                         : Qt::ImhNone);
+    keywordGroup->setTitle(keywordGroup->title() + fromUtf8(record.inputModeMark));
     reportFailures(SettingKey::ImeMode);
 
     if (record.stayOnTop) {
@@ -125,57 +127,60 @@ void TForm1::applySettings() {
     reportFailures(SettingKey::FormStyle);
 
     if (record.maxView) {
-        MaxView = *record.maxView;
+        search_.setResultLimit(*record.maxView);
     }
     reportFailures(SettingKey::MaxView);
 
     if (record.liveFilter) {
-        CheckBox1->setChecked(true);
+        liveFilterCheck->setChecked(true);
     }
     reportFailures(SettingKey::LiveFilter);
 
-    (record.matchAny ? RadioButton2 : RadioButton1)->setChecked(true);
+    (record.matchAny ? anyTermRadio : allTermsRadio)->setChecked(true);
     reportFailures(SettingKey::MatchAny);
 
     if (record.reloadInterval) {
-        Timer1Interval = static_cast<std::uint32_t>(*record.reloadInterval);
+        reloadInterval = static_cast<std::uint32_t>(*record.reloadInterval);
     }
     reportFailures(SettingKey::ReloadInterval);
 
     if (record.autoReload) {
-        Timer1Enabled = true;
+        autoReload = true;
     }
     reportFailures(SettingKey::AutoReload);
 
     if (record.listFontSize) {
-        QFont listFont = ListBox1->font();
+        QFont listFont = resultList->font();
         // Qt refuses sizes of 0 and below and keeps the font as it was.
         if (*record.listFontSize > 0) {
             listFont.setPointSize(*record.listFontSize);
         }
-        ListBox1->setFont(listFont);
+        resultList->setFont(listFont);
     }
     reportFailures(SettingKey::ListFontSize);
 
-    codePageChoice_ = record.codePage;
+    file_.setCodePageChoice(record.codePage);
     reportFailures(SettingKey::CodePage);
 
-    fold_.width = record.foldWidth;
-    FoldWidthItem->setChecked(fold_.width);
+    narrowby::FoldOptions folds = search_.folds();
+    folds.width = record.foldWidth;
+    search_.setFolds(folds);
+    foldWidthAction->setChecked(folds.width);
     reportFailures(SettingKey::FoldWidth);
 
-    fold_.kana = record.foldKana;
-    FoldKanaItem->setChecked(fold_.kana);
+    folds.kana = record.foldKana;
+    search_.setFolds(folds);
+    foldKanaAction->setChecked(folds.kana);
     reportFailures(SettingKey::FoldKana);
 }
 
-void TForm1::applyTimerState() {
+void MainWindow::applyTimerState() {
     constexpr auto kLongestInterval = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
-    if (Timer1Enabled && Timer1Interval != 0 && Timer1Interval <= kLongestInterval) {
-        Timer1->start(static_cast<int>(Timer1Interval));
+    if (autoReload && reloadInterval != 0 && reloadInterval <= kLongestInterval) {
+        reloadTimer->start(static_cast<int>(reloadInterval));
     } else {
         // An interval longer than a QTimer can hold would fall due only after weeks; it is never
         // shortened into one that falls due soon.
-        Timer1->stop();
+        reloadTimer->stop();
     }
 }

@@ -2,7 +2,7 @@
 //
 // While the pointer is over the list, the application's tooltip settings are the list's: a six
 // minute hide pause, a yellow background and the list's font size. The usual values are saved
-// at the first movement over the list (SavedHintPause stops being -1 then, for good) and put
+// at the first movement over the list (savedTipPause stops being -1 then, for good) and put
 // back whenever the pointer leaves it. The tooltip marks the places of the filter's terms as the
 // row does, in rich text that shows every character of the line as it is.
 #include <QApplication>
@@ -11,9 +11,9 @@
 
 #include "ui/form_colours.h"
 #include "ui/line_text.h"
+#include "ui/main_window.h"
 #include "ui/result_list_model.h"
 #include "ui/result_row_delegate.h"
-#include "ui/tform1.h"
 #include "ui/tooltip_settings.h"
 
 namespace {
@@ -25,24 +25,24 @@ constexpr std::size_t kTipLineBytes = 8000;
 
 }  // namespace
 
-void TForm1::ListBox1MouseMove(int x, int y) {
+void MainWindow::showLineTip(int x, int y) {
     auto& tips = narrowby::ui::TooltipSettings::instance();
-    if (SavedHintPause <= 0) {
-        SavedHintPause = tips.hidePause();
-        SavedHintColor = tips.color();
-        SavedHintFont.setPointSize(tips.fontPointSize());
+    if (savedTipPause <= 0) {
+        savedTipPause = tips.hidePause();
+        savedTipColor = tips.color();
+        savedTipFont.setPointSize(tips.fontPointSize());
     }
     tips.setHidePause(kListHidePause);
     tips.setColor(narrowby::ui::kYellow);
-    tips.setFontPointSize(narrowby::ui::pointSizeOf(ListBox1->font(), ListBox1));
+    tips.setFontPointSize(narrowby::ui::pointSizeOf(resultList->font(), resultList));
 
-    QWidget* area = ListBox1->viewport();
+    QWidget* area = resultList->viewport();
     tips.setShowsOwnTips(area);
     const QPoint pointer(x, y);
     const QModelIndex index =
-        area->rect().contains(pointer) ? ListBox1->indexAt(pointer) : QModelIndex();
+        area->rect().contains(pointer) ? resultList->indexAt(pointer) : QModelIndex();
     if (!index.isValid() || index.row() >= resultModel()->rowCount()) {
-        ListBox1Hint.clear();
+        listHint.clear();
         tips.hide();
         return;
     }
@@ -56,7 +56,7 @@ void TForm1::ListBox1MouseMove(int x, int y) {
         hoverText_ = resultModel()->rowText(index.row());
         hoverRow_ = index.row();
     }
-    ListBox1Hint = hoverText_;
+    listHint = hoverText_;
 
     // Left edge on the list's left edge, top just below the pointer (the tooltip adds the
     // pointer's height). Within one pixel row the tooltip stays put; a move up or down moves it.
@@ -70,32 +70,32 @@ void TForm1::ListBox1MouseMove(int x, int y) {
     }
 }
 
-void TForm1::ListBox1MouseLeave() {
-    if (SavedHintPause < 0) {
+void MainWindow::restoreTipSettings() {
+    if (savedTipPause < 0) {
         return;
     }
     auto& tips = narrowby::ui::TooltipSettings::instance();
-    tips.setHidePause(SavedHintPause);
-    tips.setColor(SavedHintColor);
-    tips.setFontPointSize(SavedHintFont.pointSize());
+    tips.setHidePause(savedTipPause);
+    tips.setColor(savedTipColor);
+    tips.setFontPointSize(savedTipFont.pointSize());
     tips.hide();
 }
 
-void TForm1::GroupBox1Enter(QGroupBox* sender) {
+void MainWindow::groupEntered(QGroupBox* sender) {
     // The boxes' places in the window's tab order pick their colours.
-    if (sender == GroupBox1) {
-        narrowby::ui::paintOwnColour(GroupBox1, narrowby::ui::kLime);
-    } else if (sender == GroupBox3) {
-        narrowby::ui::paintOwnColour(GroupBox3, narrowby::ui::kAqua);
+    if (sender == keywordGroup) {
+        narrowby::ui::paintOwnColour(keywordGroup, narrowby::ui::kLime);
+    } else if (sender == resultGroup) {
+        narrowby::ui::paintOwnColour(resultGroup, narrowby::ui::kAqua);
     }
 }
 
-void TForm1::GroupBox1Exit(QGroupBox* sender) {
+void MainWindow::groupLeft(QGroupBox* sender) {
     if (sender != nullptr) {
         narrowby::ui::paintOwnColour(sender, narrowby::ui::buttonFace());
     }
 }
 
-void TForm1::Edit1Enter() {
+void MainWindow::keywordBoxEntered() {
     QApplication::processEvents();
 }

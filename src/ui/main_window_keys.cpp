@@ -14,8 +14,8 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 
-#include "ui/tform1.h"
-#include "ui/tform1_shared.h"
+#include "ui/main_window.h"
+#include "ui/main_window_shared.h"
 
 namespace {
 
@@ -25,54 +25,55 @@ bool isInside(const QWidget* widget, const QWidget* box) {
 
 }  // namespace
 
-void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers) {
+void MainWindow::windowKeyUp(int key, Qt::KeyboardModifiers) {
     switch (key) {
         case Qt::Key_F2:
-            if (focusWidget() == Edit1) {
-                ListBox1->setFocus(Qt::OtherFocusReason);
+            if (focusWidget() == keywordBox) {
+                resultList->setFocus(Qt::OtherFocusReason);
             } else {
-                Edit1->setFocus(Qt::OtherFocusReason);
+                keywordBox->setFocus(Qt::OtherFocusReason);
             }
             break;
         case Qt::Key_F5:
-            Button2Click();
+            clearKeywords();
             break;
         case Qt::Key_Escape:
-            cancelLoad();
+            file_.cancel();
             break;
         default:
             break;
     }
 }
 
-void TForm1::Edit1KeyUp(int key, Qt::KeyboardModifiers) {
+void MainWindow::keywordBoxKeyUp(int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        Button1Click();
+        runFilter();
     }
 }
 
-void TForm1::ListBox1KeyUp(int key, Qt::KeyboardModifiers modifiers) {
+void MainWindow::resultListKeyUp(int key, Qt::KeyboardModifiers modifiers) {
     if (!modifiers.testFlag(Qt::ControlModifier)) {
         return;
     }
     if (key == Qt::Key_A) {
         const QScopedValueRollback<bool> programMade(programSelecting_, true);
-        ListBox1->selectAll();
+        resultList->selectAll();
     } else if (key == Qt::Key_C) {
-        N2->trigger();
+        copySelectedAction->trigger();
     }
 }
 
-void TForm1::dispatchKeyRelease(QObject* receiver, int key, Qt::KeyboardModifiers modifiers) {
-    FormKeyUp(key, modifiers);
-    if (receiver == Edit1) {
-        Edit1KeyUp(key, modifiers);
-    } else if (ListBox1 != nullptr && (receiver == ListBox1 || receiver == ListBox1->viewport())) {
-        ListBox1KeyUp(key, modifiers);
+void MainWindow::dispatchKeyRelease(QObject* receiver, int key, Qt::KeyboardModifiers modifiers) {
+    windowKeyUp(key, modifiers);
+    if (receiver == keywordBox) {
+        keywordBoxKeyUp(key, modifiers);
+    } else if (resultList != nullptr &&
+               (receiver == resultList || receiver == resultList->viewport())) {
+        resultListKeyUp(key, modifiers);
     }
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) {
         return false;
     }
@@ -82,7 +83,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     const QEvent::Type type = event->type();
     const bool inList =
-        ListBox1 != nullptr && (watched == ListBox1 || watched == ListBox1->viewport());
+        resultList != nullptr && (watched == resultList || watched == resultList->viewport());
 
     switch (type) {
         case QEvent::KeyPress: {
@@ -119,7 +120,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick: {
-            if (ListBox1 == nullptr || watched != ListBox1->viewport()) {
+            if (resultList == nullptr || watched != resultList->viewport()) {
                 break;
             }
             const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
@@ -130,24 +131,24 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             if (button == Qt::LeftButton && type == QEvent::MouseButtonPress) {
-                ListBox1->setFocus(Qt::MouseFocusReason);
+                resultList->setFocus(Qt::MouseFocusReason);
             }
             break;
         }
         case QEvent::MouseMove:
-            if (ListBox1 != nullptr && watched == ListBox1->viewport()) {
+            if (resultList != nullptr && watched == resultList->viewport()) {
                 const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-                runGuarded([this, at] { ListBox1MouseMove(at.x(), at.y()); });
+                runGuarded([this, at] { showLineTip(at.x(), at.y()); });
             }
             break;
         case QEvent::Leave:
-            if (watched == ListBox1) {
-                runGuarded([this] { ListBox1MouseLeave(); });
+            if (watched == resultList) {
+                runGuarded([this] { restoreTipSettings(); });
             }
             break;
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
-            if (watched == Memo1) {
+            if (watched == templateText) {
                 dockResultGroup();
             }
             break;
@@ -157,7 +158,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void TForm1::focusMoved(QWidget* now) {
+void MainWindow::focusMoved(QWidget* now) {
     if (now == nullptr || now->window() != this) {
         return;  // the focus went to another window; nothing moved inside this one
     }
@@ -167,18 +168,18 @@ void TForm1::focusMoved(QWidget* now) {
         return;
     }
     runGuarded([this, before, now] {
-        for (QGroupBox* box : {GroupBox1, GroupBox3}) {
+        for (QGroupBox* box : {keywordGroup, resultGroup}) {
             if (isInside(before, box) && !isInside(now, box)) {
-                GroupBox1Exit(box);
+                groupLeft(box);
             }
         }
-        for (QGroupBox* box : {GroupBox1, GroupBox3}) {
+        for (QGroupBox* box : {keywordGroup, resultGroup}) {
             if (!isInside(before, box) && isInside(now, box)) {
-                GroupBox1Enter(box);
+                groupEntered(box);
             }
         }
-        if (now == Edit1) {
-            Edit1Enter();
+        if (now == keywordBox) {
+            keywordBoxEntered();
         }
     });
 }

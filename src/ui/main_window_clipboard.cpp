@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/result_list_model.h"
-#include "ui/tform1.h"
 
 using narrowby::ui::showErrorMessage;
 
@@ -41,8 +41,8 @@ std::vector<int> selectedRows(const QItemSelectionModel& selection) {
 
 }  // namespace
 
-void TForm1::N2Click() {
-    const std::vector<int> rows = selectedRows(*ListBox1->selectionModel());
+void MainWindow::copySelectedLines() {
+    const std::vector<int> rows = selectedRows(*resultList->selectionModel());
     if (rows.empty()) {
         showErrorMessage(this, QStringLiteral("選択行が無い"));
         return;
@@ -50,7 +50,7 @@ void TForm1::N2Click() {
     QGuiApplication::clipboard()->setText(clipboardText(*resultModel(), rows));
 }
 
-void TForm1::N1Click() {
+void MainWindow::copyAllLines() {
     const int count = resultModel()->rowCount();
     if (count == 0) {
         showErrorMessage(this, QStringLiteral("コピーする行が無い"));
@@ -63,8 +63,8 @@ void TForm1::N1Click() {
     QGuiApplication::clipboard()->setText(clipboardText(*resultModel(), rows));
 }
 
-void TForm1::N5Click() {
-    const QModelIndex current = ListBox1->currentIndex();
+void MainWindow::copyLineToKeywords() {
+    const QModelIndex current = resultList->currentIndex();
     if (!current.isValid() || current.row() >= resultModel()->rowCount()) {
         return;
     }

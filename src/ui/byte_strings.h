@@ -1,6 +1,4 @@
-// What the window's own source files share, and nothing outside them includes: the designed
-// client size, the keyword box's typing limit and the conversions between Qt's strings and the
-// core's byte strings.
+// Conversions between Qt's strings and the core's byte strings.
 //
 // File names cross to the core in the local 8-bit encoding (QFile's), so that a name Qt read from
 // the system reaches the system again byte for byte; the core's messages are UTF-8.
@@ -12,10 +10,6 @@
 #include <string>
 
 namespace narrowby::ui {
-
-inline constexpr int kClientWidth = 339;
-inline constexpr int kClientHeight = 257;
-inline constexpr int kKeywordLimit = 100;  // Edit1's typing limit
 
 inline QString fromLocalBytes(const std::string& bytes) {
     return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));

@@ -1,0 +1,116 @@
+// FileSession: the current file, as the window reads it.
+//
+// Owns the current file's path, the code page loads ask for, the lines (and the store they
+// replaced, whose memory the next load reuses), the code page the lines were asked for, the file
+// time recorded for polling, and the one load that may run off the window's thread with its
+// progress. It never touches a widget: the window hears what happened through its signals and
+// through the continuation each load road hands to load().
+//
+// Invariants:
+// - lines() keeps its address for the session's life; a load replaces its content in one step on
+//   the window's thread, and only a load that succeeded does. A failed or cancelled load leaves
+//   the lines as they were.
+// - At most one load runs; a newer load() or cancel() drops the one before (its continuation is
+//   then never called).
+// - The path is what was typed or chosen, never rewritten; empty means no current file.
+// - fileTime() changes only through recordFileTime(); a poll compares the file's time with it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/code_page.h"
+#include "core/line_store.h"
+#include "ui/job_runner.h"
+
+namespace narrowby::ui {
+
+// What a load job hands back: how the load went, the new lines, and the file's time taken before
+// its bytes were read (a write during the read is then noticed by the next poll).
+struct LoadOutcome {
+    LoadResult result;
+    LineStore lines;
+    std::int32_t fileTime = 0;
+    CodePageChoice choice;  // the code page the load was asked for
+};
+
+class FileSession : public QObject {
+    Q_OBJECT
+
+  public:
+    // May the load read only what was added to the file since the lines were loaded?
+    enum class LoadKind { Whole, GrownOrWhole };
+    // How a load road goes on once its load has ended: `read` false when it failed (the lines
+    // untouched); `fileTime` is the file's time taken before its bytes were read.
+    using LoadDone = std::function<void(bool read, std::int32_t fileTime)>;
+
+    explicit FileSession(QObject* parent = nullptr);
+
+    const LineStore& lines() const { return lines_; }
+
+    QString path() const { return path_; }
+    // Makes `path` the current file (empty: none) and says so through pathChanged.
+    void setPath(const QString& path);
+
+    std::int32_t fileTime() const { return fileTime_; }
+    void recordFileTime(std::int32_t time) { fileTime_ = time; }
+
+    // The code page every load asks for (nullopt: each file's own, detected).
+    CodePageChoice codePageChoice() const { return codePageChoice_; }
+    void setCodePageChoice(CodePageChoice choice) { codePageChoice_ = choice; }
+    // The code page the lines were read in; the one asked for while no file is loaded.
+    std::optional<CodePageId> codePageInUse() const;
+
+    // How long a load runs in place before it goes on off the window's thread (job_runner.h).
+    void setWorkBudget(std::chrono::milliseconds budget) { workBudget_ = budget; }
+
+    // True while a load runs off the window's thread.
+    bool loading() const { return loads_.running(); }
+    // Loads `path`, drops any load before it, and calls `done` on the window's thread: before
+    // returning when the load ends within the work budget, else later. A load that succeeded has
+    // replaced the lines by then; one that failed has said failed() first.
+    void load(const QString& path, LoadKind kind, LoadDone done);
+    // Stops the running load, if any, and says cancelled(); the lines stay as they were.
+    void cancel();
+    // True when a poll should read the current file again: there is one, no load runs (a load
+    // records the time when it ends), and its time differs from the recorded one in any way (a
+    // newer save, an older copy put back, or a file gone).
+    bool changedOnDisk() const;
+
+  signals:
+    void pathChanged(const QString& path);
+    // How much of the file the running load has read, in bytes: once when the load goes off the
+    // window's thread, then every 100 milliseconds while it runs.
+    void progress(quint64 done, quint64 total);
+    // A load ended without new lines; said before its road goes on.
+    void failed();
+    // cancel() stopped a running load.
+    void cancelled();
+
+  private:
+    void reportProgress();
+    void endProgress();
+
+    LineStore lines_;
+    // The lines lines_ held before the last load; their memory serves the next load.
+    LineStore retiredLines_;
+    // The code page lines_ were asked for: a file that grew is read by its new bytes only while
+    // loads still ask for it.
+    CodePageChoice linesChoice_ = kAutomaticCodePage;
+    CodePageChoice codePageChoice_ = kAutomaticCodePage;
+    QString path_;
+    std::int32_t fileTime_ = 0;
+    std::chrono::milliseconds workBudget_{50};
+    // The running load's progress, read by progressTimer_; null when none runs.
+    std::shared_ptr<LoadProgress> loadProgress_;
+    QTimer progressTimer_;
+    JobRunner<LoadOutcome> loads_{this};
+};
+
+}  // namespace narrowby::ui

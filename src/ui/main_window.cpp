@@ -1,0 +1,146 @@
+// MainWindow's construction and destruction, the wiring of its controls' signals to the handlers,
+// and the guard every event entry point runs its handler under.
+//
+// Key releases are seen by the window before the control that has the focus (key preview)
+// through an application-wide event filter restricted to this window (main_window_keys.cpp),
+// because a key may go to any control, including ones that Qt creates inside others; it is
+// installed here, with the signal connections, and removed first thing on destruction.
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <exception>
+#include <utility>
+
+#include "ui/main_window_shared.h"
+#include "ui/message_box.h"
+#include "ui/result_list_model.h"
+#include "ui/tooltip_settings.h"
+
+using narrowby::ui::kClientHeight;
+using narrowby::ui::kClientWidth;
+using narrowby::ui::showFailureMessage;
+
+MainWindow* theMainWindow = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+MainWindow::MainWindow(StartupContext context, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)) {
+    theMainWindow = this;
+    buildForm();
+    wireEvents();
+
+    savedTipFont = font();
+    narrowby::ui::TooltipSettings::instance().setFontFamilies(font().families());
+
+    // The designed size is the least size: the window can grow but never shrink below it.
+    setMinimumSize(kClientWidth, kClientHeight);
+    savedTipPause = -1;
+}
+
+MainWindow::~MainWindow() {
+    // The list goes first, while the lines it points into still exist, and with it
+    // every connection that could reach this half-destroyed window.
+    if (qApp != nullptr) {
+        qApp->removeEventFilter(this);
+        disconnect(qApp, nullptr, this, nullptr);
+    }
+    delete resultList;
+    resultList = nullptr;
+    delete model_;
+    model_ = nullptr;
+    if (theMainWindow == this) {
+        theMainWindow = nullptr;
+    }
+}
+
+void MainWindow::wireEvents() {
+    qApp->installEventFilter(this);
+
+    auto guardedSlot = [this](void (MainWindow::*handler)()) {
+        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(filterButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::runFilter));
+    connect(clearButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::clearKeywords));
+    connect(openButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::openFileDialog));
+    connect(exitButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::exitWindow));
+    connect(aboutButton, &QToolButton::clicked, this, guardedSlot(&MainWindow::showAbout));
+    connect(templateButton, &QToolButton::clicked, this, guardedSlot(&MainWindow::toggleTemplate));
+    connect(reloadButton, &QToolButton::clicked, this, guardedSlot(&MainWindow::reloadCurrentFile));
+    connect(keywordBox, &QLineEdit::textChanged, this, guardedSlot(&MainWindow::keywordsChanged));
+    connect(copyAllAction, &QAction::triggered, this, guardedSlot(&MainWindow::copyAllLines));
+    connect(copySelectedAction, &QAction::triggered, this,
+            guardedSlot(&MainWindow::copySelectedLines));
+    connect(copyToKeywordsAction, &QAction::triggered, this,
+            guardedSlot(&MainWindow::copyLineToKeywords));
+    const std::pair<QAction*, narrowby::CodePageChoice> codePageItems[] = {
+        {codePageAutoAction, narrowby::kAutomaticCodePage},
+        {codePageSjisAction, narrowby::CodePageId::Cp932},
+        {codePageUtf8Action, narrowby::CodePageId::Utf8},
+        {codePageEucJpAction, narrowby::CodePageId::EucJp},
+        {codePageUtf16Action, narrowby::CodePageId::Utf16},
+    };
+    for (const auto& [item, choice] : codePageItems) {
+        connect(item, &QAction::triggered, this, [this, choice = choice] {
+            runGuarded([this, choice] { chooseCodePage(choice); });
+        });
+    }
+    connect(codePageMenu, &QMenu::aboutToShow, this,
+            guardedSlot(&MainWindow::updateCodePageChecks));
+    connect(foldWidthAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
+    connect(foldKanaAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
+    connect(reloadTimer, &QTimer::timeout, this, guardedSlot(&MainWindow::pollFile));
+
+    connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        resultMenu->popup(resultList->viewport()->mapToGlobal(pos));
+    });
+
+    // Every change of the current line or the selection that the program did not make is the
+    // user's; the view gathers those of one input event into one report.
+    auto noteUserChange = [this] {
+        if (!programSelecting_ && resultList != nullptr) {
+            resultList->noteSelectionChange();
+        }
+    };
+    connect(resultList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            noteUserChange);
+    connect(resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            noteUserChange);
+    connect(resultList, &narrowby::ui::ResultListView::userSelectionChanged, this,
+            guardedSlot(&MainWindow::showStatusLine));
+
+    connect(&file_, &narrowby::ui::FileSession::pathChanged, openButton, &QWidget::setToolTip);
+    connect(&file_, &narrowby::ui::FileSession::progress, this,
+            [this](quint64 done, quint64 total) { showLoadProgress(done, total); });
+    // A load that does not end with new lines gives the status panel back.
+    auto restoreStatus = [this] { statusPanel->setText(statusBeforeLoad_); };
+    connect(&file_, &narrowby::ui::FileSession::failed, this, restoreStatus);
+    connect(&file_, &narrowby::ui::FileSession::cancelled, this, restoreStatus);
+
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { focusMoved(now); });
+}
+
+void MainWindow::setWorkBudget(std::chrono::milliseconds budget) {
+    file_.setWorkBudget(budget);
+    search_.setWorkBudget(budget);
+}
+
+void MainWindow::runGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& failure) {
+        showFailureMessage(this, QString::fromLocal8Bit(failure.what()));
+    } catch (...) {
+        showFailureMessage(this, QString());
+    }
+}

@@ -1,0 +1,255 @@
+// MainWindow: narrowby's one window. It builds the controls, wires them, turns what the user
+// does into calls on the two sessions, and shows what the sessions say. It holds no file and no
+// search state of its own.
+//
+// Who owns what:
+//   FileSession (file_)      the current file's path, the code page loads ask for and the one the
+//                            lines were read in, the recorded file time, the lines and the retired
+//                            store, the running load and its progress
+//   SearchSession (search_)  the folds, the result limit, the terms of the last run, the running
+//                            filter
+//   ResultListModel          the listed lines as indices into the file session's lines (no line
+//                            is copied), the marks of the terms
+//   MainWindow               the controls and what only they show: the typed text, AND/OR, live
+//                            filtering, the reload timer and its settings, the tooltip settings
+//                            saved while the pointer is over the list, the template panel's state,
+//                            the status text given back when a load does not end
+//
+// Invariants: every search goes through runFilter() and every reload through
+// reloadCurrentFile(), whichever control or key asked for it; the open button's tool tip shows
+// the file session's path and is never read back; every event entry point runs its handler
+// under runGuarded().
+//
+// The handlers live in files by the road they serve:
+//   main_window.cpp            construction, destruction, signal wiring, the guarded runner
+//   main_window_form.cpp       building the form, the size rule (resize, docking the result group)
+//   main_window_startup.cpp    start-up: settings, command line, start-up file, timer state
+//   main_window_keys.cpp       keys, focus moves, the window's event filter
+//   main_window_search.cpp     search commands: filter, clear, exit, keyword box, status line
+//   main_window_files.cpp      the load road, open, drop, reload, poll
+//   main_window_clipboard.cpp  the list's popup menu: copying
+//   main_window_reading.cpp    the list's popup menu: the code page files are read in, the folds
+//   main_window_hints.cpp      the list's tooltip, the group boxes' focus colours
+//   main_window_about.cpp      the about box, the template panel
+// main_window_shared.h holds what those files share and nothing else includes.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/keyword_filter.h"
+#include "core/line_store.h"
+#include "core/text_fold.h"
+#include "settings/settings.h"
+#include "ui/file_session.h"
+#include "ui/result_list_view.h"
+#include "ui/search_session.h"
+
+class QAction;
+class QCheckBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QToolButton;
+
+namespace narrowby::ui {
+class ResultListModel;
+}
+
+// What the window takes from whoever starts it, so tests can start it with any settings file
+// and command line.
+struct StartupContext {
+    QString executablePath;    // the settings file is found beside it
+    QStringList arguments;     // after the program name
+    QString workingDirectory;  // STARTREADTXT is made absolute against it
+};
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit MainWindow(StartupContext context, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Creation handler: applies the settings, loads the start-up file, runs the filter once.
+    // Called once by the caller after construction, before the window is shown. It runs guarded
+    // (runGuarded) and applies the timer state last, even when a failure cut it short.
+    void startUp();
+
+    // Components, in the order of the form.
+    QGroupBox* keywordGroup;
+    QLineEdit* keywordBox;
+    QPushButton* filterButton;
+    QPushButton* clearButton;
+    QGroupBox* resultGroup;
+    narrowby::ui::ResultListView* resultList;
+    QToolButton* aboutButton;
+    QPushButton* exitButton;
+    QLabel* statusPanel;
+    QToolButton* templateButton;
+    QPlainTextEdit* templateText;
+    QPushButton* openButton;
+    QFileDialog* openDialog;
+    QCheckBox* liveFilterCheck;
+    QRadioButton* allTermsRadio;
+    QRadioButton* anyTermRadio;
+    QMenu* resultMenu;
+    QAction* copyAllAction;
+    QAction* copySelectedAction;
+    QAction* copySeparator;
+    QAction* copyToKeywordsAction;
+    QAction* codePageSeparator;
+    QMenu* codePageMenu;
+    QAction* codePageAutoAction;
+    QAction* codePageSjisAction;
+    QAction* codePageUtf8Action;
+    QAction* codePageEucJpAction;
+    QAction* codePageUtf16Action;
+    QAction* foldWidthAction;
+    QAction* foldKanaAction;
+    QToolButton* reloadButton;
+    QTimer* reloadTimer;
+
+    // The application's tooltip settings as they were before the pointer first moved over the
+    // list (savedTipPause -1 until then); given back when it leaves.
+    std::int32_t savedTipPause = -1;
+    QColor savedTipColor;
+    QFont savedTipFont;
+
+    // 1 when the start-up file came from the command line, else 0.
+    int startFileFromCommandLine = 0;
+    int templateShown = 0;  // 0 template panel hidden, 1 shown
+    QString listHint;       // the text of the list's current line, or of the line under the pointer
+    // keywordBox's input-method mode, applied whenever the box receives the focus.
+    narrowby::settings::InputMode keywordInputMode = narrowby::settings::InputMode::DontCare;
+    // reloadTimer's interval as the settings give it: an unsigned 32-bit count of milliseconds. The
+    // timer ticks only while enabled with an interval from 1 to 2^31 - 1; a longer one (the
+    // pattern of a negative setting) never falls due, and 0 never ticks.
+    std::uint32_t reloadInterval = 2000;
+    bool autoReload = false;
+
+    narrowby::ui::ResultListModel* resultModel() const { return model_; }
+
+    narrowby::ui::FileSession& fileSession() { return file_; }
+    narrowby::ui::SearchSession& searchSession() { return search_; }
+
+    // How long a load or a filter runs in place before the window goes on answering and takes
+    // its result later (see job_runner.h). Tests set 0 to make every job finish later.
+    void setWorkBudget(std::chrono::milliseconds budget);
+
+    // Runs `handler`; a failure that escapes it is shown in the failure message box (captioned
+    // with the application title) and the program goes on. Every event entry point uses it, and
+    // so does startUp.
+    void runGuarded(const std::function<void()>& handler);
+
+    // Handlers.
+    void runFilter();
+    void clearKeywords();
+    void openFileDialog();
+    void exitWindow();
+    void showAbout();
+    void toggleTemplate();
+    void reloadCurrentFile();
+    void keywordsChanged();
+    void keywordBoxEntered();
+    void keywordBoxKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void windowKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void resizeResultGroup();
+    void openDroppedFile(const QString& path);
+    void showStatusLine();
+    void resultListKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void showLineTip(int x, int y);
+    void restoreTipSettings();
+    void groupEntered(QGroupBox* sender);
+    void groupLeft(QGroupBox* sender);
+    void copyAllLines();
+    void copySelectedLines();
+    void copyLineToKeywords();
+    // A code-page item: loads take `choice` from now on, and the current file is read again in
+    // it by the reload road.
+    void chooseCodePage(narrowby::CodePageChoice choice);
+    // A fold item: the folds follow the items' checks, and the filter runs again.
+    void applyFoldItems();
+    void pollFile();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void buildForm();
+    void wireEvents();
+    // Docks statusPanel (top), templateText (bottom, while visible) and resultList (the rest)
+    // inside resultGroup, each with a 3-pixel margin.
+    void dockResultGroup();
+    // Starts or stops reloadTimer by autoReload and reloadInterval.
+    void applyTimerState();
+    // The key-release handlers in key-preview order; `receiver` is the widget the key went to.
+    void dispatchKeyRelease(QObject* receiver, int key, Qt::KeyboardModifiers modifiers);
+    // Tracks the focus inside this window for the group boxes' and the keyword box's enter and
+    // exit handlers; focus leaving for another window or application is not a move.
+    void focusMoved(QWidget* now);
+    void applySettings();
+    // Checks the code-page item of the lines in the list (of the choice while no file is
+    // loaded), and the automatic item too while the choice is automatic.
+    void updateCodePageChecks();
+    // Empties the result list; a change the program makes, never reported as the user's.
+    void emptyResultList();
+    // The road every load takes (start-up, open, drop, reload): the file session loads `path`;
+    // then, on the window's thread, the filter runs over the new lines with the keyword box's
+    // text at that moment, and `done` is called. A failure of either step calls done(false) with
+    // the lines as they were. A newer load or Esc drops this one: `done` is then never called.
+    void loadAndFilter(const QString& path, narrowby::ui::FileSession::LoadKind kind,
+                       narrowby::ui::FileSession::LoadDone done);
+    // The open and drop roads after a file is named: load and filter, empty and focus the
+    // keyword box, record the file time, make the file current; `failed` runs when the load
+    // fails.
+    void openPath(const QString& path, std::function<void()> failed);
+    // Shows a filter run's lines in the list, the first as the current line, and the status.
+    void showFilterResult(std::vector<narrowby::LineIndex> lines);
+    // The status panel while a load runs: how much of the file is read, in bytes.
+    void showLoadProgress(quint64 done, quint64 total);
+    // Sets keywordBox's text whole (past its typing limit); raises keywordsChanged only when it
+    // differs.
+    void setKeywordText(const QString& text);
+
+    StartupContext context_;
+    narrowby::ui::FileSession file_;
+    narrowby::ui::SearchSession search_{file_.lines()};
+    QString statusBeforeLoad_;  // the status panel's text, given back when a load does not end
+    narrowby::ui::ResultListModel* model_ = nullptr;
+    // True while the program itself changes the list's rows, current line or selection (each
+    // such change holds it with a QScopedValueRollback); those changes are not the user's.
+    bool programSelecting_ = false;
+    // A key release travels from the widget it was sent to up through its parents; it is
+    // handled once, where it started.
+    const QEvent* keyReleaseSeen_ = nullptr;
+    QPointer<QObject> keyReleaseReceiver_;
+    QPointer<QWidget> focusInWindow_;  // the control of this window that last had the focus
+    // The line under the pointer as last decoded for the list's tooltip (row -1: none). Decoding
+    // a line of many megabytes takes seconds, so it is done once per line reached, not per
+    // movement; any change of the rows forgets it.
+    int hoverRow_ = -1;
+    QString hoverText_;
+    QMetaObject::Connection hoverRowsWatch_;
+};
+
+extern MainWindow* theMainWindow;

@@ -1,0 +1,188 @@
+// The window's file roads: open, drop, reload, poll, and the load road they share; the window's
+// drag and drop events hand a dropped file to the drop road.
+//
+// The file session keeps the current file and its recorded time; the roads decide when each
+// changes. The time recorded is the file's time taken just before the last load made here read it
+// (start-up loads record none, so the first tick after one reloads once), so a write that lands
+// during a read is noticed by the next tick. A failed open leaves everything but the dialog's file
+// name; a failed reload forgets the current file before it says so, so that ticks arriving while
+// the message is up find nothing to poll.
+//
+// While a load runs off the window's thread the status panel shows how far it got, ticks wait,
+// and filters wait for it: the filter that follows the load uses the keyword box's text as it is
+// then.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <exception>
+#include <utility>
+
+#include "ui/load_progress_text.h"
+#include "ui/main_window.h"
+#include "ui/main_window_shared.h"
+#include "ui/message_box.h"
+
+using narrowby::ui::FileSession;
+using narrowby::ui::showErrorMessage;
+
+namespace {
+
+// The file the dialog names: the name in its name box, made absolute against its folder (its
+// folder itself when the box is empty). The dialog reads a name box holding '"' as a list of
+// quoted names ("a" "b"), which would turn a"b.txt into b.txt, so such a name is taken from the
+// box whole.
+QString namedFile(const QFileDialog& dialog) {
+    if (const auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        nameBox != nullptr && nameBox->text().contains(QLatin1Char('"'))) {
+        return dialog.directory().absoluteFilePath(nameBox->text());
+    }
+    return dialog.selectedFiles().value(0);
+}
+
+// What the open dialog starts with: its folder, the name in its name box (empty when the box
+// is) and its filter entry. A cancelled dialog goes back to it, so that what was typed or
+// browsed before cancelling is not offered next time; only a confirmed name is.
+struct DialogStart {
+    QString folder;
+    QString name;
+    QString filter;
+};
+
+DialogStart dialogStart(const QFileDialog& dialog) {
+    DialogStart start;
+    start.folder = QDir::cleanPath(dialog.directory().absolutePath());
+    // With an empty name box the dialog names its folder.
+    const QString named = namedFile(dialog);
+    if (!named.isEmpty() && QDir::cleanPath(named) != start.folder) {
+        start.name = named;
+    }
+    start.filter = dialog.selectedNameFilter();
+    return start;
+}
+
+void restoreStart(QFileDialog& dialog, const DialogStart& start) {
+    dialog.setDirectory(start.folder);
+    dialog.selectNameFilter(start.filter);
+    if (!start.name.isEmpty()) {
+        dialog.selectFile(start.name);
+    } else if (auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        nameBox->clear();  // the dialog offers no call that empties its name box
+    }
+}
+
+}  // namespace
+
+void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
+                               FileSession::LoadDone done) {
+    search_.cancel();
+    statusBeforeLoad_ = statusPanel->text();
+    file_.load(path, kind, [this, done = std::move(done)](bool read, std::int32_t fileTime) {
+        bool loaded = false;
+        try {
+            if (read) {
+                // The rows indexed the previous lines; the filter lists new ones.
+                emptyResultList();
+                runFilter();
+                loaded = true;
+            }
+        } catch (const std::exception&) {
+            loaded = false;
+        }
+        done(loaded, fileTime);
+    });
+}
+
+void MainWindow::showLoadProgress(quint64 done, quint64 total) {
+    statusPanel->setText(narrowby::ui::loadProgressText(done, total));
+}
+
+void MainWindow::openPath(const QString& path, std::function<void()> failed) {
+    loadAndFilter(path, FileSession::LoadKind::Whole,
+                  [this, path, failed = std::move(failed)](bool loaded, std::int32_t fileTime) {
+                      if (!loaded) {
+                          failed();
+                          return;
+                      }
+                      setKeywordText(QString());
+                      keywordBox->setFocus();
+                      file_.recordFileTime(fileTime);
+                      file_.setPath(path);
+                  });
+}
+
+void MainWindow::openFileDialog() {
+    const DialogStart start = dialogStart(*openDialog);
+    if (openDialog->exec() != QDialog::Accepted) {
+        restoreStart(*openDialog, start);
+        return;
+    }
+    auto failed = [this] { showErrorMessage(this, QStringLiteral("OPENできません")); };
+    const QString chosen = namedFile(*openDialog);
+    if (chosen.isEmpty()) {
+        failed();
+        return;
+    }
+    openPath(chosen, failed);
+}
+
+void MainWindow::openDroppedFile(const QString& path) {
+    raise();
+    activateWindow();
+    // The dialog keeps the dropped name, so the next open starts from it even when this load
+    // fails. The path loaded is the one dropped, never the dialog's reading of it.
+    openDialog->selectFile(path);
+    openPath(path, [] {});  // a dropped file that fails is not reported
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::reloadCurrentFile() {
+    if (file_.path().isEmpty()) {
+        openFileDialog();
+        return;
+    }
+    loadAndFilter(file_.path(), FileSession::LoadKind::GrownOrWhole,
+                  [this](bool loaded, std::int32_t fileTime) {
+                      if (!loaded) {
+                          file_.setPath(QString());
+                          showErrorMessage(this, QStringLiteral("再読込できません"));
+                          return;
+                      }
+                      keywordBox->setFocus();
+                      // The time the file had before it was read: a write during the read shows at
+                      // the next tick.
+                      file_.recordFileTime(fileTime);
+                  });
+}
+
+void MainWindow::pollFile() {
+    if (file_.changedOnDisk()) {
+        reloadCurrentFile();
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            const QString path = url.toLocalFile();
+            runGuarded([this, path] { openDroppedFile(path); });
+            return;
+        }
+    }
+}

@@ -1,0 +1,123 @@
+// The search commands: filter, clear, exit, the keyword box's changes and the status line.
+//
+// Every search goes through runFilter(): the search session filters the current file's lines by
+// the keyword box's text, in the lines' code page, into the result list; the first result becomes
+// the current line, none is selected, and the status line follows. Selection changes made here are
+// the program's own and never reported as the user's.
+//
+// A run that has not ended within the work budget goes on off the window's thread while the
+// status panel says a search runs; a newer run (a keystroke, Enter, clear) stops it, so the list
+// and the status always end showing the latest text's lines, as a run in place would.
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/keyword_filter.h"
+#include "core/status_line.h"
+#include "ui/main_window.h"
+#include "ui/main_window_shared.h"
+#include "ui/result_list_model.h"
+
+using narrowby::ui::fromUtf8;
+using narrowby::ui::kKeywordLimit;
+
+void MainWindow::emptyResultList() {
+    const QScopedValueRollback<bool> programMade(programSelecting_, true);
+    model_->clearResults();
+}
+
+void MainWindow::runFilter() {
+    // A load that runs filters its new lines with the box's text when it ends.
+    if (file_.loading()) {
+        return;
+    }
+    emptyResultList();
+    const narrowby::MatchMode mode =
+        allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
+    if (!search_.run(keywordBox->text(), mode, [this](std::vector<narrowby::LineIndex> lines) {
+            showFilterResult(std::move(lines));
+        })) {
+        statusPanel->setText(QStringLiteral(" 検索中..."));
+    }
+}
+
+void MainWindow::showFilterResult(std::vector<narrowby::LineIndex> lines) {
+    {
+        const QScopedValueRollback<bool> programMade(programSelecting_, true);
+        model_->setResults(std::move(lines), search_.terms(), search_.folds());
+        if (model_->rowCount() > 0) {
+            // The first line becomes current; nothing is selected.
+            resultList->selectionModel()->setCurrentIndex(model_->index(0, 0),
+                                                          QItemSelectionModel::NoUpdate);
+        }
+    }
+    showStatusLine();
+}
+
+void MainWindow::clearKeywords() {
+    emptyResultList();
+    setKeywordText(QString());
+    runFilter();
+}
+
+void MainWindow::exitWindow() {
+    close();
+}
+
+void MainWindow::keywordsChanged() {
+    // A text longer than the typing limit can only come from the program; the limit follows the
+    // text down again as the user shortens it, and never lets typing lengthen it.
+    const int length = static_cast<int>(keywordBox->text().size());
+    if (keywordBox->maxLength() > kKeywordLimit && length < keywordBox->maxLength()) {
+        const int limit = std::max(kKeywordLimit, length);
+        QTimer::singleShot(0, keywordBox, [edit = keywordBox, limit] {
+            if (edit->text().size() <= limit && edit->maxLength() > limit) {
+                const int cursor = edit->cursorPosition();
+                edit->setMaxLength(limit);
+                edit->setCursorPosition(cursor);
+            }
+        });
+    }
+    if (liveFilterCheck->isChecked()) {
+        runFilter();
+    }
+}
+
+void MainWindow::setKeywordText(const QString& text) {
+    if (text == keywordBox->text()) {
+        return;
+    }
+    const int length = static_cast<int>(text.size());
+    if (length > keywordBox->maxLength()) {
+        keywordBox->setMaxLength(length);
+    }
+    keywordBox->setText(text);
+}
+
+void MainWindow::showStatusLine() {
+    const int rows = model_->rowCount();
+    const QModelIndex current = resultList->currentIndex();
+    std::optional<std::uint64_t> currentRow;
+    if (current.isValid() && current.row() < rows) {
+        currentRow = static_cast<std::uint64_t>(current.row());
+    }
+    const QString status =
+        fromUtf8(narrowby::composeStatusLine(currentRow, static_cast<std::uint64_t>(rows),
+                                             file_.lines().lineCount(), search_.resultLimit()));
+    statusPanel->setText(status);
+    statusPanel->setToolTip(status);
+    if (currentRow) {
+        listHint = model_->rowText(current.row());
+    }
+}

@@ -1,0 +1,65 @@
+// The search without a window: terms from typed text, and which run's lines are handed over when
+// runs supersede one another or are stopped. With a work budget of 0 every run ends later,
+// through the event queue, so a test can start another meanwhile.
+#include <QtTest>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/line_store.h"
+#include "ui/search_session.h"
+
+using narrowby::LineIndex;
+using narrowby::MatchMode;
+using narrowby::ui::SearchSession;
+using namespace std::chrono_literals;
+
+class SearchSessionTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        QVERIFY(static_cast<bool>(
+            lines_.assign("Apple pie\nbanana\napple tart\ncherry\n", narrowby::CodePageId::Utf8)));
+    }
+
+    // A run that ends within the budget hands its lines over before run() returns, and its
+    // terms (lower-cased, split at blanks) are the session's by then.
+    void runInPlaceHandsOverAtOnce() {
+        SearchSession search(lines_);
+        search.setResultLimit(500);
+        search.setWorkBudget(60s);
+        std::optional<std::vector<LineIndex>> shown;
+        QVERIFY(search.run(QStringLiteral("APPLE　t"), MatchMode::All,
+                           [&](std::vector<LineIndex> rows) {
+                               shown = rows;
+                               QCOMPARE(search.terms(), (std::vector<std::string>{"apple", "t"}));
+                           }));
+        QCOMPARE(shown, std::optional{std::vector<LineIndex>{2}});
+    }
+
+    // Of runs started one after another only the last is handed over; a stopped one never is.
+    void onlyTheLatestRunIsHandedOver() {
+        SearchSession search(lines_);
+        search.setResultLimit(500);
+        search.setWorkBudget(0ms);
+        QStringList shown;
+        auto runFor = [&](const QString& typed) {
+            return search.run(typed, MatchMode::Any,
+                              [&shown, typed](std::vector<LineIndex>) { shown << typed; });
+        };
+        QVERIFY(!runFor(QStringLiteral("apple")));
+        QVERIFY(!runFor(QStringLiteral("banana")));
+        search.cancel();
+        QVERIFY(!runFor(QStringLiteral("cherry")));
+        QTRY_COMPARE(shown, QStringList{QStringLiteral("cherry")});
+        QCOMPARE(search.terms(), std::vector<std::string>{"cherry"});
+    }
+
+  private:
+    narrowby::LineStore lines_;
+};
+
+QTEST_GUILESS_MAIN(SearchSessionTest)
+#include "search_session_test.moc"
