@@ -272,6 +272,14 @@ void MainWindow::buildForm() {
         addCheckable(resultMenu, QStringLiteral("全角・半角を区別しない"), "foldWidthAction");
     foldKanaAction = addCheckable(resultMenu, QStringLiteral("ひらがな・カタカナを区別しない"),
                                   "foldKanaAction");
+    contextSeparator = resultMenu->addSeparator();
+    contextSeparator->setObjectName(QStringLiteral("contextSeparator"));
+    showContextAction = resultMenu->addAction(QStringLiteral("前後の行を表示"));
+    showContextAction->setObjectName(QStringLiteral("showContextAction"));
+    lineNumbersAction =
+        addCheckable(resultMenu, QStringLiteral("行番号を表示"), "lineNumbersAction");
+    copyNumberedAction = resultMenu->addAction(QStringLiteral("行番号付きでコピー"));
+    copyNumberedAction->setObjectName(QStringLiteral("copyNumberedAction"));
 
     reloadButton = new QToolButton(this);
     reloadButton->setObjectName(QStringLiteral("reloadButton"));

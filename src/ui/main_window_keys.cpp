@@ -52,6 +52,11 @@ void MainWindow::keywordBoxKeyUp(int key, Qt::KeyboardModifiers) {
 }
 
 void MainWindow::resultListKeyUp(int key, Qt::KeyboardModifiers modifiers) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        openContextWindow();
+        return;
+    }
     if (!modifiers.testFlag(Qt::ControlModifier)) {
         return;
     }

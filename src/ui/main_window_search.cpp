@@ -45,9 +45,12 @@ void MainWindow::runFilter() {
     emptyResultList();
     const narrowby::MatchMode mode =
         allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
-    if (!search_.run(keywordBox->text(), mode, [this](std::vector<narrowby::LineIndex> lines) {
-            showFilterResult(std::move(lines));
-        })) {
+    const bool keepContextPlace = std::exchange(keepContextPlace_, false);
+    if (!search_.run(keywordBox->text(), mode,
+                     [this, keepContextPlace](std::vector<narrowby::LineIndex> lines) {
+                         showFilterResult(std::move(lines));
+                         contextResultsShown(keepContextPlace);
+                     })) {
         statusPanel->setText(QStringLiteral(" 検索中..."));
     }
 }

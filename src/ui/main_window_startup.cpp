@@ -172,6 +172,10 @@ void MainWindow::applySettings() {
     search_.setFolds(folds);
     foldKanaAction->setChecked(folds.kana);
     reportFailures(SettingKey::FoldKana);
+
+    lineNumbersAction->setChecked(record.lineNumbers);
+    resultList->setLineNumbersShown(record.lineNumbers);
+    reportFailures(SettingKey::LineNumbers);
 }
 
 void MainWindow::applyTimerState() {

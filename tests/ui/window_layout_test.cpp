@@ -243,7 +243,7 @@ class WindowLayoutTest : public QObject {
 
     void popupMenu() {
         const QList<QAction*> items = form_->resultMenu->actions();
-        QCOMPARE(items.size(), 8);
+        QCOMPARE(items.size(), 12);
         QCOMPARE(items[0], form_->copySelectedAction);
         QCOMPARE(items[1], form_->copyAllAction);
         QCOMPARE(items[2], form_->copySeparator);
@@ -261,6 +261,18 @@ class WindowLayoutTest : public QObject {
         QCOMPARE(items[7], form_->foldKanaAction);
         QCOMPARE(form_->foldWidthAction->text(), QStringLiteral("全角・半角を区別しない"));
         QCOMPARE(form_->foldKanaAction->text(), QStringLiteral("ひらがな・カタカナを区別しない"));
+        // The items for reading a line in its place and for line numbers come after the others.
+        QCOMPARE(items[8], form_->contextSeparator);
+        QVERIFY(form_->contextSeparator->isSeparator());
+        QCOMPARE(items[9], form_->showContextAction);
+        QCOMPARE(items[10], form_->lineNumbersAction);
+        QCOMPARE(items[11], form_->copyNumberedAction);
+        QCOMPARE(form_->showContextAction->text(), QStringLiteral("前後の行を表示"));
+        QCOMPARE(form_->lineNumbersAction->text(), QStringLiteral("行番号を表示"));
+        QCOMPARE(form_->copyNumberedAction->text(), QStringLiteral("行番号付きでコピー"));
+        QVERIFY(!form_->showContextAction->isCheckable());
+        QVERIFY(!form_->copyNumberedAction->isCheckable());
+        QVERIFY(!form_->lineNumbersAction->isChecked());
         const QList<QAction*> codePages = form_->codePageMenu->actions();
         QCOMPARE(codePages, (QList<QAction*>{form_->codePageAutoAction, form_->codePageSjisAction,
                                              form_->codePageUtf8Action, form_->codePageEucJpAction,
@@ -271,7 +283,7 @@ class WindowLayoutTest : public QObject {
         }
         QCOMPARE(codePageTexts,
                  (QStringList{"自動判別", "Shift_JIS", "UTF-8", "EUC-JP", "UTF-16"}));
-        for (const QAction* item : codePages + QList<QAction*>{items[6], items[7]}) {
+        for (const QAction* item : codePages + QList<QAction*>{items[6], items[7], items[10]}) {
             QVERIFY2(item->isCheckable(), qPrintable(item->text()));
         }
         QCOMPARE(form_->resultList->contextMenuPolicy(), Qt::CustomContextMenu);
