@@ -74,8 +74,7 @@ void timeContextWindow(MainWindow& window) {
         "places: median %.1f ms, max %.1f ms\n",
         static_cast<unsigned long long>(
             window.resultModel()->rowLine(window.resultList->currentIndex().row()) + 1),
-        context->model()->rowCount(), openMs, jumps.size(), jumps[jumps.size() / 2],
-        jumps.back());
+        context->model()->rowCount(), openMs, jumps.size(), jumps[jumps.size() / 2], jumps.back());
 }
 
 }  // namespace
