@@ -1,95 +1,27 @@
 // The context window as the user meets it: opened on a result line by Enter, a double click or
-// the popup item; following the list; F3 and Shift+F3 through the listed lines; Ctrl+C; Esc;
-// its size and place; after a reload and when the file is gone; the line-number gutter, in the
-// context window and, on request, in the result list.
-#include <QAction>
+// the popup item; following the list and another file; F3 and Shift+F3 through the listed lines;
+// Ctrl+C; Esc; its size and place; staying on top; its tooltips; after a reload and when the
+// file is gone.
 #include <QClipboard>
 #include <QFile>
 #include <QItemSelectionModel>
-#include <QLineEdit>
-#include <QMenu>
 #include <QScrollBar>
 #include <QtTest>
 #include <cstdlib>
 #include <optional>
 
-#include "ui/context_window.h"
-#include "ui/line_rows_model.h"
-#include "window_fixture.h"
+#include "hit_lines_fixture.h"
 
 using namespace window_test;
 using narrowby::ui::ContextWindow;
 using narrowby::ui::LineRowsModel;
 
-namespace {
-
-// Thirty lines "line N"; "hit" on lines 5, 12, 13 and 25 (indices 4, 11, 12, 24); line 20 is
-// longer than a row shows.
-constexpr int kLines = 30;
-const QList<qulonglong> kHitLines{4, 11, 12, 24};
-const QByteArray kLongTail(3000, 'x');
-
-QByteArray dataFile(int lines) {
-    QByteArray data;
-    for (int i = 1; i <= lines; ++i) {
-        data += "line " + QByteArray::number(i);
-        if (i == 5 || i == 12 || i == 13 || i == 25) {
-            data += " hit";
-        }
-        if (i == 20) {
-            data += " " + kLongTail;
-        }
-        data += "\r\n";
-    }
-    return data;
-}
-
-QString lineText(int index) {
-    QString text = QStringLiteral("line %1").arg(index + 1);
-    if (kHitLines.contains(static_cast<qulonglong>(index))) {
-        text += QStringLiteral(" hit");
-    }
-    if (index == 19) {
-        text += QLatin1Char(' ') + QString::fromLatin1(kLongTail);
-    }
-    return text;
-}
-
-void clickRow(QAbstractItemView* view, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QModelIndex index = view->model()->index(row, 0);
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
-                      view->visualRect(index).center());
-}
-
-std::optional<qulonglong> markedLine(const ContextWindow* window) {
-    return window->model()->markedLine();
-}
-
-int contextCurrentRow(const ContextWindow* window) {
-    return window->lineList()->currentIndex().row();
-}
-
-QWidget* gutterOf(QAbstractItemView* view) {
-    return view->findChild<QWidget*>(QStringLiteral("lineNumberGutter"));
-}
-
-}  // namespace
-
-class ContextWindowTest : public QObject {
+class ContextWindowTest : public HitLinesTest {
     Q_OBJECT
 
   private slots:
-    void init() {
-        scratch_ = std::make_unique<Scratch>();
-        QVERIFY(scratch_->enter(QStringLiteral(".")));
-        scratch_->write(QStringLiteral("data.txt"), dataFile(kLines));
-        startOn(QByteArray());
-    }
-    void cleanup() {
-        form_.reset();
-        scratch_.reset();
-    }
+    void init() { startAfresh(); }
+    void cleanup() { finish(); }
 
     void opensOnTheCurrentLine_data() {
         QTest::addColumn<QString>("how");
@@ -283,6 +215,32 @@ class ContextWindowTest : public QObject {
         QVERIFY(window->isVisible());
     }
 
+    // Another file: the title names it and the window follows the list to its first line.
+    void anotherFileIsFollowed() {
+        openOn(3);
+        scratch_->write(QStringLiteral("other.txt"), "a\nb hit\nc\n");
+        form_->openDroppedFile(QStringLiteral("other.txt"));
+        ContextWindow* window = form_->contextWindow();
+        QCOMPARE(window->windowTitle(), QStringLiteral("前後の行 - other.txt"));
+        QCOMPARE(window->model()->rowCount(), 3);
+        QCOMPARE(markedLine(window), std::optional<qulonglong>(1));
+    }
+
+    // A row's tooltip is its line with the terms marked, cut as the list's tooltip is.
+    void tooltipShowsTheLineBounded() {
+        openOn(1);
+        QAbstractItemView* lines = form_->contextWindow()->lineList();
+        for (const int row : {11, 19}) {
+            const QString tip = lines->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+            QVERIFY(tip.contains(QStringLiteral("line %1").arg(row + 1)));
+            QCOMPARE(tip.contains(QStringLiteral("hit</span>")), row == 11);
+        }
+        const QString longTip = lines->model()->index(19, 0).data(Qt::ToolTipRole).toString();
+        QVERIFY(longTip.contains(QString(1000, QLatin1Char('x'))));
+        QVERIFY(longTip.contains(QChar(0x2026)));
+        QVERIFY(longTip.size() < kLongTail.size());
+    }
+
     void closesWhenTheFileIsGone() {
         openOn(1);
         ContextWindow* window = form_->contextWindow();
@@ -292,110 +250,6 @@ class ContextWindowTest : public QObject {
         QCOMPARE(answerer.texts(), QStringList{QStringLiteral("再読込できません")});
         QVERIFY(!window->isVisible());
     }
-
-    // The context window's gutter is always there, as wide as its largest number needs; the
-    // rows start right of it.
-    void contextGutter() {
-        openOn(0);
-        QAbstractItemView* lines = form_->contextWindow()->lineList();
-        QWidget* gutter = gutterOf(lines);
-        QVERIFY(gutter != nullptr);
-        QVERIFY(gutter->isVisible());
-        const int needed = lines->fontMetrics().horizontalAdvance(QStringLiteral("30"));
-        QVERIFY(gutter->width() > needed);
-        QVERIFY(gutter->width() < 4 * needed);
-        QCOMPARE(lines->viewport()->geometry().left(), gutter->geometry().right() + 1);
-        for (int row : {0, 4, 29}) {
-            QCOMPARE(lines->model()->index(row, 0).data(LineRowsModel::LineNumberRole),
-                     QVariant::fromValue<qulonglong>(row + 1));
-        }
-        QVERIFY(!gutter->grab().isNull());
-
-        // A file with five-digit numbers gets a wider gutter.
-        const int narrow = gutter->width();
-        scratch_->write(QStringLiteral("data.txt"), dataFile(10000));
-        form_->reloadCurrentFile();
-        QVERIFY(gutter->width() > narrow);
-    }
-
-    // The list's gutter comes and goes with its item and shows the listed lines' numbers; the
-    // copied text stays the lines alone.
-    void listGutterOnRequest() {
-        QWidget* gutter = gutterOf(form_->resultList);
-        QVERIFY(gutter == nullptr || !gutter->isVisible());
-        const int left = form_->resultList->viewport()->geometry().left();
-        form_->lineNumbersAction->trigger();
-        QVERIFY(form_->lineNumbersAction->isChecked());
-        gutter = gutterOf(form_->resultList);
-        QVERIFY(gutter != nullptr && gutter->isVisible());
-        QVERIFY(form_->resultList->viewport()->geometry().left() > left);
-        QCOMPARE(form_->resultModel()->index(3, 0).data(LineRowsModel::LineNumberRole),
-                 QVariant::fromValue<qulonglong>(25));
-        clickRow(form_->resultList, 1);
-        form_->copySelectedAction->trigger();
-        QCOMPARE(QGuiApplication::clipboard()->text(), lineText(11) + "\r\n");
-        form_->lineNumbersAction->trigger();
-        QVERIFY(!gutter->isVisible());
-        QCOMPARE(form_->resultList->viewport()->geometry().left(), left);
-    }
-
-    void lineNumbersFromTheSettings_data() {
-        QTest::addColumn<QByteArray>("settings");
-        QTest::addColumn<bool>("shown");
-        QTest::addColumn<QStringList>("messages");
-        QTest::newRow("on") << QByteArray("LINENO=1\n") << true << QStringList();
-        QTest::newRow("on, hexadecimal") << QByteArray("LINENO=$1\n") << true << QStringList();
-        QTest::newRow("off") << QByteArray("LINENO=0\n") << false << QStringList();
-        QTest::newRow("missing") << QByteArray() << false << QStringList();
-        QTest::newRow("neither 0 nor 1")
-            << QByteArray("LINENO=2\n") << false << QStringList{QStringLiteral("LINENOが不正")};
-        QTest::newRow("after the folds' messages")
-            << QByteArray("LINENO=on\nFOLDKANA=yes\n") << false
-            << QStringList{QStringLiteral("FOLDKANAが不正"), QStringLiteral("LINENOが不正")};
-    }
-    void lineNumbersFromTheSettings() {
-        QFETCH(QByteArray, settings);
-        QFETCH(bool, shown);
-        QFETCH(QStringList, messages);
-        form_.reset();
-        scratch_->writeSettings("[NRBY]\n" + settings);
-        MessageBoxAnswerer answerer;
-        form_ = scratch_->start({QStringLiteral("data.txt")});
-        QCOMPARE(answerer.texts(), messages);
-        QCOMPARE(form_->lineNumbersAction->isChecked(), shown);
-        QCOMPARE(form_->resultList->lineNumbersShown(), shown);
-    }
-
-  private:
-    void startOn(const QByteArray& settings) {
-        form_.reset();
-        scratch_->writeSettings("[NRBY]\n" + settings);
-        form_ = scratch_->start({QStringLiteral("data.txt")});
-        QVERIFY(showActive(form_.get()));
-        runFilter(QStringLiteral("hit"));
-        QCOMPARE(form_->resultModel()->rowCount(), 4);
-    }
-    void runFilter(const QString& keywords) {
-        form_->keywordBox->setText(keywords);
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
-    }
-    void openOn(int row) {
-        clickRow(form_->resultList, row);
-        const bool first = form_->contextWindow() == nullptr;
-        form_->showContextAction->trigger();
-        ContextWindow* window = form_->contextWindow();
-        QVERIFY(window != nullptr);
-        if (first) {
-            // Every later change of its rows is checked against the rules of item models.
-            new QAbstractItemModelTester(window->model(),
-                                         QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                         window->model());
-        }
-        QTRY_VERIFY(window->isVisible());
-    }
-
-    std::unique_ptr<Scratch> scratch_;
-    std::unique_ptr<MainWindow> form_;
 };
 
 QTEST_MAIN(ContextWindowTest)
