@@ -431,8 +431,8 @@ TEST(MessagesTest, KeysBeyondTheTemplateComeLast) {
     const SettingsRecord record = interpret(
         "[NRBY]\nLINENO=on\nFOLDKANA=x\nFOLDWIDTH=2\nCODEPAGE=x\nL1FONTSIZE=big\n"
         "MAXVIEW=all\n");
-    const std::vector<std::string> expected = {"MAXVIEW" + kIsBad,   "L1FONTSIZE" + kIsBad,
-                                               "CODEPAGE" + kIsBad,  "FOLDWIDTH" + kIsBad,
+    const std::vector<std::string> expected = {"MAXVIEW" + kIsBad,  "L1FONTSIZE" + kIsBad,
+                                               "CODEPAGE" + kIsBad, "FOLDWIDTH" + kIsBad,
                                                "FOLDKANA" + kIsBad, "LINENO" + kIsBad};
     EXPECT_EQ(messageTexts(record), expected);
     ASSERT_EQ(record.messages.size(), 6u);
