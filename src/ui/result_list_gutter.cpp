@@ -2,11 +2,12 @@
 // background. The gutter is a widget of its own in the view's left margin, so the viewport (and
 // with it every row's place) starts right of it; it paints from the view's row arithmetic.
 #include <QBrush>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QString>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "ui/line_rows_model.h"
@@ -30,6 +31,10 @@ class LineNumberGutter : public QWidget {
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         view_->paintGutter(painter, event->rect());
+    }
+    // The wheel scrolls the rows beside the numbers as it does over the rows.
+    void wheelEvent(QWheelEvent* event) override {
+        QCoreApplication::sendEvent(view_->viewport(), event);
     }
 
   private:

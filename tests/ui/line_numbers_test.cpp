@@ -2,6 +2,8 @@
 // on request (the popup item, the LINENO key and its message), and copied lines left alone.
 #include <QAction>
 #include <QClipboard>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "hit_lines_fixture.h"
@@ -33,6 +35,15 @@ class LineNumbersTest : public HitLinesTest {
                      QVariant::fromValue<qulonglong>(row + 1));
         }
         QVERIFY(!gutter->grab().isNull());
+        // The wheel over the numbers scrolls the rows.
+        form_->contextWindow()->resize(300, 120);
+        QScrollBar* bar = lines->verticalScrollBar();
+        bar->setValue(0);
+        const QPointF inside(gutter->width() / 2.0, gutter->height() / 2.0);
+        QWheelEvent wheel(inside, gutter->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(gutter, &wheel);
+        QVERIFY(bar->value() > 0);
 
         // A file with five-digit numbers gets a wider gutter.
         const int narrow = gutter->width();
