@@ -1,5 +1,5 @@
 // The line store: splitting a file's bytes into lines, loading from disk, refusing what is not a
-// regular file without losing the previous lines, and the file-time probe.
+// regular file without losing the previous lines.
 #include "core/line_store.h"
 
 #include <fcntl.h>
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -449,66 +448,6 @@ TEST(LineStoreLoad, UnreadableFileFailsAndKeepsLines) {
     const LoadResult result = store.load(file);
     EXPECT_EQ(result.failure, LoadFailure::CannotOpen);
     EXPECT_EQ(linesOf(store), (std::vector<std::string>{"keep", "me"}));
-}
-
-void setModificationTime(const std::string& path, std::int64_t seconds, long nanoseconds) {
-    struct timespec times[2];
-    times[0].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_nsec = nanoseconds;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << std::strerror(errno);
-}
-
-TEST(FileTimeProbe, MissingPathGivesZero) {
-    ScratchDir dir;
-    EXPECT_EQ(probeFileTime(dir.path() + "/missing.txt"), 0);
-    EXPECT_EQ(probeFileTime(""), 0);
-    EXPECT_EQ(probeFileTime(dir.path() + "/no/such/dir/file"), 0);
-}
-
-TEST(FileTimeProbe, WholeSecondsOfTheModificationTime) {
-    ScratchDir dir;
-    const std::string file = dir.write("t.txt", "x");
-    struct Case {
-        std::int64_t seconds;
-        long nanoseconds;
-        std::int32_t expected;
-    };
-    const std::vector<Case> cases = {
-        {1234567890, 0, 1234567890},
-        {1234567890, 999999999, 1234567890},  // fractions are dropped, not rounded
-        {1, 500000000, 1},
-        {std::numeric_limits<std::int32_t>::max(), 0, std::numeric_limits<std::int32_t>::max()},
-        {std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1, 0, -1},
-        {std::int64_t{1} << 33, 0, -1},
-        {-100, 0, -1},
-    };
-    for (const Case& c : cases) {
-        setModificationTime(file, c.seconds, c.nanoseconds);
-        EXPECT_EQ(probeFileTime(file), c.expected) << c.seconds << "." << c.nanoseconds;
-        EXPECT_EQ(probeFileTime(file), c.expected) << "a second probe of the same file";
-    }
-}
-
-TEST(FileTimeProbe, TwoWritesWithinOneSecondGiveTheSameValue) {
-    ScratchDir dir;
-    const std::string file = dir.write("t.txt", "first");
-    setModificationTime(file, 1700000000, 100000000);
-    const std::int32_t first = probeFileTime(file);
-    dir.write("t.txt", "second, longer");
-    setModificationTime(file, 1700000000, 900000000);
-    EXPECT_EQ(probeFileTime(file), first);
-    setModificationTime(file, 1700000001, 0);
-    EXPECT_NE(probeFileTime(file), first);
-}
-
-TEST(FileTimeProbe, WorksOnAFileHeldOpenForWriting) {
-    ScratchDir dir;
-    const std::string file = dir.write("t.txt", "x");
-    setModificationTime(file, 1600000000, 0);
-    std::ofstream writer(file, std::ios::app);
-    ASSERT_TRUE(writer.is_open());
-    EXPECT_EQ(probeFileTime(file), 1600000000);
 }
 
 // Contents big enough to be read and indexed by two threads split as one thread splits them,

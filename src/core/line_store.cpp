@@ -1,11 +1,8 @@
 #include "core/line_store.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -370,16 +367,6 @@ LineIndex LineStore::lineAt(std::uint64_t offset, LineIndex from) const {
     return static_cast<LineIndex>(std::upper_bound(starts + from, starts + lineCount_, offset) -
                                   starts) -
            1;
-}
-
-std::int32_t probeFileTime(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return 0;
-    const auto seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-    if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max())
-        return -1;
-    return static_cast<std::int32_t>(seconds);
 }
 
 }  // namespace narrowby

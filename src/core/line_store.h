@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "core/code_page.h"
+#include "core/file_stamp.h"
 #include "core/page_buffer.h"
 
 namespace narrowby {
@@ -118,9 +119,5 @@ class LineStore {
     bool holdsFile_ = false;         // a load or assign succeeded since construction or clear()
     std::shared_ptr<Memory> spare_;  // memory for the next load
 };
-
-// Modification time of `path` in whole seconds since 1970-01-01 UTC: 0 when the path cannot be
-// examined, -1 when the time does not fit a positive signed 32-bit count. The file is not opened.
-std::int32_t probeFileTime(const std::string& path);
 
 }  // namespace narrowby
