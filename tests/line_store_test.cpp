@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -572,6 +574,63 @@ TEST(LineStoreAppend, AnythingButGrowthAtTheEndIsNoAppend) {
     LineStore grown;
     EXPECT_EQ(store.loadAppended(path, grown).failure, LoadFailure::NotAppended);
     EXPECT_EQ(store.loadAppended(dir.file("missing"), grown).failure, LoadFailure::NotAppended);
+}
+
+// A file bigger than what is read back at its ends, changed in place (same length) and grown in
+// the same write, or replaced by another file holding the old bytes and more, did not only grow:
+// the caller then loads it whole and sees the new content, the header included.
+TEST(LineStoreAppend, ChangedAndGrownIsNoAppend) {
+    std::string rows;
+    for (int i = 0; rows.size() < (400u << 10); ++i)
+        rows += "row," + std::to_string(100000 + i) + ",value,0000\n";
+    const std::string original = "header,total=0001\n" + rows;
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchDir&, std::string&)> change;  // on disk and in `now`
+    };
+    auto inPlace = [](std::size_t at, std::string_view text) {
+        return [at, text = std::string(text)](const ScratchDir& dir, std::string& now) {
+            now.replace(at, text.size(), text);
+            now += "row,999999,value,0000\n";
+            dir.write("report.csv", now);
+        };
+    };
+    const std::string middleSection(32u << 10, '#');
+    const std::vector<Case> cases = {
+        {"header edited in place", inPlace(0, "header,total=0002")},
+        {"a section through the middle regenerated", inPlace(original.size() / 2, middleSection)},
+        {"a row a quarter in rewritten", inPlace(original.size() / 4 - 4000, std::string(8200, '*'))},
+        {"replaced by another file with the old bytes and more",
+         [](const ScratchDir& dir, std::string& now) {
+             now += "row,999999,value,0000\n";
+             const std::string other = dir.write("other.csv", now);
+             ASSERT_EQ(std::rename(other.c_str(), dir.file("report.csv").c_str()), 0);
+         }},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.write("report.csv", original);
+        LineStore store;
+        ASSERT_TRUE(store.load(path)) << c.name;
+        std::string now = original;
+        c.change(dir, now);
+        LineStore grown;
+        EXPECT_EQ(store.loadAppended(path, grown).failure, LoadFailure::NotAppended) << c.name;
+        ASSERT_TRUE(store.load(path)) << c.name;
+        EXPECT_TRUE(linesOf(store) == referenceSplit(now)) << c.name;
+    }
+    // The same file only grown still is an append.
+    const std::string path = dir.write("report.csv", original);
+    LineStore store;
+    ASSERT_TRUE(store.load(path));
+    std::ofstream(path, std::ios::binary | std::ios::app) << "row,999999,value,0000\n";
+    LineStore grown;
+    ASSERT_TRUE(store.loadAppended(path, grown));
+    EXPECT_EQ(grown.lineCount(), store.lineCount() + 1);
+    // Lines not loaded from a file have no file to grow.
+    LineStore assigned;
+    ASSERT_TRUE(assigned.assign(original));
+    EXPECT_EQ(assigned.loadAppended(path, grown).failure, LoadFailure::NotAppended);
 }
 
 // Once a store has grown, a stale copy of it cannot grow the same memory a second way.

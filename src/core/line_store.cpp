@@ -37,8 +37,16 @@ LoadResult failure(LoadFailure kind, const std::string& path, const char* what) 
 constexpr std::uint64_t kParallelBytes = 32u << 20;
 // Reads go in slices, so that progress shows and a stop is noticed.
 constexpr std::uint64_t kReadSlice = 8u << 20;
-// What is read back of a grown file to tell that its old part is unchanged.
-constexpr std::uint64_t kAppendCheck = 64u << 10;
+// What is read back of a grown file to tell that its old part is unchanged: its head and the
+// part just before the old end, where a report regenerated in place differs first (its header,
+// its totals, its last rows), and pieces spread evenly through the rest, where a regenerated
+// section of any size beyond the spacing (the old size / 17, so 60 MB of a 1 GB file) cannot
+// hide. That is 192 KiB read back, under a millisecond from the page cache whatever the size,
+// against a whole load, which a full comparison would cost. A change confined to a few bytes
+// between the pieces is not seen; the file's identity, its growth and these bytes are the proof.
+constexpr std::uint64_t kAppendEnds = 64u << 10;
+constexpr std::uint64_t kAppendSamples = 16;
+constexpr std::uint64_t kAppendSample = 4u << 10;
 
 // Room to grow left behind the bytes of a file, and behind its line index.
 std::uint64_t roomFor(std::uint64_t bytes) {
@@ -72,6 +80,25 @@ std::optional<std::int64_t> readSlices(RegularFile& file, std::uint64_t offset, 
             break;
     }
     return static_cast<std::int64_t>(got);
+}
+
+// Whether `file` still holds `old`, its first `size` bytes as loaded, at the places above.
+bool oldPartUnchanged(RegularFile& file, const char* old, std::uint64_t size) {
+    std::string back;
+    auto same = [&](std::uint64_t from, std::uint64_t length) {
+        back.resize(length);
+        return file.readAt(from, back.data(), length) == static_cast<std::int64_t>(length) &&
+               std::memcmp(back.data(), old + from, length) == 0;
+    };
+    const std::uint64_t ends = std::min(kAppendEnds, size);
+    if (!same(0, ends) || !same(size - ends, ends))
+        return false;
+    for (std::uint64_t i = 1; i <= kAppendSamples; ++i) {
+        const std::uint64_t from = size * i / (kAppendSamples + 1);
+        if (!same(from, std::min(kAppendSample, size - from)))
+            return false;
+    }
+    return true;
 }
 
 // Runs `first` on a second thread and `second` on this one when `parallel`, else one after the
@@ -204,7 +231,13 @@ LoadResult LineStore::load(const std::string& path, CodePageChoice choice, LoadP
                          : half + static_cast<std::uint64_t>(*second);
     if (stopped(progress))
         return failure(LoadFailure::Stopped, path, "stopped");
-    return adopt(std::move(memory), got, choice, path);
+    LoadResult result = adopt(std::move(memory), got, choice, path);
+    if (result) {
+        fromFile_ = true;
+        device_ = file.device();
+        inode_ = file.inode();
+    }
+    return result;
 }
 
 LoadResult LineStore::assign(std::string_view content, CodePageChoice choice) {
@@ -257,16 +290,18 @@ LoadResult LineStore::adopt(std::shared_ptr<Memory> memory, std::uint64_t size,
     codePage_ = &codePage;
     fileBytes_ = !converted;
     holdsFile_ = true;
+    fromFile_ = false;
     return {};
 }
 
 LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
                                    LoadProgress* progress) const {
     const LoadResult notAppended = failure(LoadFailure::NotAppended, path, "not an append");
-    if (lineCount_ == 0 || contentSize_ != fileSize_ || !fileBytes_)
+    if (lineCount_ == 0 || contentSize_ != fileSize_ || !fileBytes_ || !fromFile_)
         return notAppended;
     RegularFile file(path);
-    if (file.state() != RegularFile::State::Open || file.size() <= fileSize_ ||
+    if (file.state() != RegularFile::State::Open || file.device() != device_ ||
+        file.inode() != inode_ || file.size() <= fileSize_ ||
         file.size() > memory_->bytes.capacity())
         return notAppended;
     // One load at a time extends a block, and only from its end.
@@ -281,10 +316,7 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
         return notAppended;
 
     char* bytes = memory_->bytes.as<char>();
-    const std::uint64_t check = std::min(kAppendCheck, fileSize_);
-    std::string old(check, '\0');
-    if (file.readAt(fileSize_ - check, old.data(), check) != static_cast<std::int64_t>(check) ||
-        std::memcmp(old.data(), bytes + fileSize_ - check, check) != 0)
+    if (!oldPartUnchanged(file, bytes, fileSize_))
         return notAppended;
 
     const std::uint64_t added = file.size() - fileSize_;
@@ -331,6 +363,7 @@ void LineStore::clear() {
     contentSize_ = 0;
     lineCount_ = 0;
     holdsFile_ = false;
+    fromFile_ = false;
 }
 
 std::optional<CodePageId> LineStore::fileCodePage() const {

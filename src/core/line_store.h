@@ -71,11 +71,14 @@ class LineStore {
 
     LoadResult load(const std::string& path, CodePageChoice choice = kAutomaticCodePage,
                     LoadProgress* progress = nullptr);
-    // When the file at `path` is this store's file grown at its end (larger, and the last 64 KiB
-    // before this store's end read back unchanged), makes `grown` this store plus the lines of
-    // the new bytes, reading only those; a last line without a break is split again. Fails with
-    // NotAppended in every other case (shrunk, rewritten, same size, a NUL in the old content, or
-    // no reserved room), and then the caller loads the file whole. This store is not changed.
+    // When the file at `path` is this store's file grown at its end, makes `grown` this store
+    // plus the lines of the new bytes, reading only those; a last line without a break is split
+    // again. "Grown at its end" is proven by: the same device and inode as this store's load, a
+    // larger size, and the old bytes read back unchanged at the head, just before the old end
+    // and at pieces spread in between (line_store.cpp tells how many and why). Fails with
+    // NotAppended in every other case (another file at the path, shrunk, rewritten, same size, a
+    // NUL in the old content, no reserved room, or lines not loaded from a file), and then the
+    // caller loads the file whole. This store is not changed.
     LoadResult loadAppended(const std::string& path, LineStore& grown,
                             LoadProgress* progress = nullptr) const;
     // Splits `content` as a file's bytes would be split (used by load and by tests).
@@ -117,6 +120,9 @@ class LineStore {
     const CodePage* codePage_;
     bool fileBytes_ = true;          // the bytes are the file's own, not converted from UTF-16
     bool holdsFile_ = false;         // a load or assign succeeded since construction or clear()
+    bool fromFile_ = false;          // the lines are a load's: device_ and inode_ name its file
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
     std::shared_ptr<Memory> spare_;  // memory for the next load
 };
 
