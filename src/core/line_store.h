@@ -20,7 +20,9 @@
 // store for the same file grown at its end (loadAppended) writes only past what every earlier
 // copy reads: the bytes after their content and the index entries after their last line. A
 // block is extended by one load at a time. The memory of a store no one reads any more can be
-// handed to the next load (reuseMemoryOf), which then touches no fresh pages.
+// handed to the next load (reuseMemoryOf), which then touches no fresh pages; until then its
+// pages are the system's to take back (MADV_FREE), so a kept block costs no memory the system
+// cannot reclaim, and a program that keeps one holds about one file's memory, not two.
 //
 // load() replaces everything at once, and only on success: a failed or stopped load leaves the
 // previous lines, their code page and their count exactly as they were.
@@ -59,7 +61,25 @@ struct LoadResult {
 };
 
 // Shared between a load and whoever watches it from another thread.
+// What a load found of its code page, for the user to see a wrong choice at once.
+struct CodePageNote {
+    CodePageId codePage = CodePageId::Cp932;  // as LineStore::fileCodePage()
+    // Lines holding bytes that are no valid character in it: stray or cut-off bytes, sequences
+    // out of range, or ones that name no character (0 for none and utf-16). Counted where the
+    // automatic choice looks (code_page_detect.h), and over every line a grown file added.
+    std::uint64_t invalidLines = 0;
+    // Every line holding a byte of 0x80 or more was counted; false when only the pieces of a big
+    // file were (the count is then a lower bound).
+    bool exact = true;
+};
+
+// Shared between a load and whoever watches it from another thread. The load looks at the stop
+// flag every few megabytes in each of its passes (read, code page, UTF-16 conversion, line
+// index), so a stop takes effect within milliseconds.
+enum class LoadPhase { Reading, Choosing, Converting, Indexing };
+
 struct LoadProgress {
+    std::atomic<LoadPhase> phase{LoadPhase::Reading};  // what the load does now
     std::atomic<std::uint64_t> done{0};       // bytes read so far
     std::atomic<std::uint64_t> total{0};      // bytes to read (0 until the file is open)
     const std::atomic<bool>* stop = nullptr;  // when raised, the load ends soon as Stopped
@@ -84,7 +104,12 @@ class LineStore {
     // Splits `content` as a file's bytes would be split (used by load and by tests).
     LoadResult assign(std::string_view content, CodePageChoice choice = kAutomaticCodePage);
     void clear();
-    // Keeps the memory of `retired` for this store's next load, when no other copy uses it.
+    // Keeps the memory of `retired` (its lines', or else what it kept for its own next load) for
+    // this store's next load, when no other copy uses it, and empties `retired`. The kept pages
+    // are given back to the system lazily: they count as resident only until the system needs
+    // them, and a load that comes first finds them still in place. Called when a store is
+    // retired, it keeps what the program holds within the current file's memory and the spare's
+    // pages that the system may take; called again on the store holding the spare, it moves it.
     void reuseMemoryOf(LineStore&& retired);
 
     LineIndex lineCount() const { return lineCount_; }
@@ -94,6 +119,10 @@ class LineStore {
     // whose codePage() is utf-8; otherwise codePage()'s. Nullopt while the store holds no file
     // (new, or cleared).
     std::optional<CodePageId> fileCodePage() const;
+
+    // The code page the lines were read in (as fileCodePage()) and how many lines hold bytes
+    // invalid in it; nullopt while the store holds no file.
+    std::optional<CodePageNote> codePageNote() const;
 
     // The content, up to its first NUL, and the offsets of the lines within it.
     std::string_view content() const;
@@ -109,7 +138,7 @@ class LineStore {
 
   private:
     LoadResult adopt(std::shared_ptr<Memory> memory, std::uint64_t size, CodePageChoice choice,
-                     const std::string& name);
+                     const std::string& name, LoadProgress* progress);
     // Memory for `bytes` bytes of file with room to grow: the spare block when it is big enough.
     std::shared_ptr<Memory> memoryFor(std::uint64_t bytes);
 
@@ -121,6 +150,10 @@ class LineStore {
     bool fileBytes_ = true;          // the bytes are the file's own, not converted from UTF-16
     bool holdsFile_ = false;         // a load or assign succeeded since construction or clear()
     bool fromFile_ = false;          // the lines are a load's: device_ and inode_ name its file
+    bool detected_ = false;          // the code page was chosen automatically
+    bool evidence_ = false;          // ... on a byte-order mark or bytes of 0x80 or more
+    std::uint64_t invalidLines_ = 0;
+    bool invalidLinesExact_ = true;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
     std::shared_ptr<Memory> spare_;  // memory for the next load
