@@ -104,6 +104,19 @@ bool oldPartUnchanged(RegularFile& file, const char* old, std::uint64_t size) {
     return true;
 }
 
+// Whether no other store shares `memory`, with this thread's writes to it (and the pages given
+// back) ordered after the last reads of the stores that let go of it on other threads.
+bool soleOwner(const std::shared_ptr<LineStore::Memory>& memory) {
+    if (memory == nullptr || memory.use_count() != 1)
+        return false;
+    // use_count() is a relaxed load; the fence gives it acquire ordering. ThreadSanitizer does
+    // not model fences (and GCC warns of them there).
+#if !defined(__SANITIZE_THREAD__)
+    std::atomic_thread_fence(std::memory_order_acquire);
+#endif
+    return true;
+}
+
 }  // namespace
 
 LineStore::LineStore()
@@ -111,11 +124,7 @@ LineStore::LineStore()
 
 std::shared_ptr<LineStore::Memory> LineStore::memoryFor(std::uint64_t bytes) {
     std::shared_ptr<Memory> memory = std::move(spare_);
-    const bool alone = memory != nullptr && memory.use_count() == 1;
-    // The count is read relaxed: acquire orders this load's writes after the last reads of the
-    // copies that let go of the block on other threads.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (!alone || memory->bytes.capacity() < bytes) {
+    if (!soleOwner(memory) || memory->bytes.capacity() < bytes) {
         memory = std::make_shared<Memory>();
         memory->bytes = PageBuffer(bytes + roomFor(bytes));
         if (!memory->bytes)
@@ -130,12 +139,9 @@ void LineStore::reuseMemoryOf(LineStore&& retired) {
     std::shared_ptr<Memory> memory = std::move(retired.memory_);
     std::shared_ptr<Memory> spare = std::move(retired.spare_);
     retired.clear();
-    if (memory.use_count() != 1 || !memory->bytes)
+    if (!soleOwner(memory) || !memory->bytes)
         memory = std::move(spare);
-    const bool alone = memory != nullptr && memory.use_count() == 1 && memory->bytes;
-    // As in memoryFor: no page is given back before every other copy's last read of it.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (!alone)
+    if (!soleOwner(memory) || !memory->bytes)
         return;
     memory->bytes.releaseLazily();
     memory->starts.releaseLazily();
