@@ -514,12 +514,19 @@ TEST(LineStoreLoadOnTwoThreads, ProgressCountsTheBytesAndAStopKeepsThePreviousLi
 // indexing of a big file, ends it as Stopped, with the previous lines kept.
 TEST(LineStoreLoadOnTwoThreads, AStopInTheLaterPhasesEndsTheLoad) {
     ScratchDir dir;
-    std::string utf16 = "\xFF\xFE";
-    for (int i = 0; utf16.size() < (48u << 20); ++i)
-        utf16 += std::string("l\0i\0n\0e\0 \0\xC6\x30\n\0", 16);
-    std::string ascii;
-    for (int i = 0; ascii.size() < (96u << 20); ++i)
-        ascii += "line " + std::to_string(i) + "\n";
+    // Made of repeated 64 KiB blocks, so that they are made fast under the sanitizers too.
+    auto repeatedTo = [](std::string block, std::size_t size) {
+        while (block.size() < (64u << 10))
+            block += block;
+        std::string out;
+        out.reserve(size + block.size());
+        while (out.size() < size)
+            out += block;
+        return out;
+    };
+    const std::string utf16 =
+        "\xFF\xFE" + repeatedTo(std::string("l\0i\0n\0e\0 \0\xC6\x30\n\0", 16), 48u << 20);
+    const std::string ascii = repeatedTo("line of text\n", 96u << 20);
     struct Case {
         const char* name;
         std::string content;
