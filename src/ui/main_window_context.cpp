@@ -37,8 +37,9 @@ void MainWindow::openContextWindow() {
         contextWindow_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     }
     contextWindow_->markTerms(search_.terms(), search_.folds());
-    contextWindow_->showLine(model_->rowLine(current.row()));
+    // Shown first, so that the line is put in the middle of the rows as they are laid out.
     contextWindow_->show();
+    contextWindow_->showLine(model_->rowLine(current.row()));
     contextWindow_->raise();
     contextWindow_->activateWindow();
 }

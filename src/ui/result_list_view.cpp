@@ -150,6 +150,12 @@ void ResultListView::updateGeometries() {
     QAbstractItemView::updateGeometries();
 }
 
+void ResultListView::resizeEvent(QResizeEvent* event) {
+    // QListView skips a resize while a layout of its own is pending and lays its rows out later;
+    // rows placed by arithmetic need only the new scroll range, at once.
+    QAbstractItemView::resizeEvent(event);
+}
+
 void ResultListView::scrollContentsBy(int, int) {
     // The scroll bars count rows; the rows are painted afresh at their new places.
     viewport()->update();

@@ -55,7 +55,7 @@ class ContextWindowTest : public HitLinesTest {
         QCOMPARE(contextCurrentRow(window), static_cast<int>(line));
         QCOMPARE(window->lineList()->selectionModel()->selectedRows().size(), 1);
         // The marked line stands in the middle of the rows shown, as far as the file allows.
-        window->resize(400, 200);
+        resizeShown(window, QSize(400, 200));
         window->showLine(line);
         const QRect shown = window->lineList()->visualRect(window->model()->index(int(line), 0));
         const int middle = window->lineList()->viewport()->height() / 2;
@@ -67,6 +67,26 @@ class ContextWindowTest : public HitLinesTest {
         QVERIFY(window->lineList()->viewport()->rect().contains(shown.center()));
         QVERIFY(window->model()->index(int(line), 0).data(Qt::BackgroundRole).isValid());
         QVERIFY(!window->model()->index(int(line) + 1, 0).data(Qt::BackgroundRole).isValid());
+    }
+
+    // On first opening, the line stands in the middle of the rows the window shows.
+    void opensWithTheLineInTheMiddle() {
+        QByteArray big;
+        for (int i = 1; i <= 1000; ++i) {
+            big += "row " + QByteArray::number(i) + (i == 600 ? " hit\n" : "\n");
+        }
+        scratch_->write(QStringLiteral("big.txt"), big);
+        form_->openDroppedFile(QStringLiteral("big.txt"));
+        runFilter(QStringLiteral("hit"));
+        QTest::keyClick(form_->resultList, Qt::Key_Return);
+        ContextWindow* window = form_->contextWindow();
+        QVERIFY(window != nullptr);
+        QTRY_VERIFY(window->isVisible());
+        QAbstractItemView* lines = window->lineList();
+        const QRect shown = lines->visualRect(window->model()->index(599, 0));
+        const int middle = lines->viewport()->height() / 2;
+        QVERIFY2(std::abs(shown.center().y() - middle) <= shown.height(),
+                 qPrintable(QStringLiteral("%1 vs %2").arg(shown.center().y()).arg(middle)));
     }
 
     void nothingToOpenWithoutAResultLine() {
@@ -164,7 +184,7 @@ class ContextWindowTest : public HitLinesTest {
     void escClosesAndTheWindowKeepsItsSizeAndPlace() {
         openOn(0);
         ContextWindow* window = form_->contextWindow();
-        window->resize(420, 260);
+        resizeShown(window, QSize(420, 260));
         window->move(60, 70);
         const QRect placed = window->geometry();
         QTest::keyClick(window->lineList(), Qt::Key_Escape);
@@ -194,7 +214,7 @@ class ContextWindowTest : public HitLinesTest {
     void reloadKeepsThePlaceByLineNumber() {
         openOn(1);
         ContextWindow* window = form_->contextWindow();
-        window->resize(400, 150);
+        resizeShown(window, QSize(400, 150));
         QScrollBar* bar = window->lineList()->verticalScrollBar();
         bar->setValue(8);
         const int top = bar->value();

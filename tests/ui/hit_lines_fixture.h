@@ -64,6 +64,14 @@ inline int contextCurrentRow(const narrowby::ui::ContextWindow* window) {
     return window->lineList()->currentIndex().row();
 }
 
+// A shown window takes a new size when the window system says so; the rows are laid out anew
+// only then.
+inline void resizeShown(narrowby::ui::ContextWindow* window, const QSize& size) {
+    window->resize(size);
+    QTRY_VERIFY(window->lineList()->height() <= size.height() &&
+                window->lineList()->width() <= size.width());
+}
+
 inline QWidget* gutterOf(QAbstractItemView* view) {
     return view->findChild<QWidget*>(QStringLiteral("lineNumberGutter"));
 }

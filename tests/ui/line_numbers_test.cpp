@@ -36,7 +36,7 @@ class LineNumbersTest : public HitLinesTest {
         }
         QVERIFY(!gutter->grab().isNull());
         // The wheel over the numbers scrolls the rows.
-        form_->contextWindow()->resize(300, 120);
+        resizeShown(form_->contextWindow(), QSize(300, 120));
         QScrollBar* bar = lines->verticalScrollBar();
         bar->setValue(0);
         const QPointF inside(gutter->width() / 2.0, gutter->height() / 2.0);
