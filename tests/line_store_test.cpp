@@ -567,7 +567,7 @@ TEST(LineStoreLoadOnTwoThreads, AStopInTheLaterPhasesEndsTheLoad) {
         return out;
     };
     const std::string utf16 =
-        "\xFF\xFE" + repeatedTo(std::string("l\0i\0n\0e\0 \0\xC6\x30\n\0", 16), 48u << 20);
+        "\xFF\xFE" + repeatedTo(std::string("l\0i\0n\0e\0 \0\xC6\x30\n\0", 14), 48u << 20);
     const std::string ascii = repeatedTo("line of text\n", 96u << 20);
     struct Case {
         const char* name;
