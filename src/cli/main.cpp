@@ -1,15 +1,16 @@
 // narrowby-filter: the window's load and keyword filter, for scripts and measurements.
 //
-//   narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
+//   narrowby-filter [--or] [--exclude] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
 //                   [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]
-//                   [--status] [--stats] KEYWORDS FILE
+//                   [--status] [--count] [--stats] KEYWORDS FILE
 //   narrowby-filter --version | --help
 //
 // Prints every listed line exactly as stored (a UTF-16 file is stored as UTF-8), or with
 // --decode converted from the file's code page to UTF-8, each followed by LF; the status line is
 // UTF-8 either way. With colour (always, or auto when stdout is a terminal) each match span is
 // wrapped in an SGR colour and a reset; removing those sequences gives the line as it would be
-// printed without them. Exit status: 0 with or without hits, 2 for bad usage, a bad limit or a
+// printed without them. --count prints only how many lines match, every one of them, as grep -c
+// does. Exit status: 0 with or without hits, 2 for bad usage, a bad limit or a
 // file that cannot be loaded.
 #include <unistd.h>
 
@@ -31,9 +32,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
+    "usage: narrowby-filter [--or] [--exclude] [--max N]\n"
+    "                       [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
     "                       [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]\n"
-    "                       [--status] [--stats] KEYWORDS FILE\n"
+    "                       [--status] [--count] [--stats] KEYWORDS FILE\n"
     "       narrowby-filter --version\n"
     "       narrowby-filter --help\n";
 
@@ -44,6 +46,7 @@ constexpr const char* kOptionHelp =
     "compared without letter case, in file order.\n"
     "\n"
     "  --or              list lines that hold any keyword instead of all of them\n"
+    "  --exclude         a keyword -WORD (or －WORD) leaves out the lines holding WORD\n"
     "  --max N           list at most N lines (default 500)\n"
     "  --codepage NAME   the file's code page (default auto: detected)\n"
     "  --fold-width      match full-width Latin letters and digits with ASCII and\n"
@@ -52,7 +55,10 @@ constexpr const char* kOptionHelp =
     "  --color WHEN      paint each match (default auto: when stdout is a terminal)\n"
     "  --decode          convert the printed lines from the file's code page to UTF-8\n"
     "  --status          print the window's status line after the lines\n"
-    "  --stats           print load and filter times on stderr\n"
+    "  --count           print only the number of matching lines, all of them\n"
+    "                    whatever --max says, as grep -c does\n"
+    "  --stats           print load and filter times on stderr, then the number of\n"
+    "                    matching lines and each keyword's own number of lines\n"
     "  --version         print the version and exit\n"
     "  --help            print this help and exit\n"
     "\n"
@@ -73,7 +79,9 @@ struct Options {
     bool decode = false;
     narrowby::FoldOptions fold;
     ColorChoice color = ColorChoice::Auto;
+    bool exclude = false;
     bool status = false;
+    bool count = false;
     bool stats = false;
     bool version = false;
     bool help = false;
@@ -114,6 +122,10 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             options.decode = true;
         } else if (arg == "--status") {
             options.status = true;
+        } else if (arg == "--exclude") {
+            options.exclude = true;
+        } else if (arg == "--count") {
+            options.count = true;
         } else if (arg == "--stats") {
             options.stats = true;
         } else if (arg == "--version") {
@@ -143,6 +155,20 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     if (!options.version && !options.help && options.positional.size() != 2)
         return std::nullopt;
     return options;
+}
+
+// After the times of --stats: the number of every matching line, then one line per keyword
+// with the number of lines holding it, the keyword as searched (lower-cased, folded) in UTF-8.
+void printTermCounts(const narrowby::LineStore& store, const narrowby::Query& query,
+                     const Options& options) {
+    const narrowby::MatchCounts counts =
+        narrowby::countMatches(store, query, options.mode, options.fold);
+    std::fprintf(stderr, "matched=%llu\n", static_cast<unsigned long long>(counts.lines));
+    for (std::size_t i = 0; i < query.terms.size(); ++i) {
+        const std::string term = narrowby::decodeToUtf8(query.terms[i], store.codePage().id());
+        std::fprintf(stderr, "term_lines=%llu term=%s\n",
+                     static_cast<unsigned long long>(counts.perTerm[i]), term.c_str());
+    }
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -184,10 +210,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const narrowby::Query query = narrowby::queryFromTypedText(keywords, store.codePage(),
+                                                               options->fold, options->exclude);
+    if (options->count) {
+        const narrowby::MatchCounts counts =
+            narrowby::countMatches(store, query, options->mode, options->fold);
+        std::printf("%llu\n", static_cast<unsigned long long>(counts.lines));
+        return 0;
+    }
     const auto filterStart = std::chrono::steady_clock::now();
-    const narrowby::FilterResult result = narrowby::runFilter(
-        store, narrowby::termsFromTypedText(keywords, store.codePage(), options->fold),
-        options->mode, *maxView, options->fold);
+    const narrowby::FilterResult result =
+        narrowby::runFilter(store, query, options->mode, *maxView, options->fold);
     const double filterMs = millisecondsSince(filterStart);
 
     static char outputBuffer[1 << 16];
@@ -235,6 +268,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "load_ms=%.3f filter_ms=%.3f lines=%llu listed=%zu\n", loadMs,
                      filterMs, static_cast<unsigned long long>(store.lineCount()),
                      result.lines.size());
+        printTermCounts(store, query, *options);
     }
     return 0;
 }

@@ -98,6 +98,8 @@ void MainWindow::wireEvents() {
             guardedSlot(&MainWindow::updateCodePageChecks));
     connect(foldWidthAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
     connect(foldKanaAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
+    connect(excludeAction, &QAction::triggered, this,
+            guardedSlot(&MainWindow::applyExclusionItem));
     connect(reloadTimer, &QTimer::timeout, this, guardedSlot(&MainWindow::pollFile));
 
     connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

@@ -123,6 +123,7 @@ class MainWindow : public QWidget {
     QAction* codePageUtf16Action;
     QAction* foldWidthAction;
     QAction* foldKanaAction;
+    QAction* excludeAction;
     QToolButton* reloadButton;
     QTimer* reloadTimer;
 
@@ -186,6 +187,8 @@ class MainWindow : public QWidget {
     void chooseCodePage(narrowby::CodePageChoice choice);
     // A fold item: the folds follow the items' checks, and the filter runs again.
     void applyFoldItems();
+    // The exclusion item: "-term" excludes while it is checked, and the filter runs again.
+    void applyExclusionItem();
     void pollFile();
 
   protected:

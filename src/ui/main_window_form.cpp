@@ -272,6 +272,8 @@ void MainWindow::buildForm() {
         addCheckable(resultMenu, QStringLiteral("全角・半角を区別しない"), "foldWidthAction");
     foldKanaAction = addCheckable(resultMenu, QStringLiteral("ひらがな・カタカナを区別しない"),
                                   "foldKanaAction");
+    excludeAction =
+        addCheckable(resultMenu, QStringLiteral("除外語（-語）を使う"), "excludeAction");
 
     reloadButton = new QToolButton(this);
     reloadButton->setObjectName(QStringLiteral("reloadButton"));

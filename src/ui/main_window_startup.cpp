@@ -172,6 +172,10 @@ void MainWindow::applySettings() {
     search_.setFolds(folds);
     foldKanaAction->setChecked(folds.kana);
     reportFailures(SettingKey::FoldKana);
+
+    search_.setExclusions(record.exclude);
+    excludeAction->setChecked(record.exclude);
+    reportFailures(SettingKey::Exclude);
 }
 
 void MainWindow::applyTimerState() {

@@ -13,12 +13,12 @@ SearchSession::SearchSession(const LineStore& lines, QObject* parent)
 
 bool SearchSession::run(const QString& typed, MatchMode mode, ShowLines show) {
     const QByteArray utf8 = typed.toUtf8();
-    std::vector<std::string> terms = termsFromTypedText(
+    Query query = queryFromTypedText(
         std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-        lines_.codePage(), folds_);
-    auto work = [lines = lines_, terms = std::move(terms), mode, limit = resultLimit_,
+        lines_.codePage(), folds_, exclusions_);
+    auto work = [lines = lines_, query = std::move(query), mode, limit = resultLimit_,
                  folds = folds_](const std::atomic<bool>& stop) {
-        return runFilter(lines, terms, mode, limit, folds, &stop);
+        return runFilter(lines, query, mode, limit, folds, &stop);
     };
     auto handOver = [this, show = std::move(show)](FilterResult result) {
         terms_ = std::move(result.terms);

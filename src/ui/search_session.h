@@ -1,6 +1,7 @@
 // SearchSession: the search over the current file's lines.
 //
 // Owns the road from typed text to terms (in the lines' code page, with the folds), the folds,
+// whether "-term" excludes,
 // the result limit, the terms of the last run handed over, and the one filter run that may go
 // on off the window's thread. It never touches a widget: a run's result reaches the window
 // through the hand-over it passes to run().
@@ -43,6 +44,8 @@ class SearchSession : public QObject {
     void setResultLimit(std::int32_t limit) { resultLimit_ = limit; }
     FoldOptions folds() const { return folds_; }
     void setFolds(FoldOptions folds) { folds_ = folds; }
+    bool exclusions() const { return exclusions_; }
+    void setExclusions(bool on) { exclusions_ = on; }
     const std::vector<std::string>& terms() const { return terms_; }
 
     // How long a run goes on in place before it goes on off the window's thread (job_runner.h).
@@ -59,6 +62,7 @@ class SearchSession : public QObject {
     const LineStore& lines_;
     std::int32_t resultLimit_ = 0;
     FoldOptions folds_;
+    bool exclusions_ = false;
     std::vector<std::string> terms_;
     std::chrono::milliseconds workBudget_{50};
     JobRunner<FilterResult> filters_{this};
