@@ -100,6 +100,8 @@ void MainWindow::wireEvents() {
     connect(foldKanaAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
     connect(excludeAction, &QAction::triggered, this,
             guardedSlot(&MainWindow::applyExclusionItem));
+    connect(showAllAction, &QAction::triggered, this, guardedSlot(&MainWindow::showAllLines));
+    search_.setCountsShown([this] { runGuarded([this] { showStatusTip(); }); });
     connect(reloadTimer, &QTimer::timeout, this, guardedSlot(&MainWindow::pollFile));
 
     connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

@@ -124,6 +124,7 @@ class MainWindow : public QWidget {
     QAction* foldWidthAction;
     QAction* foldKanaAction;
     QAction* excludeAction;
+    QAction* showAllAction;
     QToolButton* reloadButton;
     QTimer* reloadTimer;
 
@@ -189,6 +190,9 @@ class MainWindow : public QWidget {
     void applyFoldItems();
     // The exclusion item: "-term" excludes while it is checked, and the filter runs again.
     void applyExclusionItem();
+    // The show-all item: the current search runs again listing every matching line; the
+    // searches after it go by the result limit again.
+    void showAllLines();
     void pollFile();
 
   protected:
@@ -230,6 +234,8 @@ class MainWindow : public QWidget {
     void showFilterResult(std::vector<narrowby::LineIndex> lines);
     // The status panel while a load runs: how much of the file is read, in bytes.
     void showLoadProgress(quint64 done, quint64 total);
+    // The status panel's tool tip from its text and the notes that apply (status_tip.h).
+    void showStatusTip();
     // Sets keywordBox's text whole (past its typing limit); raises keywordsChanged only when it
     // differs.
     void setKeywordText(const QString& text);

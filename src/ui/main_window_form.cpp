@@ -274,6 +274,8 @@ void MainWindow::buildForm() {
                                   "foldKanaAction");
     excludeAction =
         addCheckable(resultMenu, QStringLiteral("除外語（-語）を使う"), "excludeAction");
+    showAllAction = resultMenu->addAction(QStringLiteral("すべて表示"));
+    showAllAction->setObjectName(QStringLiteral("showAllAction"));
 
     reloadButton = new QToolButton(this);
     reloadButton->setObjectName(QStringLiteral("reloadButton"));

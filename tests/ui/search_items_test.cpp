@@ -1,9 +1,12 @@
 // The list's popup items that change what a search lists: excluded terms (from the settings or
 // switched in the menu), their place after the fold items, and the highlight that leaves excluded
-// terms unpainted.
+// terms unpainted; the count of every matching line in the status panel's tool tip when the limit
+// cuts the list, and the show-all item that lifts the limit for one search.
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QtTest>
 
 #include "ui/result_list_model.h"
@@ -89,7 +92,87 @@ class SearchItemsTest : public QObject {
         QCOMPARE(form->searchSession().terms(), std::vector<std::string>{"error"});
     }
 
+    // With the limit cutting the list, the tool tip gets the count below the status line once the
+    // count (always off the window's thread) has ended; the status line itself is unchanged.
+    void countsInTheToolTip_data() {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<bool>("anyTerm");
+        QTest::addColumn<QString>("note");  // empty: the limit does not cut the list
+        QTest::newRow("one term")
+            << "error" << false << QStringLiteral("該当 60 行（表示 5 行）／ error 60");
+        QTest::newRow("OR of two") << "error timeout" << true
+                                   << QStringLiteral("該当 84 行（表示 5 行）／ error 60・timeout 30");
+        QTest::newRow("exclusions alone")
+            << "-error" << false << QStringLiteral("該当 40 行（表示 5 行）");
+        QTest::newRow("not cut") << "zebra" << false << QString();
+    }
+    void countsInTheToolTip() {
+        QFETCH(QString, keywords);
+        QFETCH(bool, anyTerm);
+        QFETCH(QString, note);
+        scratch_->write(QStringLiteral("many.txt"), manyLines());
+        scratch_->writeSettings("[NRBY]\nMAXVIEW=5\nEXCLUDE=1\n");
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start({QStringLiteral("many.txt")});
+        form->anyTermRadio->setChecked(anyTerm);
+        search(form.get(), keywords);
+        const QString status = form->statusPanel->text();
+        if (note.isEmpty()) {
+            QCOMPARE(form->statusPanel->toolTip(), status);
+            QVERIFY(!form->searchSession().counts().has_value());
+            return;
+        }
+        QVERIFY(status.endsWith(QStringLiteral(" ■検索限界（最大5）■")));
+        QTRY_COMPARE(form->statusPanel->toolTip(), status + QLatin1Char('\n') + note);
+        QCOMPARE(form->statusPanel->text(), status);
+    }
+
+    // A newer search drops the count of the one before: its tool tip never shows an old count.
+    void aNewerSearchDropsTheCount() {
+        scratch_->write(QStringLiteral("many.txt"), manyLines());
+        scratch_->writeSettings("[NRBY]\nMAXVIEW=5\n");
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start({QStringLiteral("many.txt")});
+        search(form.get(), QStringLiteral("error"));
+        search(form.get(), QStringLiteral("zebra"));
+        QTest::qWait(200);
+        QCOMPARE(form->statusPanel->toolTip(), form->statusPanel->text());
+    }
+
+    // The show-all item lists every matching line of the current search, once.
+    void showAllLiftsTheLimitOnce() {
+        scratch_->write(QStringLiteral("many.txt"), manyLines());
+        scratch_->writeSettings("[NRBY]\nMAXVIEW=5\n");
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start({QStringLiteral("many.txt")});
+        const QList<QAction*> items = form->resultMenu->actions();
+        QCOMPARE(items.indexOf(form->showAllAction), items.indexOf(form->excludeAction) + 1);
+        QCOMPARE(form->showAllAction->text(), QStringLiteral("すべて表示"));
+        QCOMPARE(search(form.get(), QStringLiteral("error")).size(), 5);
+        form->showAllAction->trigger();
+        QCOMPARE(rowTexts(form.get()).size(), 60);
+        QCOMPARE(form->statusPanel->text(),
+                 QStringLiteral(" 検索数 ( 1 / 60 )  全データ数 ( 100 )"));
+        QCOMPARE(form->statusPanel->toolTip(), form->statusPanel->text());
+        QCOMPARE(search(form.get(), QStringLiteral("error")).size(), 5);
+    }
+
   private:
+    // 100 lines: "error" in lines 0-59; "timeout" from line 50 on in each line whose number ends
+    // in 0, 2, 4, 6, 8 or 9 (30 lines, 6 of them with "error").
+    static QByteArray manyLines() {
+        QByteArray content;
+        for (int i = 0; i < 100; ++i) {
+            content += i < 60 ? "error " : "fine ";
+            content += QByteArray::number(i);
+            if (i >= 50 && (i % 2 == 0 || i % 10 == 9)) {
+                content += " timeout";
+            }
+            content += "\n";
+        }
+        return content;
+    }
+
     std::unique_ptr<Scratch> scratch_;
 };
 
