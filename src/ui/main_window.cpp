@@ -19,6 +19,7 @@
 #include <exception>
 #include <utility>
 
+#include "ui/keyword_history.h"
 #include "ui/main_window_shared.h"
 #include "ui/message_box.h"
 #include "ui/result_list_model.h"
@@ -101,6 +102,10 @@ void MainWindow::wireEvents() {
     connect(excludeAction, &QAction::triggered, this,
             guardedSlot(&MainWindow::applyExclusionItem));
     connect(showAllAction, &QAction::triggered, this, guardedSlot(&MainWindow::showAllLines));
+    connect(clearHistoryAction, &QAction::triggered, this,
+            [this] { runGuarded([this] { keywordHistory->clear(); }); });
+    connect(filterButton, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { keywordHistory->record(keywordBox->text()); }); });
     search_.setCountsShown([this] { runGuarded([this] { showStatusTip(); }); });
     connect(reloadTimer, &QTimer::timeout, this, guardedSlot(&MainWindow::pollFile));
 

@@ -69,6 +69,7 @@ class QTimer;
 class QToolButton;
 
 namespace narrowby::ui {
+class KeywordHistory;
 class ResultListModel;
 }
 
@@ -125,8 +126,10 @@ class MainWindow : public QWidget {
     QAction* foldKanaAction;
     QAction* excludeAction;
     QAction* showAllAction;
+    QAction* clearHistoryAction;
     QToolButton* reloadButton;
     QTimer* reloadTimer;
+    narrowby::ui::KeywordHistory* keywordHistory;  // the keyword box's recent searches
 
     // The application's tooltip settings as they were before the pointer first moved over the
     // list (savedTipPause -1 until then); given back when it leaves.

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "ui/form_colours.h"
+#include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
 #include "ui/result_list_model.h"
@@ -276,6 +277,10 @@ void MainWindow::buildForm() {
         addCheckable(resultMenu, QStringLiteral("除外語（-語）を使う"), "excludeAction");
     showAllAction = resultMenu->addAction(QStringLiteral("すべて表示"));
     showAllAction->setObjectName(QStringLiteral("showAllAction"));
+    clearHistoryAction = resultMenu->addAction(QStringLiteral("検索履歴を消去"));
+    clearHistoryAction->setObjectName(QStringLiteral("clearHistoryAction"));
+    keywordHistory = new narrowby::ui::KeywordHistory(
+        keywordBox, [this](const QString& text) { setKeywordText(text); }, this);
 
     reloadButton = new QToolButton(this);
     reloadButton->setObjectName(QStringLiteral("reloadButton"));

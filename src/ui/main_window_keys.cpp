@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 
+#include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
 
@@ -49,6 +50,7 @@ void MainWindow::windowKeyUp(int key, Qt::KeyboardModifiers) {
 
 void MainWindow::keywordBoxKeyUp(int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        keywordHistory->record(keywordBox->text());
         runFilter();
     }
 }

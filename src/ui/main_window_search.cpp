@@ -26,6 +26,7 @@
 #include "core/count_note.h"
 #include "core/keyword_filter.h"
 #include "core/status_line.h"
+#include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
 #include "ui/result_list_model.h"
@@ -110,6 +111,7 @@ void MainWindow::keywordsChanged() {
         });
     }
     if (liveFilterCheck->isChecked()) {
+        keywordHistory->noteChange();
         runFilter();
     }
 }

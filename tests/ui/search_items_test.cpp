@@ -1,14 +1,22 @@
 // The list's popup items that change what a search lists: excluded terms (from the settings or
 // switched in the menu), their place after the fold items, and the highlight that leaves excluded
 // terms unpainted; the count of every matching line in the status panel's tool tip when the limit
-// cuts the list, and the show-all item that lifts the limit for one search.
+// cuts the list, and the show-all item that lifts the limit for one search; the recent searches
+// (recorded by Enter, the filter button and a live text that stands, stepped through with Up and
+// Down, offered in a drop-down, cleared by their item, kept in the state folder unless HISTORY=0).
 #include <QAction>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QFile>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QtTest>
 
+#include "ui/keyword_history.h"
 #include "ui/result_list_model.h"
 #include "window_fixture.h"
 
@@ -34,6 +42,7 @@ class SearchItemsTest : public QObject {
         scratch_ = std::make_unique<Scratch>();
         QVERIFY(scratch_->enter(QStringLiteral(".")));
         scratch_->write(QStringLiteral("log.txt"), kLog);
+        QVERIFY(QDir().mkpath(scratch_->path(QStringLiteral("state/narrowby"))));
     }
     void cleanup() { scratch_.reset(); }
 
@@ -157,7 +166,113 @@ class SearchItemsTest : public QObject {
         QCOMPARE(search(form.get(), QStringLiteral("error")).size(), 5);
     }
 
+    // Each road that searches records the text once, newest first, in the state folder's file.
+    void historyRecordsSearches() {
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start({QStringLiteral("log.txt")});
+        QVERIFY(showActive(form.get()));
+        form->keywordBox->setFocus();
+        QTest::keyClicks(form->keywordBox, QStringLiteral("error"));
+        QTest::keyClick(form->keywordBox, Qt::Key_Return);
+        form->keywordBox->setText(QStringLiteral("disk"));
+        form->filterButton->click();
+        form->keywordBox->setText(QStringLiteral("error"));
+        QTest::keyClick(form->keywordBox, Qt::Key_Return);
+        form->liveFilterCheck->setChecked(true);
+        QTest::keyClicks(form->keywordBox, QStringLiteral(" -1"));
+        const QStringList expected{"error -1", "error", "disk"};
+        QTRY_COMPARE(form->keywordHistory->texts(), expected);
+        QCOMPARE(historyFile(), QByteArray("error -1\nerror\ndisk\n"));
+        // A new window reads them back.
+        form.reset();
+        auto again = scratch_->start({QStringLiteral("log.txt")});
+        QCOMPARE(again->keywordHistory->texts(), expected);
+        QCOMPARE(answerer.texts(), QStringList());
+    }
+
+    // Up steps to older texts, Down back to newer ones and then to what was typed.
+    void upAndDownStepAsAShellDoes() {
+        scratch_->write(QStringLiteral("state/narrowby/history"), "c\nb\na\n");
+        auto form = scratch_->start({QStringLiteral("log.txt")});
+        QVERIFY(showActive(form.get()));
+        form->keywordBox->setFocus();
+        QTest::keyClicks(form->keywordBox, QStringLiteral("x"));
+        QStringList seen;
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down,
+                                  Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
+            QTest::keyClick(form->keywordBox, key);
+            seen << form->keywordBox->text();
+        }
+        QCOMPARE(seen, (QStringList{"c", "b", "a", "a", "b", "c", "x", "x"}));
+    }
+
+    // The drop-down offers the texts that start with what is typed, in any case.
+    void dropDownOffersByPrefix() {
+        scratch_->write(QStringLiteral("state/narrowby/history"), "error disk\nwarn\nError x\n");
+        auto form = scratch_->start({QStringLiteral("log.txt")});
+        QVERIFY(showActive(form.get()));
+        form->keywordBox->setFocus();
+        QTest::keyClicks(form->keywordBox, QStringLiteral("err"));
+        QCompleter* completer = form->keywordBox->completer();
+        QCOMPARE(completer, form->keywordHistory->completer());
+        QStringList offered;
+        for (int row = 0; completer->setCurrentRow(row); ++row) {
+            offered << completer->currentCompletion();
+        }
+        QCOMPARE(offered, (QStringList{"error disk", "Error x"}));
+        QTRY_VERIFY(completer->popup()->isVisible());
+    }
+
+    // The clear item empties the list and its file; HISTORY=0 records and reads nothing.
+    void clearingAndTurningOff_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("kept") << QByteArray() << false << QStringList{"new", "old"}
+                              << QByteArray("new\nold\n");
+        QTest::newRow("cleared") << QByteArray() << true << QStringList() << QByteArray();
+        QTest::newRow("off") << QByteArray("HISTORY=0\n") << false << QStringList()
+                             << QByteArray("old\n");
+    }
+    void clearingAndTurningOff() {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, clear);
+        QFETCH(QStringList, texts);
+        QFETCH(QByteArray, file);
+        scratch_->writeSettings("[NRBY]\n" + settings);
+        scratch_->write(QStringLiteral("state/narrowby/history"), "old\n");
+        auto form = scratch_->start({QStringLiteral("log.txt")});
+        form->keywordBox->setText(QStringLiteral("new"));
+        form->filterButton->click();
+        if (clear) {
+            form->clearHistoryAction->trigger();
+        }
+        QCOMPARE(form->keywordHistory->texts(), texts);
+        QCOMPARE(historyFile(), file);
+        const QList<QAction*> items = form->resultMenu->actions();
+        QCOMPARE(items.indexOf(form->clearHistoryAction), items.indexOf(form->showAllAction) + 1);
+        QCOMPARE(form->clearHistoryAction->text(), QStringLiteral("検索履歴を消去"));
+    }
+
+    // A corrupt file is ignored without a message and replaced by the next search.
+    void corruptFileIsIgnored() {
+        scratch_->write(QStringLiteral("state/narrowby/history"), "a\n\xFF\n");
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start({QStringLiteral("log.txt")});
+        QCOMPARE(form->keywordHistory->texts(), QStringList());
+        form->keywordBox->setText(QStringLiteral("b"));
+        form->filterButton->click();
+        QCOMPARE(historyFile(), QByteArray("b\n"));
+        QCOMPARE(answerer.texts(), QStringList());
+    }
+
   private:
+    QByteArray historyFile() const {
+        QFile file(scratch_->path(QStringLiteral("state/narrowby/history")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     // 100 lines: "error" in lines 0-59; "timeout" from line 50 on in each line whose number ends
     // in 0, 2, 4, 6, 8 or 9 (30 lines, 6 of them with "error").
     static QByteArray manyLines() {

@@ -243,7 +243,7 @@ class WindowLayoutTest : public QObject {
 
     void popupMenu() {
         const QList<QAction*> items = form_->resultMenu->actions();
-        QCOMPARE(items.size(), 10);
+        QCOMPARE(items.size(), 11);
         QCOMPARE(items[0], form_->copySelectedAction);
         QCOMPARE(items[1], form_->copyAllAction);
         QCOMPARE(items[2], form_->copySeparator);
@@ -261,6 +261,7 @@ class WindowLayoutTest : public QObject {
         QCOMPARE(items[7], form_->foldKanaAction);
         QCOMPARE(items[8], form_->excludeAction);
         QCOMPARE(items[9], form_->showAllAction);
+        QCOMPARE(items[10], form_->clearHistoryAction);
         QCOMPARE(form_->foldWidthAction->text(), QStringLiteral("全角・半角を区別しない"));
         QCOMPARE(form_->foldKanaAction->text(), QStringLiteral("ひらがな・カタカナを区別しない"));
         const QList<QAction*> codePages = form_->codePageMenu->actions();
