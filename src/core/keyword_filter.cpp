@@ -41,6 +41,8 @@ struct Scan {
     const std::vector<CandidateFinder>& foldedFinders;
     // With excluded terms alone, finders whose hits lie in every line that holds one of them.
     const std::vector<CandidateFinder>& exclusionFinders;
+    // Without folds, a finder for each term and then each excluded term, for LineMatcher.
+    const std::vector<CandidateFinder>& matchFinders;
     const std::atomic<bool>* stop;    // the caller's: give up as soon as possible
     const std::atomic<bool>* enough;  // the earlier share's: its lines fill the limit
     // The store's bytes and line starts, looked up once.
@@ -60,7 +62,7 @@ struct Scan {
         if (fold != nullptr)
             return runFolded(first, last, listed);
         const CodePage& codePage = store.codePage();
-        LineMatcher matcher(terms, excluded, mode, codePage, nullptr);
+        LineMatcher matcher(terms, excluded, mode, codePage, nullptr, &matchFinders);
         BoundaryWalk walk(codePage);
         const char* end = base + store.lineOffset(last);
         std::vector<const char*> next(finders.size(), nullptr);  // each finder's next candidate
@@ -163,7 +165,7 @@ struct Scan {
     // The scan with excluded terms alone: the lines before the next line a hit of theirs lands
     // on are listed as they stand, and that line is checked whole.
     bool runExcluding(LineIndex first, LineIndex last, Listing& listed) const {
-        LineMatcher matcher(terms, excluded, mode, store.codePage(), fold);
+        LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, &matchFinders);
         CandidateSet candidates(exclusionFinders);
         const char* end = base + store.lineOffset(last);
         const char* from = base + starts[first];
@@ -263,20 +265,26 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
     std::vector<std::size_t> finderTerm;
     std::vector<CandidateFinder> foldedFinders;
     std::vector<CandidateFinder> exclusionFinders;
+    std::vector<CandidateFinder> matchFinders;
+    if (textFold == nullptr) {
+        for (const auto* list : {&terms, &excluded}) {
+            for (const std::string& term : *list)
+                matchFinders.emplace_back(term, codePage, counts);
+        }
+    }
     if (terms.empty() && textFold != nullptr) {
         exclusionFinders =
             foldedCandidateFinders(excluded, false, *textFold, store.content(), counts);
     } else if (terms.empty()) {
-        for (const std::string& term : excluded)
-            exclusionFinders.emplace_back(term, codePage, counts);
+        exclusionFinders = matchFinders;
     } else if (textFold != nullptr) {
         foldedFinders = foldedCandidateFinders(terms, mode == MatchMode::All, *textFold,
                                                store.content(), counts);
     } else {
-        for (std::size_t i = 0; i < terms.size(); ++i) {
-            finders.emplace_back(terms[i], codePage, counts);
+        finders.assign(matchFinders.begin(),
+                       matchFinders.begin() + static_cast<std::ptrdiff_t>(terms.size()));
+        for (std::size_t i = 0; i < terms.size(); ++i)
             finderTerm.push_back(i);
-        }
     }
     if (mode == MatchMode::All && !finders.empty()) {
         const auto rarest =
@@ -289,8 +297,10 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
         finderTerm = {rarest};
     }
     auto scanOf = [&](const std::atomic<bool>* enough) {
-        return Scan{store,    terms,         excluded,         finders, finderTerm, mode, limit,
-                    textFold, foldedFinders, exclusionFinders, stop,    enough};
+        return Scan{store,         terms,          excluded,         finders,
+                    finderTerm,    mode,           limit,            textFold,
+                    foldedFinders, exclusionFinders, matchFinders,   stop,
+                    enough};
     };
 
     // Two shares of the lines, the later one on a second thread; the later share's lines are

@@ -12,62 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_scan.h"
 #include "core/code_page.h"
 #include "core/keyword_filter.h"
 #include "core/text_fold.h"
 
 namespace narrowby {
-
-// Decides by the exact rule whether one line qualifies: the line is lower-cased (and folded, with
-// folds), and each term, and each excluded term, is looked for in it on character boundaries.
-class LineMatcher {
-  public:
-    LineMatcher(const std::vector<std::string>& terms, const std::vector<std::string>& excluded,
-                MatchMode mode, const CodePage& codePage, const TextFold* fold)
-        : terms_(terms), excluded_(excluded), mode_(mode), codePage_(codePage), fold_(fold) {}
-
-    // `known` is a term already found in the line (or terms.size() for none).
-    bool qualifies(std::string_view line, std::size_t known) {
-        const bool termsHeld =
-            terms_.empty() ||
-            (known < terms_.size() && (mode_ == MatchMode::Any || terms_.size() == 1));
-        if (termsHeld && excluded_.empty())
-            return true;
-        if (fold_ != nullptr) {
-            fold_->searchForm(line, lowered_);
-        } else {
-            lowered_.assign(line);
-            codePage_.lowerInPlace(lowered_.data(), lowered_.size());
-        }
-        if (!termsHeld && !holdsTerms(known))
-            return false;
-        return std::none_of(excluded_.begin(), excluded_.end(), [&](const std::string& term) {
-            return codePage_.findAligned(lowered_, term) != std::string_view::npos;
-        });
-    }
-
-  private:
-    // Whether the lowered line holds the terms by the mode, `known` being held already.
-    bool holdsTerms(std::size_t known) const {
-        for (std::size_t i = 0; i < terms_.size(); ++i) {
-            if (i == known)
-                continue;
-            const bool found = codePage_.findAligned(lowered_, terms_[i]) != std::string_view::npos;
-            if (found && mode_ == MatchMode::Any)
-                return true;
-            if (!found && mode_ == MatchMode::All)
-                return false;
-        }
-        return mode_ == MatchMode::All;
-    }
-
-    const std::vector<std::string>& terms_;
-    const std::vector<std::string>& excluded_;
-    MatchMode mode_;
-    const CodePage& codePage_;
-    const TextFold* fold_;  // null: lower-casing alone
-    std::string lowered_;
-};
 
 // Whether the lower-cased line holds `term` at byte `pos`, where `pos` has been checked to start
 // a character. Only the characters the term covers are lowered.
@@ -141,6 +91,92 @@ class BoundaryWalk {
     bool lookBack_;
     std::string_view line_;
     std::size_t at_ = 0;
+};
+
+// Decides by the exact rule whether one line qualifies. Without folds, and given a finder per term
+// and per excluded term (`finders`: the terms' in order, then the excluded terms'), each term is
+// looked for in the raw line: every place its finder stops at is checked to start a character and
+// to hold the term once lowered, so only the bytes a term covers are ever lowered. Otherwise the
+// whole line is lower-cased (and folded, with folds) and each term looked for in it on character
+// boundaries. Both give the same answer.
+class LineMatcher {
+  public:
+    LineMatcher(const std::vector<std::string>& terms, const std::vector<std::string>& excluded,
+                MatchMode mode, const CodePage& codePage, const TextFold* fold,
+                const std::vector<CandidateFinder>* finders = nullptr)
+        : terms_(terms),
+          excluded_(excluded),
+          mode_(mode),
+          codePage_(codePage),
+          fold_(fold),
+          finders_(fold == nullptr ? finders : nullptr),
+          walk_(codePage) {}
+
+    // `known` is a term already found in the line (or terms.size() for none).
+    bool qualifies(std::string_view line, std::size_t known) {
+        const bool termsHeld =
+            terms_.empty() ||
+            (known < terms_.size() && (mode_ == MatchMode::Any || terms_.size() == 1));
+        if (termsHeld && excluded_.empty())
+            return true;
+        if (finders_ != nullptr) {
+            walk_.reset(line);
+            auto holds = [&](std::size_t i) {
+                const CandidateFinder& finder = (*finders_)[i];
+                const std::string& term =
+                    i < terms_.size() ? terms_[i] : excluded_[i - terms_.size()];
+                const char* end = line.data() + line.size();
+                for (const char* at = line.data(); (at = finder.find(at, end)) != end; ++at) {
+                    const auto pos = static_cast<std::size_t>(at - line.data());
+                    if (walk_.startsCharacter(pos) && termAt(codePage_, line, pos, term))
+                        return true;
+                }
+                return false;
+            };
+            return judge(termsHeld, known, holds);
+        }
+        if (fold_ != nullptr) {
+            fold_->searchForm(line, lowered_);
+        } else {
+            lowered_.assign(line);
+            codePage_.lowerInPlace(lowered_.data(), lowered_.size());
+        }
+        return judge(termsHeld, known, [&](std::size_t i) {
+            const std::string& term = i < terms_.size() ? terms_[i] : excluded_[i - terms_.size()];
+            return codePage_.findAligned(lowered_, term) != std::string_view::npos;
+        });
+    }
+
+  private:
+    // The rule itself, with `holds(i)` telling whether the line holds term i (the excluded terms
+    // numbered after the terms): the terms by the mode (`known` held already), and no excluded
+    // term.
+    template <typename Holds>
+    bool judge(bool termsHeld, std::size_t known, const Holds& holds) const {
+        if (!termsHeld) {
+            // AND ends at the first term missing, OR at the first term held.
+            const bool wanted = mode_ == MatchMode::Any;
+            bool decided = false;
+            for (std::size_t i = 0; i < terms_.size() && !decided; ++i)
+                decided = (i == known || holds(i)) == wanted;
+            if (decided != wanted)
+                return false;
+        }
+        for (std::size_t i = 0; i < excluded_.size(); ++i) {
+            if (holds(terms_.size() + i))
+                return false;
+        }
+        return true;
+    }
+
+    const std::vector<std::string>& terms_;
+    const std::vector<std::string>& excluded_;
+    MatchMode mode_;
+    const CodePage& codePage_;
+    const TextFold* fold_;                          // null: lower-casing alone
+    const std::vector<CandidateFinder>* finders_;  // null: the lowered line is searched
+    BoundaryWalk walk_;
+    std::string lowered_;
 };
 
 }  // namespace narrowby
