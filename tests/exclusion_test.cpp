@@ -187,6 +187,9 @@ TEST(MatchCountsOnTwoThreads, CountEveryLineOfBothShares) {
             const Lines expected =
                 referenceFilter(store, query.terms, mode, kNoLimit, {}, query.excluded);
             EXPECT_EQ(countMatches(store, query, mode).lines, expected.size()) << typed;
+            const MatchCounts total = countMatches(store, query, mode, {}, nullptr, false);
+            EXPECT_EQ(total.lines, expected.size()) << typed;
+            EXPECT_TRUE(total.perTerm.empty()) << typed;
             EXPECT_EQ(runFilter(store, query, mode, kNoLimit).lines, expected) << typed;
             const Lines cut(expected.begin(), expected.begin() + 1000);
             EXPECT_EQ(runFilter(store, query, mode, 1000).lines, cut) << typed;

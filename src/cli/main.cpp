@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
                                                                options->fold, options->exclude);
     if (options->count) {
         const narrowby::MatchCounts counts =
-            narrowby::countMatches(store, query, options->mode, options->fold);
+            narrowby::countMatches(store, query, options->mode, options->fold, nullptr, false);
         std::printf("%llu\n", static_cast<unsigned long long>(counts.lines));
         return 0;
     }

@@ -380,11 +380,13 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
 }
 
 MatchCounts countMatches(const LineStore& store, const Query& query, MatchMode mode,
-                         FoldOptions fold, const std::atomic<bool>* stop) {
+                         FoldOptions fold, const std::atomic<bool>* stop, bool eachTerm) {
     MatchCounts counts;
     const TextFold* textFold = activeFold(store.codePage(), fold);
     counts.lines =
         countLines(store, query.terms, query.excluded, mode, textFold, stop, counts.complete);
+    if (!eachTerm)
+        return counts;
     // A lone term's own count is the total.
     if (query.terms.size() == 1 && query.excluded.empty()) {
         counts.perTerm = {counts.lines};

@@ -46,16 +46,17 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
                        std::int32_t maxView, FoldOptions fold = {},
                        const std::atomic<bool>* stop = nullptr);
 
-// How many lines a query lists with no limit, and in how many lines each of its terms stands on
-// its own (in term order); the total costs what the unlimited filter costs, each term's count
-// what a filter by that term alone costs. `complete` false: stopped on request, the counts are a
-// part.
+// How many lines a query lists with no limit and, with `eachTerm`, in how many lines each of its
+// terms stands on its own (in term order; otherwise `perTerm` is empty). The total costs what the
+// unlimited filter costs (the same scan, without keeping the lines), each term's count what a
+// filter by that term alone costs. `complete` false: stopped on request, the counts are a part.
 struct MatchCounts {
     std::uint64_t lines = 0;
     std::vector<std::uint64_t> perTerm;
     bool complete = true;
 };
 MatchCounts countMatches(const LineStore& store, const Query& query, MatchMode mode,
-                         FoldOptions fold = {}, const std::atomic<bool>* stop = nullptr);
+                         FoldOptions fold = {}, const std::atomic<bool>* stop = nullptr,
+                         bool eachTerm = true);
 
 }  // namespace narrowby
