@@ -413,7 +413,7 @@ TEST_F(CliTest, ExcludeAndCount) {
         {{"--exclude", "error -disk"}, "error timeout\n"},
         {{"--exclude", "-disk"}, "error timeout\ninfo -1\n"},
         {{"--exclude", "--or", "warning timeout -disk"}, "error timeout\n"},
-        {{"--exclude", "error \xEF\xBC\x8D" "DISK"}, "error timeout\n"},
+        {{"--exclude", "error －DISK"}, "error timeout\n"},
         {{"--exclude", "-"}, "info -1\n"},
         {{"-1"}, "info -1\n"},
         {{"--exclude", "-1"}, "error disk full\nerror timeout\nwarning disk\nERROR DISK\n"},

@@ -19,9 +19,15 @@ TEST(CountNote, TotalListedAndEachTerm) {
         std::string note;
     };
     const std::vector<Case> cases = {
-        {{48210, {40001, 8209}, true}, 500, {"error", "timeout"}, CodePageId::Utf8,
+        {{48210, {40001, 8209}, true},
+         500,
+         {"error", "timeout"},
+         CodePageId::Utf8,
          "該当 48210 行（表示 500 行）／ error 40001・timeout 8209"},
-        {{7, {7}, true}, 1, {"\x83\x65\x83\x58\x83\x67"}, CodePageId::Cp932,
+        {{7, {7}, true},
+         1,
+         {"\x83\x65\x83\x58\x83\x67"},
+         CodePageId::Cp932,
          "該当 7 行（表示 1 行）／ テスト 7"},
         {{9, {}, true}, 5, {}, CodePageId::Utf8, "該当 9 行（表示 5 行）"},
     };

@@ -59,12 +59,24 @@ TEST(Exclusion, TypedQueriesListWhatTheReferenceLists) {
     const MatchMode any = MatchMode::Any;
     const std::vector<TypedCase> cases = {
         {"AND with an exclusion", "error -disk", true, all, none, 1, 1, {1, 6}},
-        {"exclusion leaves full-width letters unfolded", "-disk", true, all, none, 0, 1,
+        {"exclusion leaves full-width letters unfolded",
+         "-disk",
+         true,
+         all,
+         none,
+         0,
+         1,
          {1, 3, 4, 5, 6}},
         {"exclusion folds widths", "-disk", true, all, width, 0, 1, {1, 3, 5, 6}},
         {"folded term, folded exclusion", "err -\xEF\xBD\x84isk", true, all, width, 1, 1, {1, 6}},
         {"OR with an exclusion", "timeout warning -error", true, any, none, 2, 1, {2}},
-        {"OR keeps the exclusion over every term", "error warning -disk", true, any, none, 2, 1,
+        {"OR keeps the exclusion over every term",
+         "error warning -disk",
+         true,
+         any,
+         none,
+         2,
+         1,
          {1, 6}},
         {"only exclusions", "-disk -error", true, all, none, 0, 2, {3, 4, 5}},
         {"only exclusions in OR mode too", "-disk -error", true, any, none, 0, 2, {3, 4, 5}},
@@ -72,15 +84,34 @@ TEST(Exclusion, TypedQueriesListWhatTheReferenceLists) {
         {"a lone minus beside an exclusion", "- -1", true, all, none, 1, 1, {}},
         {"minus one excluded", "-1", true, all, none, 0, 1, {0, 1, 2, 4, 5, 6}},
         {"minus one as text with exclusions off", "-1", false, all, none, 1, 0, {3}},
-        {"full-width minus", "error \xEF\xBC\x8D" "disk", true, all, none, 1, 1, {1, 6}},
-        {"a lone full-width minus is a term", "\xEF\xBC\x8D", true, all, none, 1, 0, {}},
-        {"full-width space between terms", "error\xE3\x80\x80-disk", true, all, none, 1, 1,
+        {"full-width minus",
+         "error \xEF\xBC\x8D"
+         "disk",
+         true,
+         all,
+         none,
+         1,
+         1,
          {1, 6}},
-        {"kana fold on an exclusion", "-\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", true, all, kana, 0,
-         1, {0, 1, 2, 3, 4}},
+        {"a lone full-width minus is a term", "\xEF\xBC\x8D", true, all, none, 1, 0, {}},
+        {"full-width space between terms", "error\xE3\x80\x80-disk", true, all, none, 1, 1, {1, 6}},
+        {"kana fold on an exclusion",
+         "-\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88",
+         true,
+         all,
+         kana,
+         0,
+         1,
+         {0, 1, 2, 3, 4}},
         {"exclusion upper case", "-ERROR", true, all, none, 0, 1, {2, 3, 4, 5}},
         {"double minus excludes a minus text", "--1", true, all, none, 0, 1, {0, 1, 2, 4, 5, 6}},
-        {"a cut character after the minus excludes nothing", "-\xE3\x81", true, all, none, 0, 1,
+        {"a cut character after the minus excludes nothing",
+         "-\xE3\x81",
+         true,
+         all,
+         none,
+         0,
+         1,
          {0, 1, 2, 3, 4, 5, 6}},
         {"blanks alone", "  ", true, all, none, 0, 0, {0, 1, 2, 3, 4, 5, 6}},
     };
@@ -132,8 +163,8 @@ TEST(Exclusion, ShiftJisBytesFollowTheCodePage) {
         EXPECT_EQ(query, c.query) << c.name << " " << hex(c.keywords);
         const FilterResult result = runFilter(store, query, MatchMode::All, kNoLimit);
         EXPECT_EQ(result.lines, c.listed) << c.name;
-        EXPECT_EQ(result.lines, referenceFilter(store, query.terms, MatchMode::All, kNoLimit, {},
-                                                query.excluded))
+        EXPECT_EQ(result.lines,
+                  referenceFilter(store, query.terms, MatchMode::All, kNoLimit, {}, query.excluded))
             << c.name;
     }
 }
@@ -146,21 +177,18 @@ TEST(MatchCounts, AgreeWithTheReferenceUnlimited) {
         MatchMode mode;
         FoldOptions fold;
     } cases[] = {
-        {"error", MatchMode::All, {}},
-        {"error disk", MatchMode::All, {}},
-        {"error disk", MatchMode::Any, {}},
-        {"err disk -full", MatchMode::Any, {.width = true}},
-        {"-error", MatchMode::All, {}},
-        {"", MatchMode::All, {}},
+        {"error", MatchMode::All, {}},      {"error disk", MatchMode::All, {}},
+        {"error disk", MatchMode::Any, {}}, {"err disk -full", MatchMode::Any, {.width = true}},
+        {"-error", MatchMode::All, {}},     {"", MatchMode::All, {}},
         {"zebra", MatchMode::Any, {}},
     };
     for (const auto& c : cases) {
         const Query query = queryFromTypedText(c.typed, store.codePage(), c.fold, true);
         const MatchCounts counts = countMatches(store, query, c.mode, c.fold);
         EXPECT_TRUE(counts.complete);
-        EXPECT_EQ(counts.lines,
-                  referenceFilter(store, query.terms, c.mode, kNoLimit, c.fold, query.excluded)
-                      .size())
+        EXPECT_EQ(
+            counts.lines,
+            referenceFilter(store, query.terms, c.mode, kNoLimit, c.fold, query.excluded).size())
             << c.typed;
         ASSERT_EQ(counts.perTerm.size(), query.terms.size()) << c.typed;
         for (std::size_t i = 0; i < query.terms.size(); ++i) {

@@ -451,7 +451,9 @@ TEST(SearchKeyTest, ExcludeAndHistorySwitches) {
         {"HISTORY=1\n", false, true, {}},
         {"EXCLUDE=2\n", false, true, {"EXCLUDE" + kIsBad}},
         {"HISTORY=off\n", false, false, {"HISTORY" + kIsBad}},
-        {"HISTORY=\nEXCLUDE=yes\nFOLDKANA=x\n", false, false,
+        {"HISTORY=\nEXCLUDE=yes\nFOLDKANA=x\n",
+         false,
+         false,
          {"FOLDKANA" + kIsBad, "EXCLUDE" + kIsBad, "HISTORY" + kIsBad}},
     };
     for (const Case& c : cases) {

@@ -210,8 +210,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const narrowby::Query query = narrowby::queryFromTypedText(keywords, store.codePage(),
-                                                               options->fold, options->exclude);
+    const narrowby::Query query =
+        narrowby::queryFromTypedText(keywords, store.codePage(), options->fold, options->exclude);
     if (options->count) {
         const narrowby::MatchCounts counts =
             narrowby::countMatches(store, query, options->mode, options->fold, nullptr, false);

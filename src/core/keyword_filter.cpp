@@ -58,9 +58,9 @@ struct Scan {
     // checks them in order, going on in the same block after a listed line.
     bool run(LineIndex first, LineIndex last, Listing& listed) const {
         if (terms.empty())
-            return runExcluding(first, last, listed);
+            return runCandidates(first, last, listed, exclusionFinders, true);
         if (fold != nullptr)
-            return runFolded(first, last, listed);
+            return runCandidates(first, last, listed, foldedFinders, false);
         const CodePage& codePage = store.codePage();
         LineMatcher matcher(terms, excluded, mode, codePage, nullptr, &matchFinders);
         BoundaryWalk walk(codePage);
@@ -143,30 +143,13 @@ struct Scan {
         }
     }
 
-    // The scan with folds: each line a hit lands on is checked whole.
-    bool runFolded(LineIndex first, LineIndex last, Listing& listed) const {
-        LineMatcher matcher(terms, excluded, mode, store.codePage(), fold);
-        CandidateSet candidates(foldedFinders);
-        const char* end = base + store.lineOffset(last);
-        const char* from = base + starts[first];
-        LineIndex line = first;
-        for (std::uint32_t round = 0;; ++round) {
-            if ((round & 1023) == 0 && (raised(stop) || raised(enough)))
-                return false;
-            const char* candidate = candidates.find(from, end);
-            if (candidate == end)
-                return true;
-            line = lineOf(static_cast<std::uint64_t>(candidate - base), line);
-            if (!takeLine(matcher, line, store.line(line), terms.size(), last, listed, from))
-                return true;
-        }
-    }
-
-    // The scan with excluded terms alone: the lines before the next line a hit of theirs lands
-    // on are listed as they stand, and that line is checked whole.
-    bool runExcluding(LineIndex first, LineIndex last, Listing& listed) const {
+    // The scan over the hits of a set of finders, each line a hit lands on checked whole: with
+    // folds, the terms' finders; with excluded terms alone, theirs (`listBetween`), and the lines
+    // before the line a hit lands on are listed as they stand, since they hold none of them.
+    bool runCandidates(LineIndex first, LineIndex last, Listing& listed,
+                       const std::vector<CandidateFinder>& finderSet, bool listBetween) const {
         LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, &matchFinders);
-        CandidateSet candidates(exclusionFinders);
+        CandidateSet candidates(finderSet);
         const char* end = base + store.lineOffset(last);
         const char* from = base + starts[first];
         LineIndex line = first;
@@ -174,20 +157,25 @@ struct Scan {
             if ((round & 1023) == 0 && (raised(stop) || raised(enough)))
                 return false;
             const char* candidate = candidates.find(from, end);
-            const LineIndex hit =
-                candidate == end ? last : lineOf(static_cast<std::uint64_t>(candidate - base), line);
-            const std::uint64_t take = std::min<std::uint64_t>(hit - line, limit - listed.count);
-            if (listed.lines != nullptr) {
-                for (LineIndex i = line; i < line + take; ++i)
-                    listed.lines->push_back(i);
+            const LineIndex hit = candidate == end
+                                      ? last
+                                      : lineOf(static_cast<std::uint64_t>(candidate - base), line);
+            if (listBetween) {
+                const std::uint64_t take =
+                    std::min<std::uint64_t>(hit - line, limit - listed.count);
+                if (listed.lines != nullptr) {
+                    for (LineIndex i = line; i < line + take; ++i)
+                        listed.lines->push_back(i);
+                }
+                listed.count += take;
+                if (listed.count >= limit)
+                    return true;
             }
-            listed.count += take;
-            if (listed.count >= limit || hit == last)
+            if (hit == last)
                 return true;
-            line = hit;
-            if (!takeLine(matcher, line, store.line(line), terms.size(), last, listed, from))
+            if (!takeLine(matcher, hit, store.line(hit), terms.size(), last, listed, from))
                 return true;
-            ++line;
+            line = hit + 1;
         }
     }
 
@@ -297,10 +285,9 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
         finderTerm = {rarest};
     }
     auto scanOf = [&](const std::atomic<bool>* enough) {
-        return Scan{store,         terms,          excluded,         finders,
-                    finderTerm,    mode,           limit,            textFold,
-                    foldedFinders, exclusionFinders, matchFinders,   stop,
-                    enough};
+        return Scan{store,        terms, excluded, finders,       finderTerm,
+                    mode,         limit, textFold, foldedFinders, exclusionFinders,
+                    matchFinders, stop,  enough};
     };
 
     // Two shares of the lines, the later one on a second thread; the later share's lines are
@@ -342,8 +329,7 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
 // Counts the lines of the query with no limit.
 std::uint64_t countLines(const LineStore& store, const std::vector<std::string>& terms,
                          const std::vector<std::string>& excluded, MatchMode mode,
-                         const TextFold* textFold, const std::atomic<bool>* stop,
-                         bool& complete) {
+                         const TextFold* textFold, const std::atomic<bool>* stop, bool& complete) {
     Listing listed{nullptr};
     complete = scanStore(store, terms, excluded, mode, std::numeric_limits<std::uint64_t>::max(),
                          textFold, stop, listed) &&

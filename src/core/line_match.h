@@ -22,7 +22,7 @@ namespace narrowby {
 // Whether the lower-cased line holds `term` at byte `pos`, where `pos` has been checked to start
 // a character. Only the characters the term covers are lowered.
 inline bool termAt(const CodePage& codePage, std::string_view line, std::size_t pos,
-            std::string_view term) {
+                   std::string_view term) {
     if (pos + term.size() > line.size())
         return false;
     // Where the covered bytes are ASCII they are characters of their own, lowered alike in every
@@ -114,9 +114,8 @@ class LineMatcher {
 
     // `known` is a term already found in the line (or terms.size() for none).
     bool qualifies(std::string_view line, std::size_t known) {
-        const bool termsHeld =
-            terms_.empty() ||
-            (known < terms_.size() && (mode_ == MatchMode::Any || terms_.size() == 1));
+        const bool termsHeld = terms_.empty() || (known < terms_.size() &&
+                                                  (mode_ == MatchMode::Any || terms_.size() == 1));
         if (termsHeld && excluded_.empty())
             return true;
         if (finders_ != nullptr) {
@@ -173,7 +172,7 @@ class LineMatcher {
     const std::vector<std::string>& excluded_;
     MatchMode mode_;
     const CodePage& codePage_;
-    const TextFold* fold_;                          // null: lower-casing alone
+    const TextFold* fold_;                         // null: lower-casing alone
     const std::vector<CandidateFinder>* finders_;  // null: the lowered line is searched
     BoundaryWalk walk_;
     std::string lowered_;

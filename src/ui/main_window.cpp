@@ -99,8 +99,7 @@ void MainWindow::wireEvents() {
             guardedSlot(&MainWindow::updateCodePageChecks));
     connect(foldWidthAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
     connect(foldKanaAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
-    connect(excludeAction, &QAction::triggered, this,
-            guardedSlot(&MainWindow::applyExclusionItem));
+    connect(excludeAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyExclusionItem));
     connect(showAllAction, &QAction::triggered, this, guardedSlot(&MainWindow::showAllLines));
     connect(clearHistoryAction, &QAction::triggered, this,
             [this] { runGuarded([this] { keywordHistory->clear(); }); });

@@ -71,7 +71,7 @@ class QToolButton;
 namespace narrowby::ui {
 class KeywordHistory;
 class ResultListModel;
-}
+}  // namespace narrowby::ui
 
 // What the window takes from whoever starts it, so tests can start it with any settings file
 // and command line.

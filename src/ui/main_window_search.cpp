@@ -79,9 +79,8 @@ void MainWindow::showAllLines() {
 void MainWindow::showStatusTip() {
     QString countNote;
     if (const auto& counts = search_.counts()) {
-        countNote = fromUtf8(narrowby::composeCountNote(*counts, search_.countedListed(),
-                                                        search_.terms(),
-                                                        file_.lines().codePage().id()));
+        countNote = fromUtf8(narrowby::composeCountNote(
+            *counts, search_.countedListed(), search_.terms(), file_.lines().codePage().id()));
     }
     statusPanel->setToolTip(narrowby::ui::composeStatusTip(statusPanel->text(), {countNote}));
 }

@@ -197,7 +197,8 @@ inline std::vector<LineIndex> referenceFilter(const LineStore& store,
         auto holds = [&](const std::string& term) {
             return referenceFindAligned(lowered, term, cp.id()) != std::string_view::npos;
         };
-        const auto hits = static_cast<std::size_t>(std::count_if(terms.begin(), terms.end(), holds));
+        const auto hits =
+            static_cast<std::size_t>(std::count_if(terms.begin(), terms.end(), holds));
         const bool termsHeld = hits >= terms.size() || (mode == MatchMode::Any && hits >= 1);
         if (termsHeld && std::none_of(excluded.begin(), excluded.end(), holds))
             listed.push_back(i);
@@ -229,7 +230,8 @@ inline Query referenceQuery(std::string_view utf8, const CodePage& cp, FoldOptio
             continue;
         std::string text = piece;
         bool excluded = false;
-        for (const std::string_view mark : {std::string_view("-"), std::string_view("\xEF\xBC\x8D")}) {
+        for (const std::string_view mark :
+             {std::string_view("-"), std::string_view("\xEF\xBC\x8D")}) {
             if (exclusions && !excluded && piece.size() > mark.size() &&
                 piece.compare(0, mark.size(), mark) == 0) {
                 text = piece.substr(mark.size());
@@ -237,8 +239,7 @@ inline Query referenceQuery(std::string_view utf8, const CodePage& cp, FoldOptio
             }
         }
         const auto encoded = encodeFromUtf8(text, cp.id());
-        std::string term =
-            encoded ? referenceSearchForm(*encoded, cp, fold) : std::string(1, '\0');
+        std::string term = encoded ? referenceSearchForm(*encoded, cp, fold) : std::string(1, '\0');
         (excluded ? query.excluded : query.terms).push_back(std::move(term));
     }
     return query;

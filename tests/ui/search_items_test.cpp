@@ -4,15 +4,15 @@
 // cuts the list, and the show-all item that lifts the limit for one search; the recent searches
 // (recorded by Enter, the filter button and a live text that stands, stepped through with Up and
 // Down, offered in a drop-down, cleared by their item, kept in the state folder unless HISTORY=0).
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QFile>
-#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -53,14 +53,13 @@ class SearchItemsTest : public QObject {
         QTest::addColumn<bool>("on");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("off: -1 is text") << QByteArray() << false << "-1" << false
-                                         << QStringList{"info -1"} << QStringList();
+        QTest::newRow("off: -1 is text")
+            << QByteArray() << false << "-1" << false << QStringList{"info -1"} << QStringList();
         QTest::newRow("on from the settings")
             << QByteArray("EXCLUDE=1\n") << false << "error -disk" << true
             << QStringList{"error timeout"} << QStringList();
-        QTest::newRow("switched on")
-            << QByteArray() << true << "-disk" << true
-            << QStringList{"error timeout", "info -1"} << QStringList();
+        QTest::newRow("switched on") << QByteArray() << true << "-disk" << true
+                                     << QStringList{"error timeout", "info -1"} << QStringList();
         QTest::newRow("switched off") << QByteArray("EXCLUDE=1\n") << true << "-1" << false
                                       << QStringList{"info -1"} << QStringList();
         QTest::newRow("bad setting") << QByteArray("EXCLUDE=2\n") << false << "-1" << false
@@ -107,10 +106,11 @@ class SearchItemsTest : public QObject {
         QTest::addColumn<QString>("keywords");
         QTest::addColumn<bool>("anyTerm");
         QTest::addColumn<QString>("note");  // empty: the limit does not cut the list
-        QTest::newRow("one term")
-            << "error" << false << QStringLiteral("該当 60 行（表示 5 行）／ error 60");
-        QTest::newRow("OR of two") << "error timeout" << true
-                                   << QStringLiteral("該当 84 行（表示 5 行）／ error 60・timeout 30");
+        QTest::newRow("one term") << "error" << false
+                                  << QStringLiteral("該当 60 行（表示 5 行）／ error 60");
+        QTest::newRow("OR of two")
+            << "error timeout" << true
+            << QStringLiteral("該当 84 行（表示 5 行）／ error 60・timeout 30");
         QTest::newRow("exclusions alone")
             << "-error" << false << QStringLiteral("該当 40 行（表示 5 行）");
         QTest::newRow("not cut") << "zebra" << false << QString();
