@@ -6,10 +6,11 @@
 //   FileSession (file_)      the current file's path, the code page loads ask for and the one the
 //                            lines were read in, the recorded file time, the lines and the retired
 //                            store, the running load and its progress
-//   SearchSession (search_)  the folds, the result limit, the terms of the last run, the running
-//                            filter
+//   SearchSession (search_)  the folds, exclusions, the result limit, the terms of the last run,
+//                            the running filter and the count of every matching line
 //   ResultListModel          the listed lines as indices into the file session's lines (no line
 //                            is copied), the marks of the terms
+//   KeywordHistory           the recent searches, stepping through them and their drop-down
 //   MainWindow               the controls and what only they show: the typed text, AND/OR, live
 //                            filtering, the reload timer and its settings, the tooltip settings
 //                            saved while the pointer is over the list, the template panel's state,
