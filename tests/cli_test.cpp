@@ -299,7 +299,44 @@ TEST_F(CliTest, Stats) {
     ASSERT_NE(rest, std::string_view::npos) << run.err;
     EXPECT_TRUE(isDuration(err.substr(8, filter - 8))) << run.err;
     EXPECT_TRUE(isDuration(err.substr(filter + 11, rest - filter - 11))) << run.err;
-    EXPECT_EQ(rest + std::strlen(" lines=12 listed=4\n"), err.size()) << run.err;
+    // Then every matching line's count and each term's own: "line" is in all 12, "1" in 4.
+    EXPECT_EQ(err.substr(rest + std::strlen(" lines=12 listed=4\n")),
+              "matched=4\nterm_lines=12 term=line\nterm_lines=4 term=1\n")
+        << run.err;
+}
+
+// --exclude makes "-WORD" leave lines out; --count prints the number of every matching line,
+// past any limit, and nothing else.
+TEST_F(CliTest, ExcludeAndCount) {
+    const std::string file = write("log.txt",
+                                   "error disk full\nerror timeout\nwarning disk\ninfo -1\n"
+                                   "ERROR DISK\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"--exclude", "error -disk"}, "error timeout\n"},
+        {{"--exclude", "-disk"}, "error timeout\ninfo -1\n"},
+        {{"--exclude", "--or", "warning timeout -disk"}, "error timeout\n"},
+        {{"--exclude", "error －DISK"}, "error timeout\n"},
+        {{"--exclude", "-"}, "info -1\n"},
+        {{"-1"}, "info -1\n"},
+        {{"--exclude", "-1"}, "error disk full\nerror timeout\nwarning disk\nERROR DISK\n"},
+        {{"--count", "error"}, "3\n"},
+        {{"--count", "--max", "1", "error"}, "3\n"},
+        {{"--count", "--or", "--exclude", "error warning -full"}, "3\n"},
+        {{"--count", "zebra"}, "0\n"},
+        {{"--count", "--exclude", "-disk"}, "2\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(file);
+        const Outcome run = runFilter(args);
+        EXPECT_EQ(run.exitCode, 0) << c.args.back();
+        EXPECT_EQ(run.out, c.out) << c.args.back();
+        EXPECT_EQ(run.err, "") << c.args.back();
+    }
 }
 
 // SGR sequences (ESC [ digits and semicolons m) removed.

@@ -444,6 +444,38 @@ TEST(MessagesTest, KeysBeyondTheTemplateComeLast) {
     EXPECT_EQ(settingKeyName(SettingKey::LineNumbers), "LINENO");
 }
 
+// EXCLUDE and HISTORY are switches by the same rule; HISTORY is on unless the file says 0, and a
+// bad value of either is reported after the fold keys' messages and leaves it off.
+TEST(SearchKeyTest, ExcludeAndHistorySwitches) {
+    struct Case {
+        std::string text;  // the section's lines
+        bool exclude;
+        bool history;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"", false, true, {}},
+        {"EXCLUDE=1\n", true, true, {}},
+        {"EXCLUDE=$1\nHISTORY=0\n", true, false, {}},
+        {"HISTORY=1\n", false, true, {}},
+        {"EXCLUDE=2\n", false, true, {"EXCLUDE" + kIsBad}},
+        {"HISTORY=off\n", false, false, {"HISTORY" + kIsBad}},
+        {"HISTORY=\nEXCLUDE=yes\nFOLDKANA=x\n",
+         false,
+         false,
+         {"FOLDKANA" + kIsBad, "EXCLUDE" + kIsBad, "HISTORY" + kIsBad}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SettingsRecord record = interpret("[NRBY]\n" + c.text);
+        EXPECT_EQ(record.exclude, c.exclude);
+        EXPECT_EQ(record.history, c.history);
+        EXPECT_EQ(messageTexts(record), c.messages);
+    }
+    EXPECT_EQ(settingKeyName(SettingKey::Exclude), "EXCLUDE");
+    EXPECT_EQ(settingKeyName(SettingKey::History), "HISTORY");
+}
+
 TEST(MessagesTest, ComeInKeyOrderWhateverTheFileOrder) {
     const SettingsRecord record = interpret(
         "[NRBY]\nCODEPAGE=JIS\nL1FONTSIZE=big\nRELOADTIM=soon\nMAXVIEW=all\n"

@@ -1,9 +1,9 @@
 // narrowby-filter: the window's load and keyword filter, for scripts and measurements.
 //
-//   narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
+//   narrowby-filter [--or] [--exclude] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
 //                   [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]
-//                   [-n|--line-number] [-A N] [-B N] [-C N] [--status] [--stats]
-//                   KEYWORDS FILE
+//                   [-n|--line-number] [-A N] [-B N] [-C N] [--status] [--count]
+//                   [--stats] KEYWORDS FILE
 //   narrowby-filter --version | --help
 //
 // Prints every listed line exactly as stored (a UTF-16 file is stored as UTF-8), or with
@@ -12,8 +12,9 @@
 // listed line is wrapped in an SGR colour and a reset; removing those sequences gives the line as
 // it would be printed without them. Line numbers and context lines are printed as GNU grep prints
 // them ("12:" before a listed line, "12-" before a context line, "--" between groups that do not
-// touch); the limit counts listed lines only. Exit status: 0 with or without hits, 2 for bad
-// usage, a bad limit or a file that cannot be loaded.
+// touch); the limit counts listed lines only. --count prints only how many lines match, every one
+// of them, as grep -c does. Exit status: 0 with or without hits, 2 for bad usage, a bad limit or
+// a file that cannot be loaded.
 #include <unistd.h>
 
 #include <chrono>
@@ -36,10 +37,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
+    "usage: narrowby-filter [--or] [--exclude] [--max N]\n"
+    "                       [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
     "                       [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]\n"
-    "                       [-n|--line-number] [-A N] [-B N] [-C N] [--status] [--stats]\n"
-    "                       KEYWORDS FILE\n"
+    "                       [-n|--line-number] [-A N] [-B N] [-C N] [--status] [--count]\n"
+    "                       [--stats] KEYWORDS FILE\n"
     "       narrowby-filter --version\n"
     "       narrowby-filter --help\n";
 
@@ -50,6 +52,7 @@ constexpr const char* kOptionHelp =
     "compared without letter case, in file order.\n"
     "\n"
     "  --or              list lines that hold any keyword instead of all of them\n"
+    "  --exclude         a keyword -WORD (or －WORD) leaves out the lines holding WORD\n"
     "  --max N           list at most N lines (default 500; context lines not counted)\n"
     "  --codepage NAME   the file's code page (default auto: detected)\n"
     "  --fold-width      match full-width Latin letters and digits with ASCII and\n"
@@ -64,7 +67,10 @@ constexpr const char* kOptionHelp =
     "  -C N              also print N lines before and after each listed line; groups\n"
     "                    that do not touch are separated by a \"--\" line\n"
     "  --status          print the window's status line after the lines\n"
-    "  --stats           print load and filter times on stderr\n"
+    "  --count           print only the number of matching lines, all of them\n"
+    "                    whatever --max says, as grep -c does\n"
+    "  --stats           print load and filter times on stderr, then the number of\n"
+    "                    matching lines and each keyword's own number of lines\n"
     "  --version         print the version and exit\n"
     "  --help            print this help and exit\n"
     "\n"
@@ -90,7 +96,9 @@ struct Options {
     std::optional<std::uint64_t> before;
     std::optional<std::uint64_t> after;
     std::optional<std::uint64_t> around;
+    bool exclude = false;
     bool status = false;
+    bool count = false;
     bool stats = false;
     bool version = false;
     bool help = false;
@@ -171,6 +179,10 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             options.decode = true;
         } else if (arg == "--status") {
             options.status = true;
+        } else if (arg == "--exclude") {
+            options.exclude = true;
+        } else if (arg == "--count") {
+            options.count = true;
         } else if (arg == "--stats") {
             options.stats = true;
         } else if (arg == "--version") {
@@ -208,6 +220,20 @@ narrowby::cli::ContextWidth contextOf(const Options& options) {
     width.after = options.after.value_or(options.around.value_or(0));
     width.separated = options.before || options.after || options.around;
     return width;
+}
+
+// After the times of --stats: the number of every matching line, then one line per keyword
+// with the number of lines holding it, the keyword as searched (lower-cased, folded) in UTF-8.
+void printTermCounts(const narrowby::LineStore& store, const narrowby::Query& query,
+                     const Options& options) {
+    const narrowby::MatchCounts counts =
+        narrowby::countMatches(store, query, options.mode, options.fold);
+    std::fprintf(stderr, "matched=%llu\n", static_cast<unsigned long long>(counts.lines));
+    for (std::size_t i = 0; i < query.terms.size(); ++i) {
+        const std::string term = narrowby::decodeToUtf8(query.terms[i], store.codePage().id());
+        std::fprintf(stderr, "term_lines=%llu term=%s\n",
+                     static_cast<unsigned long long>(counts.perTerm[i]), term.c_str());
+    }
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -249,10 +275,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const narrowby::Query query =
+        narrowby::queryFromTypedText(keywords, store.codePage(), options->fold, options->exclude);
+    if (options->count) {
+        const narrowby::MatchCounts counts =
+            narrowby::countMatches(store, query, options->mode, options->fold, nullptr, false);
+        std::printf("%llu\n", static_cast<unsigned long long>(counts.lines));
+        return 0;
+    }
     const auto filterStart = std::chrono::steady_clock::now();
-    const narrowby::FilterResult result = narrowby::runFilter(
-        store, narrowby::termsFromTypedText(keywords, store.codePage(), options->fold),
-        options->mode, *maxView, options->fold);
+    const narrowby::FilterResult result =
+        narrowby::runFilter(store, query, options->mode, *maxView, options->fold);
     const double filterMs = millisecondsSince(filterStart);
 
     static char outputBuffer[1 << 16];
@@ -308,6 +341,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "load_ms=%.3f filter_ms=%.3f lines=%llu listed=%zu\n", loadMs,
                      filterMs, static_cast<unsigned long long>(store.lineCount()),
                      result.lines.size());
+        printTermCounts(store, query, *options);
     }
     return 0;
 }

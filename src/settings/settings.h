@@ -1,4 +1,4 @@
-// The settings file beside the executable: its place, its thirteen keys and what they mean.
+// The settings file beside the executable: its place, its keys and what they mean.
 //
 // The file is read once, key by key in a fixed order, and never written. A missing file, section
 // or key gives the key's default text. Each number key whose text fails the number rule gives one
@@ -31,6 +31,8 @@ enum class SettingKey {
     CodePage,        // CODEPAGE
     FoldWidth,       // FOLDWIDTH
     FoldKana,        // FOLDKANA
+    Exclude,         // EXCLUDE
+    History,         // HISTORY
     LineNumbers,     // LINENO
 };
 
@@ -57,6 +59,8 @@ struct SettingsRecord {
     CodePageChoice codePage = kAutomaticCodePage;
     bool foldWidth = false;                 // FOLDWIDTH 1: search folds widths
     bool foldKana = false;                  // FOLDKANA 1: search folds hiragana to katakana
+    bool exclude = false;                   // EXCLUDE 1: "-term" leaves lines out
+    bool history = true;                    // HISTORY 0: recent searches are not kept
     bool lineNumbers = false;               // LINENO 1: the result list shows line numbers
     std::vector<SettingsMessage> messages;  // in key order
 };
@@ -71,7 +75,7 @@ SettingsRecord readSettings(const std::string& executablePath, const std::string
 
 class IniFile;
 
-// The record that the thirteen keys of section NRBY of `file` give, read in key order.
+// The record that the keys of section NRBY of `file` give, read in key order.
 SettingsRecord interpretSettings(const IniFile& file, const std::string& workingDir);
 
 // The key as it is spelt in the file ("STARTREADTXT", "IMEMODE", ...).

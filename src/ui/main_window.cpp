@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "ui/context_window.h"
+#include "ui/keyword_history.h"
 #include "ui/main_window_shared.h"
 #include "ui/message_box.h"
 #include "ui/result_list_model.h"
@@ -110,6 +111,13 @@ void MainWindow::wireEvents() {
             guardedSlot(&MainWindow::copySelectedNumberedLines));
     connect(resultList, &QAbstractItemView::doubleClicked, this,
             guardedSlot(&MainWindow::openContextWindow));
+    connect(excludeAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyExclusionItem));
+    connect(showAllAction, &QAction::triggered, this, guardedSlot(&MainWindow::showAllLines));
+    connect(clearHistoryAction, &QAction::triggered, this,
+            [this] { runGuarded([this] { keywordHistory->clear(); }); });
+    connect(filterButton, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { keywordHistory->record(keywordBox->text()); }); });
+    search_.setCountsShown([this] { runGuarded([this] { showStatusTip(); }); });
     connect(reloadTimer, &QTimer::timeout, this, guardedSlot(&MainWindow::pollFile));
 
     connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

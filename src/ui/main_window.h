@@ -6,12 +6,13 @@
 //   FileSession (file_)      the current file's path, the code page loads ask for and the one the
 //                            lines were read in, the recorded file time, the lines and the retired
 //                            store, the running load and its progress
-//   SearchSession (search_)  the folds, the result limit, the terms of the last run, the running
-//                            filter
+//   SearchSession (search_)  the folds, exclusions, the result limit, the terms of the last run,
+//                            the running filter and the count of every matching line
 //   ResultListModel          the listed lines as indices into the file session's lines (no line
 //                            is copied), the marks of the terms
 //   ContextWindow            the line it marks and where it is scrolled; it reads the file
 //                            session's lines and follows the list's current line
+//   KeywordHistory           the recent searches, stepping through them and their drop-down
 //   MainWindow               the controls and what only they show: the typed text, AND/OR, live
 //                            filtering, the reload timer and its settings, the tooltip settings
 //                            saved while the pointer is over the list, the template panel's state,
@@ -74,6 +75,7 @@ class QTimer;
 class QToolButton;
 
 namespace narrowby::ui {
+class KeywordHistory;
 class ResultListModel;
 class ContextWindow;
 }  // namespace narrowby::ui
@@ -129,12 +131,16 @@ class MainWindow : public QWidget {
     QAction* codePageUtf16Action;
     QAction* foldWidthAction;
     QAction* foldKanaAction;
+    QAction* excludeAction;
+    QAction* showAllAction;
+    QAction* clearHistoryAction;
     QAction* contextSeparator;
     QAction* showContextAction;
     QAction* lineNumbersAction;
     QAction* copyNumberedAction;
     QToolButton* reloadButton;
     QTimer* reloadTimer;
+    narrowby::ui::KeywordHistory* keywordHistory;  // the keyword box's recent searches
 
     // The application's tooltip settings as they were before the pointer first moved over the
     // list (savedTipPause -1 until then); given back when it leaves.
@@ -203,6 +209,11 @@ class MainWindow : public QWidget {
     void chooseCodePage(narrowby::CodePageChoice choice);
     // A fold item: the folds follow the items' checks, and the filter runs again.
     void applyFoldItems();
+    // The exclusion item: "-term" excludes while it is checked, and the filter runs again.
+    void applyExclusionItem();
+    // The show-all item: the current search runs again listing every matching line; the
+    // searches after it go by the result limit again.
+    void showAllLines();
     void pollFile();
 
   protected:
@@ -257,6 +268,8 @@ class MainWindow : public QWidget {
     void showFilterResult(std::vector<narrowby::LineIndex> lines);
     // The status panel while a load runs: how much of the file is read, in bytes.
     void showLoadProgress(quint64 done, quint64 total);
+    // The status panel's tool tip from its text and the notes that apply (status_tip.h).
+    void showStatusTip();
     // Sets keywordBox's text whole (past its typing limit); raises keywordsChanged only when it
     // differs.
     void setKeywordText(const QString& text);

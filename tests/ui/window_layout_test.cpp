@@ -243,7 +243,7 @@ class WindowLayoutTest : public QObject {
 
     void popupMenu() {
         const QList<QAction*> items = form_->resultMenu->actions();
-        QCOMPARE(items.size(), 12);
+        QCOMPARE(items.size(), 15);
         QCOMPARE(items[0], form_->copySelectedAction);
         QCOMPARE(items[1], form_->copyAllAction);
         QCOMPARE(items[2], form_->copySeparator);
@@ -259,14 +259,17 @@ class WindowLayoutTest : public QObject {
         QCOMPARE(form_->codePageMenu->title(), QStringLiteral("文字コード"));
         QCOMPARE(items[6], form_->foldWidthAction);
         QCOMPARE(items[7], form_->foldKanaAction);
+        QCOMPARE(items[8], form_->excludeAction);
+        QCOMPARE(items[9], form_->showAllAction);
+        QCOMPARE(items[10], form_->clearHistoryAction);
         QCOMPARE(form_->foldWidthAction->text(), QStringLiteral("全角・半角を区別しない"));
         QCOMPARE(form_->foldKanaAction->text(), QStringLiteral("ひらがな・カタカナを区別しない"));
         // The items for reading a line in its place and for line numbers come after the others.
-        QCOMPARE(items[8], form_->contextSeparator);
+        QCOMPARE(items[11], form_->contextSeparator);
         QVERIFY(form_->contextSeparator->isSeparator());
-        QCOMPARE(items[9], form_->showContextAction);
-        QCOMPARE(items[10], form_->lineNumbersAction);
-        QCOMPARE(items[11], form_->copyNumberedAction);
+        QCOMPARE(items[12], form_->showContextAction);
+        QCOMPARE(items[13], form_->lineNumbersAction);
+        QCOMPARE(items[14], form_->copyNumberedAction);
         QCOMPARE(form_->showContextAction->text(), QStringLiteral("前後の行を表示"));
         QCOMPARE(form_->lineNumbersAction->text(), QStringLiteral("行番号を表示"));
         QCOMPARE(form_->copyNumberedAction->text(), QStringLiteral("行番号付きでコピー"));
@@ -283,7 +286,7 @@ class WindowLayoutTest : public QObject {
         }
         QCOMPARE(codePageTexts,
                  (QStringList{"自動判別", "Shift_JIS", "UTF-8", "EUC-JP", "UTF-16"}));
-        for (const QAction* item : codePages + QList<QAction*>{items[6], items[7], items[10]}) {
+        for (const QAction* item : codePages + QList<QAction*>{items[6], items[7], items[8], items[13]}) {
             QVERIFY2(item->isCheckable(), qPrintable(item->text()));
         }
         QCOMPARE(form_->resultList->contextMenuPolicy(), Qt::CustomContextMenu);

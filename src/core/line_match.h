@@ -1,0 +1,181 @@
+// The exact checks the keyword filter's scan makes of one line where its candidate search lands:
+// whether the line qualifies, whether a term starts at a place, whether a place starts a
+// character. They sit on the scan's hot path, so they are defined here to be inlined; only the
+// filter's own source includes this.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_scan.h"
+#include "core/code_page.h"
+#include "core/keyword_filter.h"
+#include "core/text_fold.h"
+
+namespace narrowby {
+
+// Whether the lower-cased line holds `term` at byte `pos`, where `pos` has been checked to start
+// a character. Only the characters the term covers are lowered.
+inline bool termAt(const CodePage& codePage, std::string_view line, std::size_t pos,
+                   std::string_view term) {
+    if (pos + term.size() > line.size())
+        return false;
+    // Where the covered bytes are ASCII they are characters of their own, lowered alike in every
+    // code page here.
+    std::size_t ascii = 0;
+    for (; ascii < term.size(); ++ascii) {
+        const auto c = static_cast<std::uint8_t>(line[pos + ascii]);
+        if (c >= 0x80)
+            break;
+        const char lowered =
+            c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : line[pos + ascii];
+        if (lowered != term[ascii])
+            return false;
+    }
+    if (ascii == term.size())
+        return true;
+    // The longest character is four bytes: three more keep the last covered one whole.
+    char buffer[128];
+    const std::size_t take = std::min(line.size() - pos, term.size() + 3);
+    if (take > sizeof buffer) {
+        std::string copy(line.substr(pos, take));
+        codePage.lowerInPlace(copy.data(), copy.size());
+        return std::string_view(copy).substr(0, term.size()) == term;
+    }
+    std::memcpy(buffer, line.data() + pos, take);
+    codePage.lowerInPlace(buffer, take);
+    return std::string_view(buffer, term.size()) == term;
+}
+
+// Tells whether positions of one line start characters. Where every lead byte starts a two-byte
+// character, the bytes just before a position settle it: after a byte that is no lead byte a
+// character starts, so an even run of lead bytes before the position means it starts one. A
+// longer run, or a code page with longer characters, falls back to a walk from the line start
+// that goes on from where it last stopped (positions come in rising order), so no line is walked
+// more than once.
+class BoundaryWalk {
+  public:
+    explicit BoundaryWalk(const CodePage& codePage) : codePage_(codePage) {
+        // The parity of a run tells only where every lead byte starts a two-byte character.
+        lookBack_ = codePage.layout() == CodePageLayout::LeadByte;
+        for (int b = 0; b < 256; ++b)
+            lookBack_ = lookBack_ && codePage.characterLength(static_cast<std::uint8_t>(b)) <= 2;
+    }
+    void reset(std::string_view line) {
+        line_ = line;
+        at_ = 0;
+    }
+    bool startsCharacter(std::size_t pos) {
+        if (lookBack_) {
+            constexpr std::size_t kLookBack = 32;
+            std::size_t run = 0;
+            while (run < kLookBack && run < pos &&
+                   codePage_.isLeadByte(static_cast<std::uint8_t>(line_[pos - 1 - run])))
+                ++run;
+            if (run < kLookBack)
+                return run % 2 == 0;
+        }
+        if (pos < at_)
+            at_ = 0;
+        at_ = codePage_.nextCharacterStart(line_, at_, pos);
+        return at_ == pos;
+    }
+
+  private:
+    const CodePage& codePage_;
+    bool lookBack_;
+    std::string_view line_;
+    std::size_t at_ = 0;
+};
+
+// Decides by the exact rule whether one line qualifies. Without folds, and given a finder per term
+// and per excluded term (`finders`: the terms' in order, then the excluded terms'), each term is
+// looked for in the raw line: every place its finder stops at is checked to start a character and
+// to hold the term once lowered, so only the bytes a term covers are ever lowered. Otherwise the
+// whole line is lower-cased (and folded, with folds) and each term looked for in it on character
+// boundaries. Both give the same answer.
+class LineMatcher {
+  public:
+    LineMatcher(const std::vector<std::string>& terms, const std::vector<std::string>& excluded,
+                MatchMode mode, const CodePage& codePage, const TextFold* fold,
+                const std::vector<CandidateFinder>* finders = nullptr)
+        : terms_(terms),
+          excluded_(excluded),
+          mode_(mode),
+          codePage_(codePage),
+          fold_(fold),
+          finders_(fold == nullptr ? finders : nullptr),
+          walk_(codePage) {}
+
+    // `known` is a term already found in the line (or terms.size() for none).
+    bool qualifies(std::string_view line, std::size_t known) {
+        const bool termsHeld = terms_.empty() || (known < terms_.size() &&
+                                                  (mode_ == MatchMode::Any || terms_.size() == 1));
+        if (termsHeld && excluded_.empty())
+            return true;
+        if (finders_ != nullptr) {
+            walk_.reset(line);
+            auto holds = [&](std::size_t i) {
+                const CandidateFinder& finder = (*finders_)[i];
+                const std::string& term =
+                    i < terms_.size() ? terms_[i] : excluded_[i - terms_.size()];
+                const char* end = line.data() + line.size();
+                for (const char* at = line.data(); (at = finder.find(at, end)) != end; ++at) {
+                    const auto pos = static_cast<std::size_t>(at - line.data());
+                    if (walk_.startsCharacter(pos) && termAt(codePage_, line, pos, term))
+                        return true;
+                }
+                return false;
+            };
+            return judge(termsHeld, known, holds);
+        }
+        if (fold_ != nullptr) {
+            fold_->searchForm(line, lowered_);
+        } else {
+            lowered_.assign(line);
+            codePage_.lowerInPlace(lowered_.data(), lowered_.size());
+        }
+        return judge(termsHeld, known, [&](std::size_t i) {
+            const std::string& term = i < terms_.size() ? terms_[i] : excluded_[i - terms_.size()];
+            return codePage_.findAligned(lowered_, term) != std::string_view::npos;
+        });
+    }
+
+  private:
+    // The rule itself, with `holds(i)` telling whether the line holds term i (the excluded terms
+    // numbered after the terms): the terms by the mode (`known` held already), and no excluded
+    // term.
+    template <typename Holds>
+    bool judge(bool termsHeld, std::size_t known, const Holds& holds) const {
+        if (!termsHeld) {
+            // AND ends at the first term missing, OR at the first term held.
+            const bool wanted = mode_ == MatchMode::Any;
+            bool decided = false;
+            for (std::size_t i = 0; i < terms_.size() && !decided; ++i)
+                decided = (i == known || holds(i)) == wanted;
+            if (decided != wanted)
+                return false;
+        }
+        for (std::size_t i = 0; i < excluded_.size(); ++i) {
+            if (holds(terms_.size() + i))
+                return false;
+        }
+        return true;
+    }
+
+    const std::vector<std::string>& terms_;
+    const std::vector<std::string>& excluded_;
+    MatchMode mode_;
+    const CodePage& codePage_;
+    const TextFold* fold_;                         // null: lower-casing alone
+    const std::vector<CandidateFinder>* finders_;  // null: the lowered line is searched
+    BoundaryWalk walk_;
+    std::string lowered_;
+};
+
+}  // namespace narrowby
