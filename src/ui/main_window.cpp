@@ -125,6 +125,8 @@ void MainWindow::wireEvents() {
     auto restoreStatus = [this] { statusPanel->setText(statusBeforeLoad_); };
     connect(&file_, &narrowby::ui::FileSession::failed, this, restoreStatus);
     connect(&file_, &narrowby::ui::FileSession::cancelled, this, restoreStatus);
+    connect(&file_, &narrowby::ui::FileSession::cancelled, this,
+            guardedSlot(&MainWindow::giveBackKeywords));
 
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { focusMoved(now); });

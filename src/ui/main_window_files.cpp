@@ -10,7 +10,9 @@
 //
 // While a load runs off the window's thread the status panel shows how far it got, ticks wait,
 // and filters wait for it: the filter that follows the load uses the keyword box's text as it is
-// then.
+// then. The open and drop roads empty the box when they start, so that typing during the load
+// filters the new lines; an open that fails or is stopped gives the box back its text, unless
+// the user has typed since.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "ui/load_progress_text.h"
@@ -104,17 +107,35 @@ void MainWindow::showLoadProgress(quint64 done, quint64 total) {
 }
 
 void MainWindow::openPath(const QString& path, std::function<void()> failed) {
+    // The box is emptied as the open starts, so that what the user types while the file loads
+    // filters its lines; an open that does not end with them gives the box back.
+    if (!keywordsBeforeOpen_) {
+        keywordsBeforeOpen_ = keywordBox->text();
+    }
+    setKeywordText(QString());
     loadAndFilter(path, FileSession::LoadKind::Whole,
                   [this, path, failed = std::move(failed)](bool loaded, std::int32_t fileTime) {
                       if (!loaded) {
+                          giveBackKeywords();
                           failed();
                           return;
                       }
-                      setKeywordText(QString());
+                      keywordsBeforeOpen_.reset();
                       keywordBox->setFocus();
                       file_.recordFileTime(fileTime);
                       file_.setPath(path);
                   });
+}
+
+void MainWindow::giveBackKeywords() {
+    if (!keywordsBeforeOpen_) {
+        return;
+    }
+    const QString before = *std::exchange(keywordsBeforeOpen_, std::nullopt);
+    // What the user typed since the open began is theirs to keep.
+    if (keywordBox->text().isEmpty()) {
+        setKeywordText(before);
+    }
 }
 
 void MainWindow::openFileDialog() {
@@ -147,6 +168,8 @@ void MainWindow::reloadCurrentFile() {
         openFileDialog();
         return;
     }
+    // A reload that drops a running open reads the current file for the keywords it had.
+    giveBackKeywords();
     loadAndFilter(file_.path(), FileSession::LoadKind::GrownOrWhole,
                   [this](bool loaded, std::int32_t fileTime) {
                       if (!loaded) {

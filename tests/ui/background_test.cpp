@@ -148,6 +148,62 @@ class BackgroundTest : public QObject {
         QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索数 ( 1 / 2 )  全データ数 ( 3 )"));
     }
 
+    // The open and drop roads empty the keyword box as they start: what is typed during the load
+    // filters the new lines. An open that fails or is stopped gives the box its text back,
+    // unless the user has typed since.
+    void keystrokesDuringAnOpenAreKept_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("typed");  // during the load
+        QTest::addColumn<bool>("escape");    // Esc stops the load
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<QStringList>("rows");
+
+        const QStringList before{QStringLiteral("apple pie")};
+        QTest::newRow("typed during the open")
+            << "new.txt"
+            << "cherry" << false << "cherry" << QStringList{QStringLiteral("cherry")};
+        QTest::newRow("nothing typed")
+            << "new.txt"
+            << "" << false << ""
+            << QStringList{QStringLiteral("apple new"), QStringLiteral("cherry"),
+                           QStringLiteral("apple old")};
+        QTest::newRow("stopped") << "new.txt"
+                                 << "" << true << "apple" << before;
+        QTest::newRow("stopped after typing") << "new.txt"
+                                              << "banana" << true << "banana" << before;
+        QTest::newRow("failed") << "missing.txt"
+                                << "" << false << "apple" << before;
+        QTest::newRow("failed after typing") << "missing.txt"
+                                             << "tart" << false << "tart" << before;
+    }
+    void keystrokesDuringAnOpenAreKept() {
+        QFETCH(QString, file);
+        QFETCH(QString, typed);
+        QFETCH(bool, escape);
+        QFETCH(QString, keywords);
+        QFETCH(QStringList, rows);
+        scratch_->write(QStringLiteral("new.txt"), kNew);
+        form_->keywordBox->setText(QStringLiteral("apple"));
+        form_->runFilter();
+        QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("apple pie")});
+
+        form_->openDroppedFile(scratch_->path(file));
+        QVERIFY(form_->fileSession().loading());
+        QCOMPARE(form_->keywordBox->text(), QString());
+        if (!typed.isEmpty()) {
+            QTest::keyClicks(form_->keywordBox, typed);
+        }
+        if (escape) {
+            pressEscape(form_.get());
+        }
+        QTRY_VERIFY(!form_->fileSession().loading());
+        QTRY_COMPARE(rowTexts(form_.get()), rows);
+        QCOMPARE(form_->keywordBox->text(), keywords);
+        const bool opened = file == QStringLiteral("new.txt") && !escape;
+        QCOMPARE(form_->fileSession().path(),
+                 opened ? scratch_->path(QStringLiteral("new.txt")) : kDataName);
+    }
+
     // A newer search stops the one before it; the list and the status end as a search in place
     // of the latest text gives them.
     void newerSearchSupersedesAnOlderOne() {
@@ -208,8 +264,8 @@ class BackgroundTest : public QObject {
             else
                 form_->reloadCurrentFile();
             QVERIFY(!form_->fileSession().loading());
-            const QString first = choiceChanged ? QStringLiteral("grape one")
-                                                : QStringLiteral("apple one");
+            const QString first =
+                choiceChanged ? QStringLiteral("grape one") : QStringLiteral("apple one");
             form_->anyTermRadio->setChecked(true);  // OR
             form_->keywordBox->setText(QStringLiteral("apple grape cherry"));
             form_->runFilter();

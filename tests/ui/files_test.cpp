@@ -233,8 +233,9 @@ class FilesTest : public QObject {
         QTest::newRow("cancel") << QString() << false << QStringList() << before << false;
         QTest::newRow("missing file")
             << "missing.txt" << false << QStringList{"OPENできません"} << before << false;
-        QTest::newRow("file, previous keywords")
-            << "new.txt" << false << QStringList() << QStringList{"apple new", "apple old"} << true;
+        QTest::newRow("file, keywords emptied as the open starts")
+            << "new.txt" << false << QStringList()
+            << QStringList{"apple new", "cherry", "apple old"} << true;
         QTest::newRow("file, live filtering")
             << "new.txt" << true << QStringList() << QStringList{"apple new", "cherry", "apple old"}
             << true;
@@ -352,13 +353,14 @@ class FilesTest : public QObject {
         // More than 259 bytes in all, each name within the file system's limit.
         const QString deep = QStringLiteral("%1/%1/%1/%1/%1/deep.txt").arg(QString(60, u'd'));
         QTest::newRow("several files, the first loads")
-            << QStringList{"new.txt", "data.txt"} << QStringList{"apple new", "apple old"} << true;
+            << QStringList{"new.txt", "data.txt"} << QStringList{"apple new", "cherry", "apple old"}
+            << true;
         QTest::newRow("a folder") << QStringList{"folder"} << QStringList{"apple pie", "banana"}
                                   << false;
         QTest::newRow("a missing file")
             << QStringList{"gone.txt"} << QStringList{"apple pie", "banana"} << false;
         QTest::newRow("a long path, taken whole")
-            << QStringList{deep} << QStringList{"apple deep"} << true;
+            << QStringList{deep} << QStringList{"apple deep", "banana deep"} << true;
     }
     void drops() {
         QFETCH(QStringList, dropped);
