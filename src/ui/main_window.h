@@ -210,9 +210,13 @@ class MainWindow : public QWidget {
     // exit handlers; focus leaving for another window or application is not a move.
     void focusMoved(QWidget* now);
     void applySettings();
-    // Checks the code-page item of the lines in the list (of the choice while no file is
-    // loaded), and the automatic item too while the choice is automatic.
+    // Checks the item of the code-page choice alone, and names in the automatic item's caption
+    // the code page detection found for the lines in the list while the choice is automatic.
     void updateCodePageChecks();
+    // The status panel's tool tip: the status line, then one line for each setting in force
+    // that the status line does not tell (a code page chosen in place of detection).
+    QString statusToolTip() const;
+    void showStatusToolTip();
     // Empties the result list; a change the program makes, never reported as the user's.
     void emptyResultList();
     // The road every load takes (start-up, open, drop, reload): the file session loads `path`;
@@ -240,6 +244,7 @@ class MainWindow : public QWidget {
     narrowby::ui::FileSession file_;
     narrowby::ui::SearchSession search_{file_.lines()};
     QString statusBeforeLoad_;  // the status panel's text, given back when a load does not end
+    QString statusLine_;        // the status line last shown, the first line of its tool tip
     // The keyword box's text before a running open emptied it; none while no open runs.
     std::optional<QString> keywordsBeforeOpen_;
     narrowby::ui::ResultListModel* model_ = nullptr;

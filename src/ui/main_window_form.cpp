@@ -6,6 +6,7 @@
 // visibility changes.
 #include <QAbstractItemView>
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -177,7 +178,8 @@ void MainWindow::buildForm() {
     statusPanel->setLineWidth(1);
     statusPanel->setFont(withPixelSize(font(), 11));
     statusPanel->setFocusPolicy(Qt::NoFocus);
-    statusPanel->setToolTip(statusPanel->text());
+    statusLine_ = statusPanel->text();
+    statusPanel->setToolTip(statusLine_);
     // Its own colour, whatever the group's.
     narrowby::ui::paintOwnColour(statusPanel, narrowby::ui::buttonFace());
 
@@ -249,8 +251,6 @@ void MainWindow::buildForm() {
     copyToKeywordsAction->setObjectName(QStringLiteral("copyToKeywordsAction"));
     codePageSeparator = resultMenu->addSeparator();
     codePageSeparator->setObjectName(QStringLiteral("codePageSeparator"));
-    // Not a group of exclusive items: while the choice is automatic, the automatic item and the
-    // detected code page's are both checked.
     codePageMenu = resultMenu->addMenu(QStringLiteral("文字コード"));
     codePageMenu->setObjectName(QStringLiteral("codePageMenu"));
     auto addCheckable = [](QMenu* menu, const QString& text, const char* name) {
@@ -261,13 +261,23 @@ void MainWindow::buildForm() {
     };
     codePageAutoAction =
         addCheckable(codePageMenu, QStringLiteral("自動判別"), "codePageAutoAction");
+    using narrowby::CodePageId;
+    using narrowby::ui::codePageName;
     codePageSjisAction =
-        addCheckable(codePageMenu, QStringLiteral("Shift_JIS"), "codePageSjisAction");
-    codePageUtf8Action = addCheckable(codePageMenu, QStringLiteral("UTF-8"), "codePageUtf8Action");
+        addCheckable(codePageMenu, codePageName(CodePageId::Cp932), "codePageSjisAction");
+    codePageUtf8Action =
+        addCheckable(codePageMenu, codePageName(CodePageId::Utf8), "codePageUtf8Action");
     codePageEucJpAction =
-        addCheckable(codePageMenu, QStringLiteral("EUC-JP"), "codePageEucJpAction");
+        addCheckable(codePageMenu, codePageName(CodePageId::EucJp), "codePageEucJpAction");
     codePageUtf16Action =
-        addCheckable(codePageMenu, QStringLiteral("UTF-16"), "codePageUtf16Action");
+        addCheckable(codePageMenu, codePageName(CodePageId::Utf16), "codePageUtf16Action");
+    // One choice: checking an item unchecks the others.
+    auto* codePageItems = new QActionGroup(codePageMenu);
+    codePageItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (QAction* item : {codePageAutoAction, codePageSjisAction, codePageUtf8Action,
+                          codePageEucJpAction, codePageUtf16Action}) {
+        codePageItems->addAction(item);
+    }
     foldWidthAction =
         addCheckable(resultMenu, QStringLiteral("全角・半角を区別しない"), "foldWidthAction");
     foldKanaAction = addCheckable(resultMenu, QStringLiteral("ひらがな・カタカナを区別しない"),

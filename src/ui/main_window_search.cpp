@@ -116,7 +116,8 @@ void MainWindow::showStatusLine() {
         fromUtf8(narrowby::composeStatusLine(currentRow, static_cast<std::uint64_t>(rows),
                                              file_.lines().lineCount(), search_.resultLimit()));
     statusPanel->setText(status);
-    statusPanel->setToolTip(status);
+    statusLine_ = status;
+    showStatusToolTip();
     if (currentRow) {
         listHint = model_->rowText(current.row());
     }

@@ -36,6 +36,7 @@ void MainWindow::startUp() {
     runGuarded([this] {
         setWindowTitle(QStringLiteral("narrowby - 検索補助"));
         applySettings();
+        showStatusToolTip();  // a code page the settings chose is in force before any load
 
         reloadButton->setToolTip(
             QStringLiteral("再読込自動") +
