@@ -103,6 +103,8 @@ void MainWindow::wireEvents() {
     connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         resultMenu->popup(resultList->viewport()->mapToGlobal(pos));
     });
+    // The menu takes the pointer off the list without the list being told it left.
+    connect(resultMenu, &QMenu::aboutToShow, this, guardedSlot(&MainWindow::restoreTipSettings));
 
     // Every change of the current line or the selection that the program did not make is the
     // user's; the view gathers those of one input event into one report.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -278,6 +279,54 @@ class HintsTest : public QObject {
         QCOMPARE(form_->savedTipPause, usualPause_);
         QCOMPARE(tips.hidePause(), usualPause_);
         QCOMPARE(tips.color(), usualColor_);
+    }
+
+    // The pointer leaves the list without a Leave of its own reaching it: the usual settings come
+    // back all the same, before any other tooltip can show.
+    void everyWayOutRestoresTheUsualSettings_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("the list's popup menu") << "menu";
+        QTest::newRow("a message box") << "message box";
+        QTest::newRow("another window") << "window";
+        QTest::newRow("the list hidden") << "hidden";
+    }
+    void everyWayOutRestoresTheUsualSettings() {
+        QFETCH(QString, way);
+        auto& tips = narrowby::ui::TooltipSettings::instance();
+        QWidget* area = form_->resultList->viewport();
+        movePointer(area, QPoint(10, 1));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(tips.hidePause(), 360000);
+
+        auto usual = [&] {
+            return tips.hidePause() == usualPause_ && tips.color() == usualColor_ &&
+                   tips.fontPointSize() == usualPoints_;
+        };
+        bool usualMeanwhile = false;  // while the menu or the box is up
+        QWidget elsewhere;
+        if (way == QStringLiteral("menu")) {
+            form_->resultMenu->popup(area->mapToGlobal(QPoint(10, 1)));
+            QTRY_VERIFY(form_->resultMenu->isVisible());
+            usualMeanwhile = usual();
+            form_->resultMenu->close();
+        } else if (way == QStringLiteral("message box")) {
+            QTimer::singleShot(0, form_.get(), [&] {
+                QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+                usualMeanwhile = usual();
+                QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+            });
+            form_->showAbout();
+        } else if (way == QStringLiteral("window")) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            usualMeanwhile = true;
+        } else {
+            form_->resultList->hide();
+            usualMeanwhile = true;
+        }
+        QVERIFY(usualMeanwhile);
+        QTRY_VERIFY(usual());
     }
 
     void leavingBeforeAnyMoveChangesNothing() {
