@@ -157,9 +157,7 @@ class HighlightTest : public QObject {
         QTRY_VERIFY(QToolTip::isVisible());
         const QString tip = QToolTip::text();
         QVERIFY(Qt::mightBeRichText(tip));
-        QTextDocument document;
-        document.setHtml(tip);
-        QCOMPARE(document.toPlainText(), kLines[1]);
+        QCOMPARE(tipPlainText(tip), kLines[1]);
         QVERIFY(tip.contains(narrowby::ui::matchColour(0).name()));
         form_->restoreTipSettings();
     }

@@ -39,13 +39,7 @@ QLabel* tipLabel() {
 
 // What the visible tooltip reads, markup taken away.
 QString tipReads() {
-    const QString text = QToolTip::text();
-    if (!Qt::mightBeRichText(text)) {
-        return text;
-    }
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
+    return tipPlainText(QToolTip::text());
 }
 
 // The pointer moving to `at` over `widget`, delivered as the window system delivers it, at once
@@ -164,10 +158,51 @@ class HintsTest : public QObject {
 
         QTRY_VERIFY(QToolTip::isVisible());
         QVERIFY(Qt::mightBeRichText(QToolTip::text()));
-        QTextDocument document;
-        document.setHtml(QToolTip::text());
-        QCOMPARE(document.toPlainText(), line);
+        QCOMPARE(tipReads(), line);
         QCOMPARE(form_->listHint, line);
+    }
+
+    // A long line's tooltip is as wide as the line needs, up to most of the screen, before it
+    // wraps: never a narrow, tall box over the rows around it.
+    void longLineTooltipFitsTheScreen_data() {
+        QTest::addColumn<int>("words");  // "word " repeated, then the term
+        QTest::addColumn<QString>("keywords");
+        QTest::newRow("wider than the screen, marked") << 200 << "term";
+        QTest::newRow("wider than the screen, plain") << 200 << "";
+        QTest::newRow("within the screen, marked") << 18 << "term";
+    }
+    void longLineTooltipFitsTheScreen() {
+        QFETCH(int, words);
+        QFETCH(QString, keywords);
+        const QString line = QStringLiteral("word ").repeated(words) + QStringLiteral("term");
+        scratch_->writeSettings(QByteArray());  // the list's designed font size
+        scratch_->write(QStringLiteral("data.txt"), (line + u'\n').toUtf8());
+        form_ = scratch_->start({QStringLiteral("data.txt")});
+        form_->resize(400, 300);
+        QVERIFY(showActive(form_.get()));
+        form_->keywordBox->setText(keywords);
+        form_->runFilter();
+        const QModelIndex index = form_->resultList->model()->index(0, 0);
+        movePointer(form_->resultList->viewport(), form_->resultList->visualRect(index).center());
+        QTRY_VERIFY(tipLabel() != nullptr);
+        QCOMPARE(tipReads(), line);
+
+        const QRect screen = form_->screen()->availableGeometry();
+        const QFontMetrics metrics(tipLabel()->font());
+        const int natural = metrics.horizontalAdvance(line);
+        const QRect tip = tipLabel()->geometry();
+        QVERIFY2(screen.contains(tip), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                      .arg(tip.x())
+                                                      .arg(tip.y())
+                                                      .arg(tip.width())
+                                                      .arg(tip.height())));
+        if (natural < screen.width() * 8 / 10) {
+            QVERIFY2(tip.height() < 2 * metrics.lineSpacing(),
+                     qPrintable(QString::number(tip.height())));  // one line
+        } else {
+            QVERIFY2(tip.width() >= screen.width() * 8 / 10,
+                     qPrintable(QString::number(tip.width())));
+        }
     }
 
     void hugeLineShowsItsBeginning() {
