@@ -18,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -50,8 +51,8 @@ QString namedFile(const QFileDialog& dialog) {
 }
 
 // What the open dialog starts with: its folder, the name in its name box (empty when the box
-// is) and its filter entry. A cancelled dialog goes back to it, so that what was typed or
-// browsed before cancelling is not offered next time; only a confirmed name is.
+// is) and its file type, as its list shows it. A cancelled dialog goes back to it, so that what was
+// typed or browsed before cancelling is not offered next time; only a confirmed name is.
 struct DialogStart {
     QString folder;
     QString name;
@@ -139,6 +140,12 @@ void MainWindow::giveBackKeywords() {
 }
 
 void MainWindow::openFileDialog() {
+    // A dialog that names no file of its own starts in the current file's folder.
+    if (dialogStart(*openDialog).name.isEmpty() && !file_.path().isEmpty()) {
+        if (const QFileInfo current(file_.path()); current.dir().exists()) {
+            openDialog->setDirectory(current.absolutePath());
+        }
+    }
     const DialogStart start = dialogStart(*openDialog);
     if (openDialog->exec() != QDialog::Accepted) {
         restoreStart(*openDialog, start);

@@ -59,17 +59,24 @@ QFont withPixelSize(QFont font, int pixels) {
     return font;
 }
 
-// "description|patterns|description|patterns..." as the dialog's name filters, each written
-// "description (pattern pattern ...)" with the description kept exactly.
-QStringList nameFilters(const QString& pairs) {
-    const QStringList parts = pairs.split(QLatin1Char('|'));
+// The open dialog's file types: each description as it is shown, and its name filter,
+// "description (pattern pattern ...)".
+struct FileTypes {
+    QStringList descriptions;
     QStringList filters;
+};
+
+// "description|patterns|description|patterns..." as the dialog's file types.
+FileTypes fileTypes(const QString& pairs) {
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    FileTypes types;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        types.descriptions << parts[i];
+        types.filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
-    return filters;
+    return types;
 }
 
 }  // namespace
@@ -223,18 +230,18 @@ void MainWindow::buildForm() {
     // A typed name of a missing file is accepted; the load then reports it.
     openDialog->setFileMode(QFileDialog::AnyFile);
     // "*.*" would pass only names holding a dot here; every file is "*".
-    const QStringList filters = nameFilters(QStringLiteral(
+    const FileTypes types = fileTypes(QStringLiteral(
         "テキスト csv dat(.txt  .csv .dat)|*.txt;*.csv;*.dat|テキスト(.txt)|*.txt|csv(.csv)|*.csv|"
         "テキストdat(.dat)|*.dat|プログラムソース(.h .c .cpp .asm)|*.h;*.c;*.cpp;*.asm|"
         "すべてのファイル(*.*)|*"));
-    openDialog->setNameFilters(filters);
-    // The dialog merges runs of blanks in what it is given; its list of file types shows the
-    // descriptions as written. The dialog picks filters by position, so only the shown text
-    // changes.
-    if (auto* types = openDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        types != nullptr && types->count() == filters.size()) {
-        for (int i = 0; i < types->count(); ++i) {
-            types->setItemText(i, filters[i]);
+    openDialog->setNameFilters(types.filters);
+    // The list of file types shows each description once, as written: the dialog would add the
+    // patterns that the descriptions already name, and its own way of hiding them merges runs
+    // of blanks. The dialog filters by the position chosen, so only the shown text changes.
+    if (auto* typeList = openDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        typeList != nullptr && typeList->count() == types.descriptions.size()) {
+        for (int i = 0; i < typeList->count(); ++i) {
+            typeList->setItemText(i, types.descriptions[i]);
         }
     }
 
