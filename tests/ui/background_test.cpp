@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include <chrono>
 #include <cstdio>
@@ -148,9 +149,9 @@ class BackgroundTest : public QObject {
         QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索数 ( 1 / 2 )  全データ数 ( 3 )"));
     }
 
-    // The open and drop roads empty the keyword box as they start: what is typed during the load
-    // filters the new lines. An open that fails or is stopped gives the box its text back,
-    // unless the user has typed since.
+    // An open empties the keyword box as it starts: what is typed during the load filters the
+    // new lines. An open that fails or is stopped gives the box its text back, unless the user
+    // has typed since.
     void keystrokesDuringAnOpenAreKept_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("typed");  // during the load
@@ -187,7 +188,16 @@ class BackgroundTest : public QObject {
         form_->runFilter();
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("apple pie")});
 
-        form_->openDroppedFile(scratch_->path(file));
+        MessageBoxAnswerer answerer;
+        // The dialog confirms the file as soon as it shows; the load then runs on after it.
+        form_->openDialog->selectFile(scratch_->path(file));
+        QTimer::singleShot(0, form_.get(), [this] {
+            QTRY_VERIFY(form_->openDialog->isVisible());
+            QTest::keyClick(
+                form_->openDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                Qt::Key_Return);
+        });
+        form_->openFileDialog();
         QVERIFY(form_->fileSession().loading());
         QCOMPARE(form_->keywordBox->text(), QString());
         if (!typed.isEmpty()) {
@@ -199,7 +209,10 @@ class BackgroundTest : public QObject {
         QTRY_VERIFY(!form_->fileSession().loading());
         QTRY_COMPARE(rowTexts(form_.get()), rows);
         QCOMPARE(form_->keywordBox->text(), keywords);
-        const bool opened = file == QStringLiteral("new.txt") && !escape;
+        const bool failed = file != QStringLiteral("new.txt");
+        QCOMPARE(answerer.texts(),
+                 failed ? QStringList{QStringLiteral("OPENできません")} : QStringList());
+        const bool opened = !failed && !escape;
         QCOMPARE(form_->fileSession().path(),
                  opened ? scratch_->path(QStringLiteral("new.txt")) : kDataName);
     }
@@ -293,6 +306,8 @@ class BackgroundTest : public QObject {
         QCOMPARE(form_->fileSession().fileTime(), 1600000000);
         QTRY_COMPARE(rowTexts(form_.get()).size(), 3);
         form_->pollFile();
+        // The first load may have read the new lines already: the poll's load is waited for.
+        QTRY_VERIFY(!form_->fileSession().loading());
         QTRY_COMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
         QCOMPARE(form_->fileSession().fileTime(), 1600000100);
     }

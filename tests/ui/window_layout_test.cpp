@@ -282,23 +282,24 @@ class WindowLayoutTest : public QObject {
     }
 
     void openDialogFilters() {
-        const QStringList expected{
-            QStringLiteral("テキスト csv dat(.txt  .csv .dat) (*.txt *.csv *.dat)"),
-            QStringLiteral("テキスト(.txt) (*.txt)"),
-            QStringLiteral("csv(.csv) (*.csv)"),
-            QStringLiteral("テキストdat(.dat) (*.dat)"),
-            QStringLiteral("プログラムソース(.h .c .cpp .asm) (*.h *.c *.cpp *.asm)"),
-            QStringLiteral("すべてのファイル(*.*) (*)"),
+        // The dialog shows the descriptions exactly, each once, the two blanks in the first one
+        // included; the first is chosen.
+        const QStringList descriptions{
+            QStringLiteral("テキスト csv dat(.txt  .csv .dat)"),
+            QStringLiteral("テキスト(.txt)"),
+            QStringLiteral("csv(.csv)"),
+            QStringLiteral("テキストdat(.dat)"),
+            QStringLiteral("プログラムソース(.h .c .cpp .asm)"),
+            QStringLiteral("すべてのファイル(*.*)"),
         };
-        // The dialog shows the descriptions exactly, the two blanks in the first one included.
         auto* types = form_->openDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types != nullptr);
         QStringList shown;
         for (int i = 0; i < types->count(); ++i) {
             shown << types->itemText(i);
         }
-        QCOMPARE(shown, expected);
-        QCOMPARE(form_->openDialog->selectedNameFilter(), expected.first());
+        QCOMPARE(shown, descriptions);
+        QCOMPARE(form_->openDialog->selectedNameFilter(), descriptions.first());
         QVERIFY(form_->openDialog->testOption(QFileDialog::DontUseNativeDialog));
     }
 
