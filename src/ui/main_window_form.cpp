@@ -194,6 +194,8 @@ void MainWindow::buildForm() {
     templateButton->setObjectName(QStringLiteral("templateButton"));
     templateButton->setText(QStringLiteral("@"));
     templateButton->setGeometry(284, 4, 24, 19);
+    // Flat and captioned with one sign, it would read as a label without a tool tip.
+    templateButton->setToolTip(QStringLiteral("設定ファイル(ini)のひな形を表示・非表示"));
 
     templateText = new QPlainTextEdit(resultGroup);
     templateText->setObjectName(QStringLiteral("templateText"));

@@ -134,7 +134,8 @@ class WindowLayoutTest : public QObject {
         QTest::newRow("liveFilterCheck")
             << "liveFilterCheck" << QStringLiteral("キーワード変化毎に絞込実行");
         QTest::newRow("aboutButton") << "aboutButton" << QStringLiteral("narrowbyについて");
-        QTest::newRow("templateButton") << "templateButton" << QString();
+        QTest::newRow("templateButton")
+            << "templateButton" << QStringLiteral("設定ファイル(ini)のひな形を表示・非表示");
         QTest::newRow("exitButton") << "exitButton" << QString();
         QTest::newRow("resultGroup") << "resultGroup" << QString();
         QTest::newRow("templateText") << "templateText" << QString();
