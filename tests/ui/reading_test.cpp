@@ -22,6 +22,8 @@ namespace {
 const QByteArray kEucJp = "\xA5\xC6\xA5\xB9\xA5\xC8\nabc\n";
 const QByteArray kSjis = "\x83\x65\x83\x58\x83\x67\nabc\n";
 const QByteArray kUtf16 = QByteArray("\xFF\xFE\xC6\x30\xB9\x30\xC8\x30\n\0a\0b\0c\0\n\0", 18);
+// The same big-endian, without a byte-order mark.
+const QByteArray kUtf16BeNoMark = QByteArray("\x30\xC6\x30\xB9\x30\xC8\0\n\0a\0b\0c\0\n", 16);
 const QString kTerm = QStringLiteral("テスト");
 
 QStringList checkedItems(MainWindow* form) {
@@ -73,6 +75,7 @@ class ReadingTest : public QObject {
         scratch_->write(QStringLiteral("euc.txt"), kEucJp);
         scratch_->write(QStringLiteral("sjis.txt"), kSjis);
         scratch_->write(QStringLiteral("utf16.txt"), kUtf16);
+        scratch_->write(QStringLiteral("utf16be.txt"), kUtf16BeNoMark);
     }
     void cleanup() { scratch_.reset(); }
 
@@ -101,6 +104,9 @@ class ReadingTest : public QObject {
             << "自動判別（Shift_JIS）" << QString() << match;
         QTest::newRow("automatic, UTF-16 file held as UTF-8")
             << QByteArray() << "utf16.txt" << QStringList() << automatic << "自動判別（UTF-16）"
+            << QString() << match;
+        QTest::newRow("automatic, UTF-16BE file without a mark")
+            << QByteArray() << "utf16be.txt" << QStringList() << automatic << "自動判別（UTF-16）"
             << QString() << match;
         QTest::newRow("fixed, no file")
             << QByteArray("UTF8") << QString() << QStringList() << QStringList{"codePageUtf8Action"}
