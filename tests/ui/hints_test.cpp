@@ -145,16 +145,10 @@ class HintsTest : public QObject {
         QFETCH(int, row);
         QFETCH(QString, line);
         if (!kLines.contains(line)) {
-            scratch_->write(QStringLiteral("data.txt"), (line + u'\n').toUtf8());
-            form_ = scratch_->start({QStringLiteral("data.txt")});
-            form_->resize(600, 500);
-            QVERIFY(showActive(form_.get()));
+            QVERIFY(restartWith(line, QSize(600, 500)));
         }
-        form_->keywordBox->setText(keywords);
-        form_->runFilter();
-        const QModelIndex index = form_->resultList->model()->index(row, 0);
-        QCOMPARE(index.data().toString(), line);
-        movePointer(form_->resultList->viewport(), form_->resultList->visualRect(index).center());
+        pointAtTheRow(keywords, row);
+        QCOMPARE(form_->resultList->model()->index(row, 0).data().toString(), line);
 
         QTRY_VERIFY(QToolTip::isVisible());
         QVERIFY(Qt::mightBeRichText(QToolTip::text()));
@@ -176,14 +170,8 @@ class HintsTest : public QObject {
         QFETCH(QString, keywords);
         const QString line = QStringLiteral("word ").repeated(words) + QStringLiteral("term");
         scratch_->writeSettings(QByteArray());  // the list's designed font size
-        scratch_->write(QStringLiteral("data.txt"), (line + u'\n').toUtf8());
-        form_ = scratch_->start({QStringLiteral("data.txt")});
-        form_->resize(400, 300);
-        QVERIFY(showActive(form_.get()));
-        form_->keywordBox->setText(keywords);
-        form_->runFilter();
-        const QModelIndex index = form_->resultList->model()->index(0, 0);
-        movePointer(form_->resultList->viewport(), form_->resultList->visualRect(index).center());
+        QVERIFY(restartWith(line, QSize(400, 300)));
+        pointAtTheRow(keywords, 0);
         QTRY_VERIFY(tipLabel() != nullptr);
         QCOMPARE(tipReads(), line);
 
@@ -428,6 +416,21 @@ class HintsTest : public QObject {
     }
 
   private:
+    // A new window on a file of the one line `line`, `size` large and active.
+    bool restartWith(const QString& line, QSize size) {
+        scratch_->write(QStringLiteral("data.txt"), (line + u'\n').toUtf8());
+        form_ = scratch_->start({QStringLiteral("data.txt")});
+        form_->resize(size);
+        return showActive(form_.get());
+    }
+    // Filters by `keywords` and moves the pointer over row `row`.
+    void pointAtTheRow(const QString& keywords, int row) {
+        form_->keywordBox->setText(keywords);
+        form_->runFilter();
+        const QModelIndex index = form_->resultList->model()->index(row, 0);
+        movePointer(form_->resultList->viewport(), form_->resultList->visualRect(index).center());
+    }
+
     std::unique_ptr<Scratch> scratch_;
     std::unique_ptr<MainWindow> form_;
     int usualPause_ = 0;
