@@ -38,7 +38,7 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
         progress->stop = &stop;
         LoadOutcome out;
         out.choice = choice;
-        out.fileTime = probeFileTime(file);
+        out.stamp = probeFileStamp(file);
         if (current.lineCount() > 0) {
             out.result = current.loadAppended(file, out.lines, progress.get());
             if (out.result.failure != LoadFailure::NotAppended)
@@ -52,12 +52,12 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
         endProgress();
         if (!out.result) {
             emit failed();
-            done(false, out.fileTime);
+            done(false, out.stamp);
             return;
         }
         retiredLines_ = std::exchange(lines_, std::move(out.lines));
         linesChoice_ = out.choice;
-        done(true, out.fileTime);
+        done(true, out.stamp);
     };
     loadProgress_ = progress;
     if (!loads_.start(std::move(work), std::move(finish), workBudget_)) {
@@ -75,7 +75,8 @@ void FileSession::cancel() {
 }
 
 bool FileSession::changedOnDisk() const {
-    return !path_.isEmpty() && !loads_.running() && probeFileTime(toLocalBytes(path_)) != fileTime_;
+    return !path_.isEmpty() && !loads_.running() &&
+           probeFileStamp(toLocalBytes(path_)) != fileStamp_;
 }
 
 void FileSession::reportProgress() {

@@ -2,7 +2,7 @@
 //
 // Owns the current file's path, the code page loads ask for, the lines (and the store they
 // replaced, whose memory the next load reuses), the code page the lines were asked for, the file
-// time recorded for polling, and the one load that may run off the window's thread with its
+// stamp recorded for polling, and the one load that may run off the window's thread with its
 // progress. It never touches a widget: the window hears what happened through its signals and
 // through the continuation each load road hands to load().
 //
@@ -13,7 +13,9 @@
 // - At most one load runs; a newer load() or cancel() drops the one before (its continuation is
 //   then never called).
 // - The path is what was typed or chosen, never rewritten; empty means no current file.
-// - fileTime() changes only through recordFileTime(); a poll compares the file's time with it.
+// - fileStamp() changes only through recordFileStamp(); a poll compares the file's stamp with it
+//   (time to the nanosecond, size, device and inode), so a write within the second of the last
+//   load is noticed too.
 #pragma once
 
 #include <QObject>
@@ -26,17 +28,18 @@
 #include <optional>
 
 #include "core/code_page.h"
+#include "core/file_stamp.h"
 #include "core/line_store.h"
 #include "ui/job_runner.h"
 
 namespace narrowby::ui {
 
-// What a load job hands back: how the load went, the new lines, and the file's time taken before
+// What a load job hands back: how the load went, the new lines, and the file's stamp taken before
 // its bytes were read (a write during the read is then noticed by the next poll).
 struct LoadOutcome {
     LoadResult result;
     LineStore lines;
-    std::int32_t fileTime = 0;
+    FileStamp stamp;
     CodePageChoice choice;  // the code page the load was asked for
 };
 
@@ -47,8 +50,8 @@ class FileSession : public QObject {
     // May the load read only what was added to the file since the lines were loaded?
     enum class LoadKind { Whole, GrownOrWhole };
     // How a load road goes on once its load has ended: `read` false when it failed (the lines
-    // untouched); `fileTime` is the file's time taken before its bytes were read.
-    using LoadDone = std::function<void(bool read, std::int32_t fileTime)>;
+    // untouched); `stamp` is the file's stamp taken before its bytes were read.
+    using LoadDone = std::function<void(bool read, const FileStamp& stamp)>;
 
     explicit FileSession(QObject* parent = nullptr);
 
@@ -58,8 +61,8 @@ class FileSession : public QObject {
     // Makes `path` the current file (empty: none) and says so through pathChanged.
     void setPath(const QString& path);
 
-    std::int32_t fileTime() const { return fileTime_; }
-    void recordFileTime(std::int32_t time) { fileTime_ = time; }
+    const FileStamp& fileStamp() const { return fileStamp_; }
+    void recordFileStamp(const FileStamp& stamp) { fileStamp_ = stamp; }
 
     // The code page every load asks for (nullopt: each file's own, detected).
     CodePageChoice codePageChoice() const { return codePageChoice_; }
@@ -79,8 +82,9 @@ class FileSession : public QObject {
     // Stops the running load, if any, and says cancelled(); the lines stay as they were.
     void cancel();
     // True when a poll should read the current file again: there is one, no load runs (a load
-    // records the time when it ends), and its time differs from the recorded one in any way (a
-    // newer save, an older copy put back, or a file gone).
+    // records the stamp when it ends), and its stamp differs from the recorded one in any way (a
+    // newer save, an older copy put back, a write within the same second, another file put in its
+    // place, or a file gone).
     bool changedOnDisk() const;
 
   signals:
@@ -105,7 +109,7 @@ class FileSession : public QObject {
     CodePageChoice linesChoice_ = kAutomaticCodePage;
     CodePageChoice codePageChoice_ = kAutomaticCodePage;
     QString path_;
-    std::int32_t fileTime_ = 0;
+    FileStamp fileStamp_;  // none recorded: a file that exists differs from it
     std::chrono::milliseconds workBudget_{50};
     // The running load's progress, read by progressTimer_; null when none runs.
     std::shared_ptr<LoadProgress> loadProgress_;

@@ -4,7 +4,7 @@
 //
 // Who owns what:
 //   FileSession (file_)      the current file's path, the code page loads ask for and the one the
-//                            lines were read in, the recorded file time, the lines and the retired
+//                            lines were read in, the recorded file stamp, the lines and the retired
 //                            store, the running load and its progress
 //   SearchSession (search_)  the folds, the result limit, the terms of the last run, the running
 //                            filter
@@ -220,7 +220,7 @@ class MainWindow : public QWidget {
     void loadAndFilter(const QString& path, narrowby::ui::FileSession::LoadKind kind,
                        narrowby::ui::FileSession::LoadDone done);
     // The open and drop roads after a file is named: load and filter, empty and focus the
-    // keyword box, record the file time, make the file current; `failed` runs when the load
+    // keyword box, record the file stamp, make the file current; `failed` runs when the load
     // fails.
     void openPath(const QString& path, std::function<void()> failed);
     // Shows a filter run's lines in the list, the first as the current line, and the status.

@@ -1,9 +1,9 @@
 // The window's file roads: open, drop, reload, poll, and the load road they share; the window's
 // drag and drop events hand a dropped file to the drop road.
 //
-// The file session keeps the current file and its recorded time; the roads decide when each
-// changes. The time recorded is the file's time taken just before the last load made here read it
-// (start-up loads record none, so the first tick after one reloads once), so a write that lands
+// The file session keeps the current file and its recorded stamp; the roads decide when each
+// changes. The stamp recorded is the file's stamp taken just before the last load made here read
+// it (start-up loads record none, so the first tick after one reloads once), so a write that lands
 // during a read is noticed by the next tick. A failed open leaves everything but the dialog's file
 // name; a failed reload forgets the current file before it says so, so that ticks arriving while
 // the message is up find nothing to poll.
@@ -29,6 +29,7 @@
 #include "ui/main_window_shared.h"
 #include "ui/message_box.h"
 
+using narrowby::FileStamp;
 using narrowby::ui::FileSession;
 using narrowby::ui::showErrorMessage;
 
@@ -83,7 +84,7 @@ void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
                                FileSession::LoadDone done) {
     search_.cancel();
     statusBeforeLoad_ = statusPanel->text();
-    file_.load(path, kind, [this, done = std::move(done)](bool read, std::int32_t fileTime) {
+    file_.load(path, kind, [this, done = std::move(done)](bool read, const FileStamp& stamp) {
         bool loaded = false;
         try {
             if (read) {
@@ -95,7 +96,7 @@ void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
         } catch (const std::exception&) {
             loaded = false;
         }
-        done(loaded, fileTime);
+        done(loaded, stamp);
     });
 }
 
@@ -105,14 +106,14 @@ void MainWindow::showLoadProgress(quint64 done, quint64 total) {
 
 void MainWindow::openPath(const QString& path, std::function<void()> failed) {
     loadAndFilter(path, FileSession::LoadKind::Whole,
-                  [this, path, failed = std::move(failed)](bool loaded, std::int32_t fileTime) {
+                  [this, path, failed = std::move(failed)](bool loaded, const FileStamp& stamp) {
                       if (!loaded) {
                           failed();
                           return;
                       }
                       setKeywordText(QString());
                       keywordBox->setFocus();
-                      file_.recordFileTime(fileTime);
+                      file_.recordFileStamp(stamp);
                       file_.setPath(path);
                   });
 }
@@ -148,16 +149,16 @@ void MainWindow::reloadCurrentFile() {
         return;
     }
     loadAndFilter(file_.path(), FileSession::LoadKind::GrownOrWhole,
-                  [this](bool loaded, std::int32_t fileTime) {
+                  [this](bool loaded, const FileStamp& stamp) {
                       if (!loaded) {
                           file_.setPath(QString());
                           showErrorMessage(this, QStringLiteral("再読込できません"));
                           return;
                       }
                       keywordBox->setFocus();
-                      // The time the file had before it was read: a write during the read shows at
-                      // the next tick.
-                      file_.recordFileTime(fileTime);
+                      // The stamp the file had before it was read: a write during the read shows
+                      // at the next tick.
+                      file_.recordFileStamp(stamp);
                   });
 }
 

@@ -232,7 +232,7 @@ class BackgroundTest : public QObject {
         }
     }
 
-    // The file time recorded is the one the file had before it was read: a write that lands
+    // The file stamp recorded is the one the file had before it was read: a write that lands
     // after the read began is reloaded at the next tick.
     void writeDuringALoadIsNoticedByTheNextTick() {
         const QString path = scratch_->path(kDataName);
@@ -249,11 +249,11 @@ class BackgroundTest : public QObject {
         QVERIFY(::rename(QFile::encodeName(renamed).constData(),
                          QFile::encodeName(path).constData()) == 0);
         QTRY_VERIFY(!form_->fileSession().loading());
-        QCOMPARE(form_->fileSession().fileTime(), 1600000000);
+        QCOMPARE(form_->fileSession().fileStamp().seconds, 1600000000);
         QTRY_COMPARE(rowTexts(form_.get()).size(), 3);
         form_->pollFile();
         QTRY_COMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
-        QCOMPARE(form_->fileSession().fileTime(), 1600000100);
+        QCOMPARE(form_->fileSession().fileStamp().seconds, 1600000100);
     }
 
   private:

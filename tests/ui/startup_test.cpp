@@ -167,7 +167,7 @@ class StartupTest : public QObject {
         QCOMPARE(form->openButton->toolTip(), QString());
         QCOMPARE(form->resultList->model()->rowCount(), 0);
         QCOMPARE(form->statusPanel->text(), QStringLiteral(" (読込ボタンでテキストデータを入力)"));
-        QCOMPARE(form->fileSession().fileTime(), 0);
+        QCOMPARE(form->fileSession().fileStamp(), narrowby::FileStamp{});
     }
 
     void startupFile_data() {
@@ -247,7 +247,7 @@ class StartupTest : public QObject {
         QCOMPARE(form->openButton->toolTip(), current);
         QCOMPARE(form->startFileFromCommandLine, tag);
         QCOMPARE(rowTexts(form.get()), rows);
-        QCOMPARE(form->fileSession().fileTime(), 0);
+        QCOMPARE(form->fileSession().fileStamp(), narrowby::FileStamp{});
         QCOMPARE(form->filterButton->toolTip(),
                  QStringLiteral("最大") + QString::number(form->searchSession().resultLimit()) +
                      QStringLiteral("件表示"));
