@@ -1,7 +1,7 @@
 // FileSession: the current file, as the window reads it.
 //
-// Owns the current file's path, the code page loads ask for, the lines (and the store they
-// replaced, whose memory the next load reuses), the code page the lines were asked for, the file
+// Owns the current file's path, the code page loads ask for, the lines (and the block of the ones
+// they replaced, which the next load reuses), the code page the lines were asked for, the file
 // stamp recorded for polling, and the one load that may run off the window's thread with its
 // progress. It never touches a widget: the window hears what happened through its signals and
 // through the continuation each load road hands to load().
@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/code_page.h"
 #include "core/file_stamp.h"
@@ -72,12 +73,17 @@ class FileSession : public QObject {
 
     // How long a load runs in place before it goes on off the window's thread (job_runner.h).
     void setWorkBudget(std::chrono::milliseconds budget) { workBudget_ = budget; }
+    // Every load's road that goes on later runs under `guard`, which also gets what a load job
+    // threw (job_runner.h).
+    void setGuard(HandOverGuard guard) { loads_.setGuard(std::move(guard)); }
 
     // True while a load runs off the window's thread.
     bool loading() const { return loads_.running(); }
     // Loads `path`, drops any load before it, and calls `done` on the window's thread: before
     // returning when the load ends within the work budget, else later. A load that succeeded has
-    // replaced the lines by then; one that failed has said failed() first.
+    // replaced the lines by then; one that failed has said failed() first. A load job that throws
+    // fails so too, and what it threw is then thrown on: out of load() within the budget, else
+    // into the guard.
     void load(const QString& path, LoadKind kind, LoadDone done);
     // Stops the running load, if any, and says cancelled(); the lines stay as they were.
     void cancel();
@@ -98,11 +104,14 @@ class FileSession : public QObject {
     void cancelled();
 
   private:
+    // Ends a load that brought no new lines: progress stops, failed(), then the road goes on.
+    void endWithoutLines(const LoadDone& done, const FileStamp& stamp);
     void reportProgress();
     void endProgress();
 
     LineStore lines_;
-    // The lines lines_ held before the last load; their memory serves the next load.
+    // Holds no lines, only the block of the lines the last load replaced, if no one else read
+    // them: its pages are the system's to take back until the next load reuses it.
     LineStore retiredLines_;
     // The code page lines_ were asked for: a file that grew is read by its new bytes only while
     // loads still ask for it.

@@ -13,7 +13,7 @@
 //   MainWindow               the controls and what only they show: the typed text, AND/OR, live
 //                            filtering, the reload timer and its settings, the tooltip settings
 //                            saved while the pointer is over the list, the template panel's state,
-//                            the status text given back when a load does not end
+//                            whether the status panel shows a load's progress
 //
 // Invariants: every search goes through runFilter() and every reload through
 // reloadCurrentFile(), whichever control or key asked for it; the open button's tool tip shows
@@ -21,7 +21,8 @@
 // under runGuarded().
 //
 // The handlers live in files by the road they serve:
-//   main_window.cpp            construction, destruction, signal wiring, the guarded runner
+//   main_window.cpp            construction, closing, destruction, signal wiring, the guarded
+//                              runner
 //   main_window_form.cpp       building the form, the size rule (resize, docking the result group)
 //   main_window_startup.cpp    start-up: settings, command line, start-up file, timer state
 //   main_window_keys.cpp       keys, focus moves, the window's event filter
@@ -191,6 +192,7 @@ class MainWindow : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -225,6 +227,10 @@ class MainWindow : public QWidget {
     void openPath(const QString& path, std::function<void()> failed);
     // Shows a filter run's lines in the list, the first as the current line, and the status.
     void showFilterResult(std::vector<narrowby::LineIndex> lines);
+    // After a load that ended without new lines (stopped or failed): the search owed meanwhile
+    // runs over the kept lines, else the status line is made again from the list where the panel
+    // shows the load's progress (a load that failed in place left everything as it was).
+    void showKeptLines();
     // The status panel while a load runs: how much of the file is read, in bytes.
     void showLoadProgress(quint64 done, quint64 total);
     // Sets keywordBox's text whole (past its typing limit); raises keywordsChanged only when it
@@ -234,8 +240,8 @@ class MainWindow : public QWidget {
     StartupContext context_;
     narrowby::ui::FileSession file_;
     narrowby::ui::SearchSession search_{file_.lines()};
-    QString statusBeforeLoad_;  // the status panel's text, given back when a load does not end
     narrowby::ui::ResultListModel* model_ = nullptr;
+    bool statusShowsProgress_ = false;  // the status panel shows how far a load got
     // True while the program itself changes the list's rows, current line or selection (each
     // such change holds it with a QScopedValueRollback); those changes are not the user's.
     bool programSelecting_ = false;

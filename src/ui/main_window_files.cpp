@@ -10,7 +10,8 @@
 //
 // While a load runs off the window's thread the status panel shows how far it got, ticks wait,
 // and filters wait for it: the filter that follows the load uses the keyword box's text as it is
-// then.
+// then. A load that ends without new lines leaves the list and the status to the search commands
+// (showKeptLines).
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -82,8 +83,10 @@ void restoreStart(QFileDialog& dialog, const DialogStart& start) {
 
 void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
                                FileSession::LoadDone done) {
-    search_.cancel();
-    statusBeforeLoad_ = statusPanel->text();
+    // A search still running lists lines about to be replaced: it is owed again.
+    if (search_.running()) {
+        search_.postpone();
+    }
     file_.load(path, kind, [this, done = std::move(done)](bool read, const FileStamp& stamp) {
         bool loaded = false;
         try {
@@ -102,6 +105,7 @@ void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
 
 void MainWindow::showLoadProgress(quint64 done, quint64 total) {
     statusPanel->setText(narrowby::ui::loadProgressText(done, total));
+    statusShowsProgress_ = true;
 }
 
 void MainWindow::openPath(const QString& path, std::function<void()> failed) {

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ui/code_page_note_text.h"
 #include "ui/form_colours.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
@@ -261,13 +262,16 @@ void MainWindow::buildForm() {
     };
     codePageAutoAction =
         addCheckable(codePageMenu, QStringLiteral("自動判別"), "codePageAutoAction");
+    using narrowby::CodePageId;
+    using narrowby::ui::codePageTitle;
     codePageSjisAction =
-        addCheckable(codePageMenu, QStringLiteral("Shift_JIS"), "codePageSjisAction");
-    codePageUtf8Action = addCheckable(codePageMenu, QStringLiteral("UTF-8"), "codePageUtf8Action");
+        addCheckable(codePageMenu, codePageTitle(CodePageId::Cp932), "codePageSjisAction");
+    codePageUtf8Action =
+        addCheckable(codePageMenu, codePageTitle(CodePageId::Utf8), "codePageUtf8Action");
     codePageEucJpAction =
-        addCheckable(codePageMenu, QStringLiteral("EUC-JP"), "codePageEucJpAction");
+        addCheckable(codePageMenu, codePageTitle(CodePageId::EucJp), "codePageEucJpAction");
     codePageUtf16Action =
-        addCheckable(codePageMenu, QStringLiteral("UTF-16"), "codePageUtf16Action");
+        addCheckable(codePageMenu, codePageTitle(CodePageId::Utf16), "codePageUtf16Action");
     foldWidthAction =
         addCheckable(resultMenu, QStringLiteral("全角・半角を区別しない"), "foldWidthAction");
     foldKanaAction = addCheckable(resultMenu, QStringLiteral("ひらがな・カタカナを区別しない"),

@@ -12,6 +12,8 @@
 //   in the file session meanwhile.
 // - terms() are those of the last run handed over (empty before the first); they change in the
 //   same step as the hand-over, just before it.
+// - A run asked for while the lines cannot be searched (a load replaces them), or stopped because
+//   of that, is owed until the next run(): whoever ends the load runs it then.
 #pragma once
 
 #include <QObject>
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/keyword_filter.h"
@@ -47,6 +50,8 @@ class SearchSession : public QObject {
 
     // How long a run goes on in place before it goes on off the window's thread (job_runner.h).
     void setWorkBudget(std::chrono::milliseconds budget) { workBudget_ = budget; }
+    // Every hand-over that comes later runs under `guard` (job_runner.h).
+    void setGuard(HandOverGuard guard) { filters_.setGuard(std::move(guard)); }
 
     // Filters the lines by `typed` (the keyword box's text) in `mode`, stopping the run before.
     // `show` gets the result before run() returns when the run ends within the work budget (run()
@@ -54,12 +59,21 @@ class SearchSession : public QObject {
     bool run(const QString& typed, MatchMode mode, ShowLines show);
     // Stops the pending run, if any; its result is dropped.
     void cancel() { filters_.cancel(); }
+    // True while a run goes on off the window's thread.
+    bool running() const { return filters_.running(); }
+    // Stops the pending run, if any, and notes that a run is owed.
+    void postpone() {
+        filters_.cancel();
+        owed_ = true;
+    }
+    bool owed() const { return owed_; }
 
   private:
     const LineStore& lines_;
     std::int32_t resultLimit_ = 0;
     FoldOptions folds_;
     std::vector<std::string> terms_;
+    bool owed_ = false;
     std::chrono::milliseconds workBudget_{50};
     JobRunner<FilterResult> filters_{this};
 };

@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "process_memory.h"
 #include "ui/file_session.h"
 
 using narrowby::FileStamp;
@@ -96,6 +98,45 @@ class FileSessionTest : public QObject {
         QVERIFY(!ended);
     }
 
+    // After reloads the session holds one file's memory: the block of the lines it replaced is
+    // kept for the next load with its pages the system's to take back.
+    void reloadsHoldOneFilesMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's heap stands in for the system's pages");
+#endif
+        if (!narrowby::test::processMemory())
+            QSKIP("no LazyFree figure in /proc/self/smaps_rollup");
+        constexpr qint64 kFileBytes = 64 << 20;
+        {
+            QFile out(path(QStringLiteral("big.txt")));
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray block;
+            for (int i = 0; block.size() < (1 << 20); ++i)
+                block += "line " + QByteArray::number(i) + QByteArray(50, '.') + '\n';
+            while (out.size() < kFileBytes)
+                QCOMPARE(out.write(block), block.size());
+        }
+        const std::uint64_t before = narrowby::test::processMemory()->heldKb();
+        FileSession file;
+        file.setWorkBudget(60s);
+        for (int load = 0; load < 4; ++load) {
+            bool read = false;
+            file.load(path(QStringLiteral("big.txt")), FileSession::LoadKind::Whole,
+                      [&](bool ok, const FileStamp&) { read = ok; });
+            QVERIFY(read);
+        }
+        const narrowby::test::ProcessMemory after = *narrowby::test::processMemory();
+        const std::uint64_t fileKb = static_cast<std::uint64_t>(kFileBytes) / 1024;
+        // The file's bytes, its index (8 bytes a line, about a ninth here) and some slack.
+        QVERIFY2(after.heldKb() - before < fileKb * 5 / 4,
+                 qPrintable(QStringLiteral("held %1 kB more for a file of %2 kB (resident %3 kB, "
+                                           "lazily freed %4 kB)")
+                                .arg(after.heldKb() - before)
+                                .arg(fileKb)
+                                .arg(after.residentKb)
+                                .arg(after.lazyFreeKb)));
+    }
+
     // A poll reads the file again on any change of its stamp, also one within the second of the
     // recorded time; the time is put back into that second after each change.
     void changedOnDisk_data() {
@@ -149,7 +190,9 @@ class FileSessionTest : public QObject {
     }
 
   private:
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const QString& name) const {
+        return dir_.filePath(name);
+    }
     void write(const QString& name, const QByteArray& content) {
         QFile out(path(name));
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));

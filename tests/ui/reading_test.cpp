@@ -227,6 +227,28 @@ class ReadingTest : public QObject {
         QCOMPARE(answerer.texts(), QStringList());
     }
 
+    // The status panel's tip names, below the status line, the code page the lines were read in
+    // and how many lines hold bytes invalid in it.
+    void statusTipNamesTheCodePage_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("choice");  // -1: automatic, else a CodePageId
+        QTest::addColumn<QString>("note");
+        QTest::newRow("Shift_JIS, detected") << "sjis.txt" << -1 << "Shift_JIS";
+        QTest::newRow("EUC-JP, detected") << "euc.txt" << -1 << "EUC-JP";
+        QTest::newRow("UTF-16") << "utf16.txt" << -1 << "UTF-16";
+        QTest::newRow("EUC-JP read as UTF-8")
+            << "euc.txt" << int(narrowby::CodePageId::Utf8) << "UTF-8 · 1 行に不正なバイト";
+    }
+    void statusTipNamesTheCodePage() {
+        QFETCH(QString, file);
+        QFETCH(int, choice);
+        QFETCH(QString, note);
+        auto form = scratch_->start({file});
+        if (choice >= 0)
+            form->chooseCodePage(narrowby::CodePageId(choice));
+        QCOMPARE(form->statusPanel->toolTip(), form->statusPanel->text() + '\n' + note);
+    }
+
   private:
     std::unique_ptr<Scratch> scratch_;
 };

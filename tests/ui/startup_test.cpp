@@ -260,7 +260,7 @@ class StartupTest : public QObject {
             QVERIFY(form->resultList->selectionModel()->selectedIndexes().isEmpty());
             QVERIFY(form->statusPanel->text().startsWith(
                 QStringLiteral(" 検索数 ( 1 / %1 )  全データ数 ( ").arg(rows.size())));
-            QCOMPARE(form->statusPanel->toolTip(), form->statusPanel->text());
+            QCOMPARE(statusTipLine(form.get()), form->statusPanel->text());
         }
     }
 

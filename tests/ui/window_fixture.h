@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
@@ -135,6 +136,11 @@ inline bool showActive(MainWindow* form) {
     form->show();
     form->activateWindow();
     return QTest::qWaitForWindowActive(form);
+}
+
+// The status panel's tip as far as it repeats the status line (a note of the code page follows).
+inline QString statusTipLine(MainWindow* form) {
+    return form->statusPanel->toolTip().section(QLatin1Char('\n'), 0, 0);
 }
 
 inline QStringList rowTexts(MainWindow* form) {
