@@ -337,8 +337,10 @@ class BackgroundTest : public QObject {
         QCOMPARE(form_->fileSession().fileStamp().seconds, 1600000000);
         QTRY_COMPARE(rowTexts(form_.get()).size(), 3);
         form_->pollFile();
-        QTRY_COMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
-        QCOMPARE(form_->fileSession().fileStamp().seconds, 1600000100);
+        // The lines may be the new ones already (the read came after the rename): the reload's
+        // end shows in the stamp it records.
+        QTRY_COMPARE(form_->fileSession().fileStamp().seconds, 1600000100);
+        QCOMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
     }
 
     // Closing the window while a big UTF-16 file is converted or indexed stops the load at once:

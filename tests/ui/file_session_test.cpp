@@ -101,8 +101,8 @@ class FileSessionTest : public QObject {
     // After reloads the session holds one file's memory: the block of the lines it replaced is
     // kept for the next load with its pages the system's to take back.
     void reloadsHoldOneFilesMemory() {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("the sanitizer's heap stands in for the system's pages");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the sanitizer's heap and shadow memory stand in for the system's pages");
 #endif
         if (!narrowby::test::processMemory())
             QSKIP("no LazyFree figure in /proc/self/smaps_rollup");
