@@ -1,5 +1,5 @@
 // The file stamp a reload is decided on: every kind of change a poll must see changes it, also
-// within one second, and looking leaves it as it is; and the whole-second time kept beside it.
+// within one second, and looking leaves it as it is.
 #include "core/file_stamp.h"
 
 #include <fcntl.h>
@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,56 +30,15 @@ void setModificationTime(const std::string& path, std::int64_t seconds, long nan
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << std::strerror(errno);
 }
 
-TEST(FileTimeProbe, MissingPathGivesZero) {
-    ScratchDir dir;
-    EXPECT_EQ(probeFileTime(dir.path() + "/missing.txt"), 0);
-    EXPECT_EQ(probeFileTime(""), 0);
-    EXPECT_EQ(probeFileTime(dir.path() + "/no/such/dir/file"), 0);
-}
-
-TEST(FileTimeProbe, WholeSecondsOfTheModificationTime) {
-    ScratchDir dir;
-    const std::string file = dir.write("t.txt", "x");
-    struct Case {
-        std::int64_t seconds;
-        long nanoseconds;
-        std::int32_t expected;
-    };
-    const std::vector<Case> cases = {
-        {1234567890, 0, 1234567890},
-        {1234567890, 999999999, 1234567890},  // fractions are dropped, not rounded
-        {1, 500000000, 1},
-        {std::numeric_limits<std::int32_t>::max(), 0, std::numeric_limits<std::int32_t>::max()},
-        {std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1, 0, -1},
-        {std::int64_t{1} << 33, 0, -1},
-        {-100, 0, -1},
-    };
-    for (const Case& c : cases) {
-        setModificationTime(file, c.seconds, c.nanoseconds);
-        EXPECT_EQ(probeFileTime(file), c.expected) << c.seconds << "." << c.nanoseconds;
-        EXPECT_EQ(probeFileTime(file), c.expected) << "a second probe of the same file";
-    }
-}
-
-TEST(FileTimeProbe, TwoWritesWithinOneSecondGiveTheSameValue) {
-    ScratchDir dir;
-    const std::string file = dir.write("t.txt", "first");
-    setModificationTime(file, 1700000000, 100000000);
-    const std::int32_t first = probeFileTime(file);
-    dir.write("t.txt", "second, longer");
-    setModificationTime(file, 1700000000, 900000000);
-    EXPECT_EQ(probeFileTime(file), first);
-    setModificationTime(file, 1700000001, 0);
-    EXPECT_NE(probeFileTime(file), first);
-}
-
-TEST(FileTimeProbe, WorksOnAFileHeldOpenForWriting) {
+// A file another program holds open for writing is looked at all the same.
+TEST(FileStampProbe, WorksOnAFileHeldOpenForWriting) {
     ScratchDir dir;
     const std::string file = dir.write("t.txt", "x");
     setModificationTime(file, 1600000000, 0);
     std::ofstream writer(file, std::ios::app);
     ASSERT_TRUE(writer.is_open());
-    EXPECT_EQ(probeFileTime(file), 1600000000);
+    EXPECT_TRUE(probeFileStamp(file).exists);
+    EXPECT_EQ(probeFileStamp(file).seconds, 1600000000);
 }
 
 TEST(FileStampProbe, MissingPathGivesNoStamp) {
@@ -130,7 +88,7 @@ TEST(FileStampProbe, EveryChangeWithinOneSecondChangesTheStamp) {
         c.change(dir, path);
         setModificationTime(path, 1700000000, c.nanoseconds);
         EXPECT_NE(probeFileStamp(path), before) << c.name;
-        EXPECT_EQ(probeFileTime(path), 1700000000) << c.name << ": the whole seconds stay";
+        EXPECT_EQ(probeFileStamp(path).seconds, 1700000000) << c.name << ": the same second";
     }
 }
 

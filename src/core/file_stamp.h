@@ -2,8 +2,8 @@
 //
 // FileStamp is the finer stamp a reload is decided on: the modification time to the nanosecond,
 // the size, and the device and inode, so that a write landing in the same second as the last
-// look, or a file replaced by another of the same time, still changes it. probeFileTime keeps
-// the whole-second time where a time is shown or stored in seconds.
+// look, or a file replaced by another of the same time, still changes it. Nothing shows the time,
+// so no whole-second form of it is kept.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,5 @@ struct FileStamp {
 
 // The stamp of `path`; the file is not opened.
 FileStamp probeFileStamp(const std::string& path);
-
-// Modification time of `path` in whole seconds since 1970-01-01 UTC: 0 when the path cannot be
-// examined, -1 when the time does not fit a positive signed 32-bit count. The file is not opened.
-std::int32_t probeFileTime(const std::string& path);
 
 }  // namespace narrowby

@@ -1,8 +1,10 @@
 // Loading the current file off the window's thread, and what a poll compares.
 //
 // A load job owns what it reads: a view of the current lines (a file that only grew extends
-// them, read by its new bytes alone) and the retired lines, whose memory it reuses when no one
-// else reads them any more. Its outcome reaches the window's thread in one step.
+// them, read by its new bytes alone) and the block kept from the lines retired before, which it
+// reuses. Its outcome reaches the window's thread in one step; the lines it replaces are retired
+// there at once, their block kept with its pages the system's to take back, so that between
+// loads the session holds one file's memory.
 #include "ui/file_session.h"
 
 #include <atomic>
@@ -34,13 +36,16 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
                                ? lines_
                                : LineStore(),
                  retired = std::make_shared<LineStore>(std::move(retiredLines_)),
-                 progress](const std::atomic<bool>& stop) {
+                 progress](const std::atomic<bool>& stop) mutable {
         progress->stop = &stop;
         LoadOutcome out;
         out.choice = choice;
-        out.fileTime = probeFileTime(file);
+        out.stamp = probeFileStamp(file);
         if (current.lineCount() > 0) {
-            out.result = current.loadAppended(file, out.lines, progress.get());
+            // Let go of the current lines once read: when they are retired, their block then has
+            // no other owner and is kept for the next load.
+            const LineStore grownFrom = std::exchange(current, LineStore());
+            out.result = grownFrom.loadAppended(file, out.lines, progress.get());
             if (out.result.failure != LoadFailure::NotAppended)
                 return out;
         }
@@ -48,22 +53,30 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
         out.result = out.lines.load(file, choice, progress.get());
         return out;
     };
-    auto finish = [this, done = std::move(done)](LoadOutcome out) {
-        endProgress();
+    auto finish = [this, done](LoadOutcome out) {
         if (!out.result) {
-            emit failed();
-            done(false, out.fileTime);
+            endWithoutLines(done, out.stamp);
             return;
         }
-        retiredLines_ = std::exchange(lines_, std::move(out.lines));
+        endProgress();
+        retiredLines_.reuseMemoryOf(std::exchange(lines_, std::move(out.lines)));
         linesChoice_ = out.choice;
-        done(true, out.fileTime);
+        done(true, out.stamp);
     };
+    // A job that threw (out of memory, say) ends its road as a failed load; the runner then
+    // throws what it threw on to the window's guard.
+    auto thrown = [this, done] { endWithoutLines(done, FileStamp()); };
     loadProgress_ = progress;
-    if (!loads_.start(std::move(work), std::move(finish), workBudget_)) {
+    if (!loads_.start(std::move(work), std::move(finish), workBudget_, std::move(thrown))) {
         reportProgress();
         progressTimer_.start();
     }
+}
+
+void FileSession::endWithoutLines(const LoadDone& done, const FileStamp& stamp) {
+    endProgress();
+    emit failed();
+    done(false, stamp);
 }
 
 void FileSession::cancel() {
@@ -75,7 +88,8 @@ void FileSession::cancel() {
 }
 
 bool FileSession::changedOnDisk() const {
-    return !path_.isEmpty() && !loads_.running() && probeFileTime(toLocalBytes(path_)) != fileTime_;
+    return !path_.isEmpty() && !loads_.running() &&
+           probeFileStamp(toLocalBytes(path_)) != fileStamp_;
 }
 
 void FileSession::reportProgress() {

@@ -1,8 +1,8 @@
 // FileSession: the current file, as the window reads it.
 //
-// Owns the current file's path, the code page loads ask for, the lines (and the store they
-// replaced, whose memory the next load reuses), the code page the lines were asked for, the file
-// time recorded for polling, and the one load that may run off the window's thread with its
+// Owns the current file's path, the code page loads ask for, the lines (and the block of the ones
+// they replaced, which the next load reuses), the code page the lines were asked for, the file
+// stamp recorded for polling, and the one load that may run off the window's thread with its
 // progress. It never touches a widget: the window hears what happened through its signals and
 // through the continuation each load road hands to load().
 //
@@ -13,7 +13,9 @@
 // - At most one load runs; a newer load() or cancel() drops the one before (its continuation is
 //   then never called).
 // - The path is what was typed or chosen, never rewritten; empty means no current file.
-// - fileTime() changes only through recordFileTime(); a poll compares the file's time with it.
+// - fileStamp() changes only through recordFileStamp(); a poll compares the file's stamp with it
+//   (time to the nanosecond, size, device and inode), so a write within the second of the last
+//   load is noticed too.
 #pragma once
 
 #include <QObject>
@@ -24,19 +26,21 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/code_page.h"
+#include "core/file_stamp.h"
 #include "core/line_store.h"
 #include "ui/job_runner.h"
 
 namespace narrowby::ui {
 
-// What a load job hands back: how the load went, the new lines, and the file's time taken before
+// What a load job hands back: how the load went, the new lines, and the file's stamp taken before
 // its bytes were read (a write during the read is then noticed by the next poll).
 struct LoadOutcome {
     LoadResult result;
     LineStore lines;
-    std::int32_t fileTime = 0;
+    FileStamp stamp;
     CodePageChoice choice;  // the code page the load was asked for
 };
 
@@ -47,8 +51,8 @@ class FileSession : public QObject {
     // May the load read only what was added to the file since the lines were loaded?
     enum class LoadKind { Whole, GrownOrWhole };
     // How a load road goes on once its load has ended: `read` false when it failed (the lines
-    // untouched); `fileTime` is the file's time taken before its bytes were read.
-    using LoadDone = std::function<void(bool read, std::int32_t fileTime)>;
+    // untouched); `stamp` is the file's stamp taken before its bytes were read.
+    using LoadDone = std::function<void(bool read, const FileStamp& stamp)>;
 
     explicit FileSession(QObject* parent = nullptr);
 
@@ -58,8 +62,8 @@ class FileSession : public QObject {
     // Makes `path` the current file (empty: none) and says so through pathChanged.
     void setPath(const QString& path);
 
-    std::int32_t fileTime() const { return fileTime_; }
-    void recordFileTime(std::int32_t time) { fileTime_ = time; }
+    const FileStamp& fileStamp() const { return fileStamp_; }
+    void recordFileStamp(const FileStamp& stamp) { fileStamp_ = stamp; }
 
     // The code page every load asks for (nullopt: each file's own, detected).
     CodePageChoice codePageChoice() const { return codePageChoice_; }
@@ -69,18 +73,24 @@ class FileSession : public QObject {
 
     // How long a load runs in place before it goes on off the window's thread (job_runner.h).
     void setWorkBudget(std::chrono::milliseconds budget) { workBudget_ = budget; }
+    // Every load's road that goes on later runs under `guard`, which also gets what a load job
+    // threw (job_runner.h).
+    void setGuard(HandOverGuard guard) { loads_.setGuard(std::move(guard)); }
 
     // True while a load runs off the window's thread.
     bool loading() const { return loads_.running(); }
     // Loads `path`, drops any load before it, and calls `done` on the window's thread: before
     // returning when the load ends within the work budget, else later. A load that succeeded has
-    // replaced the lines by then; one that failed has said failed() first.
+    // replaced the lines by then; one that failed has said failed() first. A load job that throws
+    // fails so too, and what it threw is then thrown on: out of load() within the budget, else
+    // into the guard.
     void load(const QString& path, LoadKind kind, LoadDone done);
     // Stops the running load, if any, and says cancelled(); the lines stay as they were.
     void cancel();
     // True when a poll should read the current file again: there is one, no load runs (a load
-    // records the time when it ends), and its time differs from the recorded one in any way (a
-    // newer save, an older copy put back, or a file gone).
+    // records the stamp when it ends), and its stamp differs from the recorded one in any way (a
+    // newer save, an older copy put back, a write within the same second, another file put in its
+    // place, or a file gone).
     bool changedOnDisk() const;
 
   signals:
@@ -94,18 +104,21 @@ class FileSession : public QObject {
     void cancelled();
 
   private:
+    // Ends a load that brought no new lines: progress stops, failed(), then the road goes on.
+    void endWithoutLines(const LoadDone& done, const FileStamp& stamp);
     void reportProgress();
     void endProgress();
 
     LineStore lines_;
-    // The lines lines_ held before the last load; their memory serves the next load.
+    // Holds no lines, only the block of the lines the last load replaced, if no one else read
+    // them: its pages are the system's to take back until the next load reuses it.
     LineStore retiredLines_;
     // The code page lines_ were asked for: a file that grew is read by its new bytes only while
     // loads still ask for it.
     CodePageChoice linesChoice_ = kAutomaticCodePage;
     CodePageChoice codePageChoice_ = kAutomaticCodePage;
     QString path_;
-    std::int32_t fileTime_ = 0;
+    FileStamp fileStamp_;  // none recorded: a file that exists differs from it
     std::chrono::milliseconds workBudget_{50};
     // The running load's progress, read by progressTimer_; null when none runs.
     std::shared_ptr<LoadProgress> loadProgress_;

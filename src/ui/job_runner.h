@@ -9,6 +9,11 @@
 // one step, on the owner's thread: a timer of the owner's thread looks for it every few
 // milliseconds while a job runs, unless another start() or a cancel() came first.
 //
+// A job whose work throws ends its road all the same: at the moment its value would have been
+// handed over, its `failed` step runs, and then what the work threw is thrown on the owner's
+// thread: out of start() when within the budget, else into the guard that every later hand-over
+// runs under (the window's guarded runner).
+//
 // Threads: `current_`, `tasks_` and the timer are the owner's thread's alone. A task's `value`
 // and `finished` are shared with its worker under the task's mutex, which is all the two threads
 // share besides the task's atomic `stop` flag; no event crosses threads. Destroying the runner
@@ -31,11 +36,15 @@
 
 namespace narrowby::ui {
 
+// Runs a hand-over that comes later, from the owner's event loop, and deals with what it throws.
+using HandOverGuard = std::function<void(const std::function<void()>& handOver)>;
+
 template <typename Value>
 class JobRunner {
   public:
     using Work = std::function<Value(const std::atomic<bool>& stop)>;
     using Done = std::function<void(Value)>;
+    using Failed = std::function<void()>;
 
     explicit JobRunner(QObject* owner) {
         poll_.setInterval(std::chrono::milliseconds(5));
@@ -44,7 +53,7 @@ class JobRunner {
     ~JobRunner() {
         for (const auto& task : tasks_) {
             task->stop.store(true, std::memory_order_relaxed);
-            task->done = nullptr;  // a hand-over still queued to the owner finds nothing to do
+            task->drop();  // a hand-over still queued to the owner finds nothing to do
         }
         for (const auto& task : tasks_)
             task->thread.join();
@@ -54,12 +63,14 @@ class JobRunner {
 
     // Supersedes the running job and starts `work`; `done` receives its value on the owner's
     // thread: before start() returns when the job ends within `budget`, else later (always
-    // later with a budget of 0). True when the value was handed over before returning.
-    bool start(Work work, Done done, std::chrono::milliseconds budget) {
+    // later with a budget of 0). True when the value was handed over before returning. When the
+    // work throws, `failed` (if any) runs instead, and what was thrown follows it.
+    bool start(Work work, Done done, std::chrono::milliseconds budget, Failed failed = nullptr) {
         cancel();
         reap();
         auto task = std::make_shared<Task>();
         task->done = std::move(done);
+        task->failed = std::move(failed);
         current_ = task;
         tasks_.push_back(task);
         task->thread = std::thread([task, work = std::move(work)] {
@@ -97,10 +108,13 @@ class JobRunner {
     void cancel() {
         if (const auto task = current_.lock()) {
             task->stop.store(true, std::memory_order_relaxed);
-            task->done = nullptr;
+            task->drop();
         }
         current_.reset();
     }
+
+    // Every hand-over that comes later runs under `guard`.
+    void setGuard(HandOverGuard guard) { guard_ = std::move(guard); }
 
     // True from start() until the job's value is handed over or dropped.
     bool running() const {
@@ -117,14 +131,21 @@ class JobRunner {
         std::exception_ptr failure;  // guarded by `mutex`: what the work threw
         bool finished = false;       // guarded by `mutex`
         Done done;                   // owner's thread only; empty once handed over or dropped
+        Failed failed;               // owner's thread only; goes with `done`
         std::thread thread;
 
-        // On the owner's thread: hands the value over once, unless it was dropped; what the
-        // work threw is thrown here, where the window's guarded runner reports it.
+        void drop() {
+            done = nullptr;
+            failed = nullptr;
+        }
+
+        // On the owner's thread: hands the value over once, unless it was dropped. When the work
+        // threw, the failed step runs instead and what was thrown is thrown here.
         void deliver() {
             if (!done)
                 return;
             Done take = std::exchange(done, nullptr);
+            Failed fail = std::exchange(failed, nullptr);
             std::optional<Value> out;
             std::exception_ptr thrown;
             {
@@ -132,8 +153,11 @@ class JobRunner {
                 out = std::move(value);
                 thrown = failure;
             }
-            if (thrown)
+            if (thrown) {
+                if (fail)
+                    fail();
                 std::rethrow_exception(thrown);
+            }
             take(std::move(*out));
         }
     };
@@ -153,7 +177,10 @@ class JobRunner {
         }
         poll_.stop();
         reap();
-        task->deliver();
+        if (guard_)
+            guard_([&task] { task->deliver(); });
+        else
+            task->deliver();
     }
 
     // Joins the workers that have ended; a superseded one still running is left to end.
@@ -171,6 +198,7 @@ class JobRunner {
     }
 
     QTimer poll_;  // looks for the running job's end
+    HandOverGuard guard_;
     std::weak_ptr<Task> current_;
     std::vector<std::shared_ptr<Task>> tasks_;
 };

@@ -1,5 +1,5 @@
-// MainWindow's construction and destruction, the wiring of its controls' signals to the handlers,
-// and the guard every event entry point runs its handler under.
+// MainWindow's construction, closing and destruction, the wiring of its controls' signals to the
+// handlers, and the guard every event entry point runs its handler under.
 //
 // Key releases are seen by the window before the control that has the focus (key preview)
 // through an application-wide event filter restricted to this window (main_window_keys.cpp),
@@ -9,11 +9,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <exception>
@@ -145,15 +147,29 @@ void MainWindow::wireEvents() {
     connect(&file_, &narrowby::ui::FileSession::pathChanged, openButton, &QWidget::setToolTip);
     connect(&file_, &narrowby::ui::FileSession::progress, this,
             [this](quint64 done, quint64 total) { showLoadProgress(done, total); });
-    // A load that does not end with new lines gives the status panel back.
-    auto restoreStatus = [this] { statusPanel->setText(statusBeforeLoad_); };
-    connect(&file_, &narrowby::ui::FileSession::failed, this, restoreStatus);
-    connect(&file_, &narrowby::ui::FileSession::cancelled, this, restoreStatus);
-    connect(&file_, &narrowby::ui::FileSession::cancelled, this,
-            guardedSlot(&MainWindow::giveBackKeywords));
+    // What loads and searches hand over later runs guarded, as every event entry point does.
+    const auto guard = [this](const std::function<void()>& handOver) { runGuarded(handOver); };
+    file_.setGuard(guard);
+    search_.setGuard(guard);
+    // A load that does not end with new lines gives an open's keywords back first, then lists the
+    // kept lines by the box's text.
+    for (const auto signal : {&narrowby::ui::FileSession::failed,
+                              &narrowby::ui::FileSession::cancelled}) {
+        connect(&file_, signal, this, guardedSlot(&MainWindow::giveBackKeywords));
+        connect(&file_, signal, this, &MainWindow::showKeptLines);
+    }
 
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { focusMoved(now); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing stops the running load and search at once: their workers see the stop flag within
+    // milliseconds, and nothing of theirs is shown any more.
+    const QSignalBlocker quiet(&file_);
+    file_.cancel();
+    search_.cancel();
+    QWidget::closeEvent(event);
 }
 
 void MainWindow::setWorkBudget(std::chrono::milliseconds budget) {

@@ -4,7 +4,7 @@
 //
 // Who owns what:
 //   FileSession (file_)      the current file's path, the code page loads ask for and the one the
-//                            lines were read in, the recorded file time, the lines and the retired
+//                            lines were read in, the recorded file stamp, the lines and the retired
 //                            store, the running load and its progress
 //   SearchSession (search_)  the folds, exclusions, the result limit, the terms of the last run,
 //                            the running filter and the count of every matching line
@@ -16,7 +16,7 @@
 //   MainWindow               the controls and what only they show: the typed text, AND/OR, live
 //                            filtering, the reload timer and its settings, the tooltip settings
 //                            saved while the pointer is over the list, the template panel's state,
-//                            the status text given back when a load does not end, the keyword
+//                            whether the status panel shows a load's progress, the keyword
 //                            text given back when an open does not end
 //
 // Invariants: every search goes through runFilter() and every reload through
@@ -25,7 +25,8 @@
 // under runGuarded().
 //
 // The handlers live in files by the road they serve:
-//   main_window.cpp            construction, destruction, signal wiring, the guarded runner
+//   main_window.cpp            construction, closing, destruction, signal wiring, the guarded
+//                              runner
 //   main_window_form.cpp       building the form, the size rule (resize, docking the result group)
 //   main_window_startup.cpp    start-up: settings, command line, start-up file, timer state
 //   main_window_keys.cpp       keys, focus moves, the window's event filter
@@ -221,6 +222,7 @@ class MainWindow : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -266,7 +268,7 @@ class MainWindow : public QWidget {
     void loadAndFilter(const QString& path, narrowby::ui::FileSession::LoadKind kind,
                        narrowby::ui::FileSession::LoadDone done);
     // The open and drop roads after a file is named: empty the keyword box, load and filter,
-    // focus the keyword box, record the file time, make the file current; `failed` runs when
+    // focus the keyword box, record the file stamp, make the file current; `failed` runs when
     // the load fails, after the box has its text back.
     void openPath(const QString& path, std::function<void()> failed);
     // Ends the running open's hold on the keyword box's previous text: the box gets it back
@@ -274,6 +276,10 @@ class MainWindow : public QWidget {
     void giveBackKeywords();
     // Shows a filter run's lines in the list, the first as the current line, and the status.
     void showFilterResult(std::vector<narrowby::LineIndex> lines);
+    // After a load that ended without new lines (stopped or failed): the search owed meanwhile
+    // runs over the kept lines, else the status line is made again from the list where the panel
+    // shows the load's progress (a load that failed in place left everything as it was).
+    void showKeptLines();
     // The status panel while a load runs: how much of the file is read, in bytes.
     void showLoadProgress(quint64 done, quint64 total);
     // The status panel's tool tip from its text and the notes that apply (status_tip.h): a code
@@ -286,10 +292,10 @@ class MainWindow : public QWidget {
     StartupContext context_;
     narrowby::ui::FileSession file_;
     narrowby::ui::SearchSession search_{file_.lines()};
-    QString statusBeforeLoad_;  // the status panel's text, given back when a load does not end
     // The keyword box's text before a running open emptied it; none while no open runs.
     std::optional<QString> keywordsBeforeOpen_;
     narrowby::ui::ResultListModel* model_ = nullptr;
+    bool statusShowsProgress_ = false;  // the status panel shows how far a load got
     // True while the program itself changes the list's rows, current line or selection (each
     // such change holds it with a QScopedValueRollback); those changes are not the user's.
     bool programSelecting_ = false;

@@ -1,9 +1,9 @@
 // The window's file roads: open, drop, reload, poll, and the load road they share; the window's
 // drag and drop events hand a dropped file to the drop road.
 //
-// The file session keeps the current file and its recorded time; the roads decide when each
-// changes. The time recorded is the file's time taken just before the last load made here read it
-// (start-up loads record none, so the first tick after one reloads once), so a write that lands
+// The file session keeps the current file and its recorded stamp; the roads decide when each
+// changes. The stamp recorded is the file's stamp taken just before the last load made here read
+// it (start-up loads record none, so the first tick after one reloads once), so a write that lands
 // during a read is noticed by the next tick. A failed open leaves everything but the dialog's file
 // name; a failed reload forgets the current file before it says so, so that ticks arriving while
 // the message is up find nothing to poll.
@@ -12,7 +12,8 @@
 // and filters wait for it: the filter that follows the load uses the keyword box's text as it is
 // then. The open and drop roads empty the box when they start, so that typing during the load
 // filters the new lines; an open that fails or is stopped gives the box back its text, unless
-// the user has typed since.
+// the user has typed since. A load that ends without new lines then leaves the list and the
+// status to the search commands (showKeptLines).
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -34,6 +35,7 @@
 #include "ui/main_window_shared.h"
 #include "ui/message_box.h"
 
+using narrowby::FileStamp;
 using narrowby::ui::FileSession;
 using narrowby::ui::showErrorMessage;
 
@@ -86,9 +88,11 @@ void restoreStart(QFileDialog& dialog, const DialogStart& start) {
 
 void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
                                FileSession::LoadDone done) {
-    search_.cancel();
-    statusBeforeLoad_ = statusPanel->text();
-    file_.load(path, kind, [this, path, done = std::move(done)](bool read, std::int32_t fileTime) {
+    // A search still running lists lines about to be replaced: it is owed again.
+    if (search_.running()) {
+        search_.postpone();
+    }
+    file_.load(path, kind, [this, path, done = std::move(done)](bool read, const FileStamp& stamp) {
         bool loaded = false;
         try {
             if (read) {
@@ -101,12 +105,13 @@ void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
         } catch (const std::exception&) {
             loaded = false;
         }
-        done(loaded, fileTime);
+        done(loaded, stamp);
     });
 }
 
 void MainWindow::showLoadProgress(quint64 done, quint64 total) {
     statusPanel->setText(narrowby::ui::loadProgressText(done, total));
+    statusShowsProgress_ = true;
 }
 
 void MainWindow::openPath(const QString& path, std::function<void()> failed) {
@@ -117,7 +122,7 @@ void MainWindow::openPath(const QString& path, std::function<void()> failed) {
     }
     setKeywordText(QString());
     loadAndFilter(path, FileSession::LoadKind::Whole,
-                  [this, path, failed = std::move(failed)](bool loaded, std::int32_t fileTime) {
+                  [this, path, failed = std::move(failed)](bool loaded, const FileStamp& stamp) {
                       if (!loaded) {
                           giveBackKeywords();
                           failed();
@@ -125,7 +130,7 @@ void MainWindow::openPath(const QString& path, std::function<void()> failed) {
                       }
                       keywordsBeforeOpen_.reset();
                       keywordBox->setFocus();
-                      file_.recordFileTime(fileTime);
+                      file_.recordFileStamp(stamp);
                       file_.setPath(path);
                   });
 }
@@ -180,7 +185,7 @@ void MainWindow::reloadCurrentFile() {
     // A reload that drops a running open reads the current file for the keywords it had.
     giveBackKeywords();
     loadAndFilter(file_.path(), FileSession::LoadKind::GrownOrWhole,
-                  [this](bool loaded, std::int32_t fileTime) {
+                  [this](bool loaded, const FileStamp& stamp) {
                       if (!loaded) {
                           file_.setPath(QString());
                           if (contextWindow() != nullptr) {
@@ -190,9 +195,9 @@ void MainWindow::reloadCurrentFile() {
                           return;
                       }
                       keywordBox->setFocus();
-                      // The time the file had before it was read: a write during the read shows at
-                      // the next tick.
-                      file_.recordFileTime(fileTime);
+                      // The stamp the file had before it was read: a write during the read shows
+                      // at the next tick.
+                      file_.recordFileStamp(stamp);
                   });
 }
 

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ui/code_page_note_text.h"
 #include "ui/form_colours.h"
 #include "ui/keyword_history.h"
 #include "ui/main_window.h"
@@ -271,15 +272,15 @@ void MainWindow::buildForm() {
     codePageAutoAction =
         addCheckable(codePageMenu, QStringLiteral("自動判別"), "codePageAutoAction");
     using narrowby::CodePageId;
-    using narrowby::ui::codePageName;
+    using narrowby::ui::codePageTitle;
     codePageSjisAction =
-        addCheckable(codePageMenu, codePageName(CodePageId::Cp932), "codePageSjisAction");
+        addCheckable(codePageMenu, codePageTitle(CodePageId::Cp932), "codePageSjisAction");
     codePageUtf8Action =
-        addCheckable(codePageMenu, codePageName(CodePageId::Utf8), "codePageUtf8Action");
+        addCheckable(codePageMenu, codePageTitle(CodePageId::Utf8), "codePageUtf8Action");
     codePageEucJpAction =
-        addCheckable(codePageMenu, codePageName(CodePageId::EucJp), "codePageEucJpAction");
+        addCheckable(codePageMenu, codePageTitle(CodePageId::EucJp), "codePageEucJpAction");
     codePageUtf16Action =
-        addCheckable(codePageMenu, codePageName(CodePageId::Utf16), "codePageUtf16Action");
+        addCheckable(codePageMenu, codePageTitle(CodePageId::Utf16), "codePageUtf16Action");
     // One choice: checking an item unchecks the others.
     auto* codePageItems = new QActionGroup(codePageMenu);
     codePageItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);

@@ -14,24 +14,9 @@
 #include <optional>
 #include <utility>
 
+#include "ui/code_page_note_text.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
-
-QString narrowby::ui::codePageName(CodePageId id) {
-    switch (id) {
-        case CodePageId::Cp932:
-            return QStringLiteral("Shift_JIS");
-        case CodePageId::EucJp:
-            return QStringLiteral("EUC-JP");
-        case CodePageId::Utf8:
-            return QStringLiteral("UTF-8");
-        case CodePageId::Utf16:
-            return QStringLiteral("UTF-16");
-        case CodePageId::None:
-            break;
-    }
-    return QStringLiteral("なし");
-}
 
 void MainWindow::chooseCodePage(narrowby::CodePageChoice choice) {
     file_.setCodePageChoice(choice);
@@ -59,7 +44,7 @@ void MainWindow::updateCodePageChecks() {
     if (const std::optional<CodePageId> detected = file_.lines().fileCodePage();
         detected && !choice) {
         automatic +=
-            QStringLiteral("（") + narrowby::ui::codePageName(*detected) + QStringLiteral("）");
+            QStringLiteral("（") + narrowby::ui::codePageTitle(*detected) + QStringLiteral("）");
     }
     codePageAutoAction->setText(automatic);
 }
@@ -68,7 +53,7 @@ QString MainWindow::codePageChoiceNote() const {
     const narrowby::CodePageChoice choice = file_.codePageChoice();
     if (!choice)
         return QString();
-    return QStringLiteral("文字コード指定: ") + narrowby::ui::codePageName(*choice) +
+    return QStringLiteral("文字コード指定: ") + narrowby::ui::codePageTitle(*choice) +
            QStringLiteral("（自動判別しません）");
 }
 

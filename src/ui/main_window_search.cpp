@@ -7,7 +7,9 @@
 //
 // A run that has not ended within the work budget goes on off the window's thread while the
 // status panel says a search runs; a newer run (a keystroke, Enter, clear) stops it, so the list
-// and the status always end showing the latest text's lines, as a run in place would.
+// and the status always end showing the latest text's lines, as a run in place would. A run asked
+// for while a load runs, or stopped by one, is owed: it runs when the load ends, with or without
+// new lines.
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include "core/keyword_filter.h"
 #include "core/status_line.h"
 #include "ui/keyword_history.h"
+#include "ui/code_page_note_text.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
 #include "ui/result_list_model.h"
@@ -41,8 +44,10 @@ void MainWindow::emptyResultList() {
 }
 
 void MainWindow::runFilter() {
-    // A load that runs filters its new lines with the box's text when it ends.
+    // A load that runs replaces the lines: the filter is owed until it ends, and then runs with
+    // the box's text as it is then (over the new lines, or the kept ones).
     if (file_.loading()) {
+        search_.postpone();
         return;
     }
     emptyResultList();
@@ -55,6 +60,15 @@ void MainWindow::runFilter() {
                          contextResultsShown(keepContextPlace);
                      })) {
         statusPanel->setText(QStringLiteral(" 検索中..."));
+        statusShowsProgress_ = false;
+    }
+}
+
+void MainWindow::showKeptLines() {
+    if (search_.owed()) {
+        runFilter();
+    } else if (statusShowsProgress_) {
+        showStatusLine();
     }
 }
 
@@ -85,8 +99,13 @@ void MainWindow::showStatusTip() {
         countNote = fromUtf8(narrowby::composeCountNote(
             *counts, search_.countedListed(), search_.terms(), file_.lines().codePage().id()));
     }
-    statusPanel->setToolTip(
-        narrowby::ui::composeStatusTip(statusPanel->text(), {codePageChoiceNote(), countNote}));
+    // The code page the lines were read in, and how many lines hold bytes invalid in it.
+    QString codePageNote;
+    if (const auto note = file_.lines().codePageNote()) {
+        codePageNote = narrowby::ui::codePageNoteText(*note);
+    }
+    statusPanel->setToolTip(narrowby::ui::composeStatusTip(
+        statusPanel->text(), {codePageNote, codePageChoiceNote(), countNote}));
 }
 
 void MainWindow::clearKeywords() {
@@ -141,6 +160,7 @@ void MainWindow::showStatusLine() {
         fromUtf8(narrowby::composeStatusLine(currentRow, static_cast<std::uint64_t>(rows),
                                              file_.lines().lineCount(), search_.lastLimit()));
     statusPanel->setText(status);
+    statusShowsProgress_ = false;
     showStatusTip();
     if (currentRow) {
         listHint = model_->rowText(current.row());

@@ -13,8 +13,4 @@ inline constexpr int kClientWidth = 339;
 inline constexpr int kClientHeight = 257;
 inline constexpr int kKeywordLimit = 100;  // keywordBox's typing limit
 
-// A code page as the window names it, in the code-page menu and wherever it says which one is in
-// force ("Shift_JIS", "EUC-JP", ...).
-QString codePageName(CodePageId id);
-
 }  // namespace narrowby::ui

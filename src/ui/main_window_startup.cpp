@@ -64,11 +64,11 @@ void MainWindow::startUp() {
 
         const QString startFile = file_.path();
         if (!startFile.isEmpty()) {
-            // A start-up load records no file time: the first tick after it reloads once.
+            // A start-up load records no file stamp: the first tick after it reloads once.
             loadAndFilter(
                 startFile, narrowby::ui::FileSession::LoadKind::Whole,
-                [this, startFile, fromCommandLine = startFileFromCommandLine == 1](bool loaded,
-                                                                                   std::int32_t) {
+                [this, startFile, fromCommandLine = startFileFromCommandLine == 1](
+                    bool loaded, const narrowby::FileStamp&) {
                     if (loaded) {
                         return;
                     }

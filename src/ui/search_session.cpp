@@ -12,6 +12,7 @@ SearchSession::SearchSession(const LineStore& lines, QObject* parent)
     : QObject(parent), lines_(lines) {}
 
 bool SearchSession::run(const QString& typed, MatchMode mode, ShowLines show) {
+    owed_ = false;
     const QByteArray utf8 = typed.toUtf8();
     Query query = queryFromTypedText(
         std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),

@@ -17,6 +17,8 @@
 //   always off the window's thread, so counting never delays the listed lines. A newer run or
 //   cancel() stops the count as it stops a run; counts() are those of the last run handed over,
 //   and only once its count has ended (nullopt before, and for a run the limit did not cut).
+// - A run asked for while the lines cannot be searched (a load replaces them), or stopped because
+//   of that, is owed until the next run(): whoever ends the load runs it then.
 #pragma once
 
 #include <QObject>
@@ -27,6 +29,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/keyword_filter.h"
@@ -68,6 +71,8 @@ class SearchSession : public QObject {
 
     // How long a run goes on in place before it goes on off the window's thread (job_runner.h).
     void setWorkBudget(std::chrono::milliseconds budget) { workBudget_ = budget; }
+    // Every hand-over that comes later runs under `guard` (job_runner.h).
+    void setGuard(HandOverGuard guard) { filters_.setGuard(std::move(guard)); }
 
     // Filters the lines by `typed` (the keyword box's text) in `mode`, stopping the run before.
     // `show` gets the result before run() returns when the run ends within the work budget (run()
@@ -78,6 +83,14 @@ class SearchSession : public QObject {
         filters_.cancel();
         counters_.cancel();
     }
+    // True while a run goes on off the window's thread.
+    bool running() const { return filters_.running(); }
+    // Stops the pending run, if any, and notes that a run is owed.
+    void postpone() {
+        cancel();
+        owed_ = true;
+    }
+    bool owed() const { return owed_; }
 
   private:
     // Counts every line of `query` off the window's thread, for a run that listed `listed`.
@@ -88,6 +101,7 @@ class SearchSession : public QObject {
     FoldOptions folds_;
     bool exclusions_ = false;
     std::vector<std::string> terms_;
+    bool owed_ = false;
     std::chrono::milliseconds workBudget_{50};
     bool limitLifted_ = false;  // for the next run
     bool lastLifted_ = false;   // for the last run handed over

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,15 @@ bool setModified(const QString& path, qint64 seconds) {
     const timeval times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
     return ::utimes(QFile::encodeName(path).constData(), times) == 0;
 }
+
+// Roads to a load that ends without new lines.
+enum class Road {
+    SearchThenReload,
+    TwoReloads,
+    TypeDuringReload,
+    ClearDuringReload,
+    TypeDuringFailedReload
+};
 
 void pressEscape(MainWindow* form) {
     form->windowKeyUp(Qt::Key_Escape, Qt::NoModifier);
@@ -107,6 +117,81 @@ class BackgroundTest : public QObject {
         QCOMPARE(rowTexts(form_.get()), rows);
         QCOMPARE(form_->statusPanel->text(), status);
         QCOMPARE(form_->fileSession().path(), kDataName);
+    }
+
+    // A load that ends without new lines (Esc, or a failure) leaves the kept lines listed by the
+    // keyword box's text as it is then, with the status line made from that list: a search asked
+    // for during the load (typing with live filtering, F5) or stopped by it runs when it ends.
+    void loadEndingWithoutLinesListsTheKeptLinesByTheBoxsText_data() {
+        QTest::addColumn<int>("road");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("status");
+        const QStringList all{QStringLiteral("apple pie"), QStringLiteral("banana"),
+                              QStringLiteral("cherry tart")};
+        const QString allStatus = QStringLiteral(" 検索数 ( 1 / 3 )  全データ数 ( 3 )");
+        QTest::newRow("a search running when a reload starts, then Esc")
+            << int(Road::SearchThenReload) << "apple" << QStringList{"apple pie"}
+            << " 検索数 ( 1 / 1 )  全データ数 ( 3 )";
+        QTest::newRow("a load superseded by a second, then Esc")
+            << int(Road::TwoReloads) << "apple" << QStringList{"apple pie"}
+            << " 検索数 ( 1 / 1 )  全データ数 ( 3 )";
+        QTest::newRow("typing with live filtering during a load, then Esc")
+            << int(Road::TypeDuringReload) << "cherry" << QStringList{"cherry tart"}
+            << " 検索数 ( 1 / 1 )  全データ数 ( 3 )";
+        QTest::newRow("F5 during a load, then Esc")
+            << int(Road::ClearDuringReload) << "" << all << allStatus;
+        QTest::newRow("typing with live filtering during a load that fails")
+            << int(Road::TypeDuringFailedReload) << "cherry" << QStringList{"cherry tart"}
+            << " 検索数 ( 1 / 1 )  全データ数 ( 3 )";
+    }
+    void loadEndingWithoutLinesListsTheKeptLinesByTheBoxsText() {
+        QFETCH(int, road);
+        QFETCH(QString, box);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, status);
+        MessageBoxAnswerer answerer;
+        form_->setWorkBudget(60000ms);
+        form_->keywordBox->setText(QStringLiteral("apple"));
+        form_->runFilter();
+        form_->setWorkBudget(0ms);
+        scratch_->write(kDataName, kNew);
+        switch (Road(road)) {
+            case Road::SearchThenReload:
+                form_->runFilter();
+                QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索中..."));
+                form_->reloadCurrentFile();
+                break;
+            case Road::TwoReloads:
+                form_->reloadCurrentFile();
+                form_->reloadCurrentFile();
+                break;
+            case Road::TypeDuringReload:
+            case Road::TypeDuringFailedReload:
+                form_->liveFilterCheck->setChecked(true);
+                if (Road(road) == Road::TypeDuringFailedReload)
+                    QVERIFY(QFile::remove(scratch_->path(kDataName)));
+                form_->reloadCurrentFile();
+                form_->keywordBox->setText(QStringLiteral("cherry"));
+                break;
+            case Road::ClearDuringReload:
+                form_->reloadCurrentFile();
+                form_->windowKeyUp(Qt::Key_F5, Qt::NoModifier);
+                break;
+        }
+        if (Road(road) == Road::TypeDuringFailedReload) {
+            QTRY_COMPARE(answerer.texts(), QStringList{QStringLiteral("再読込できません")});
+        } else {
+            QVERIFY(form_->fileSession().loading());
+            pressEscape(form_.get());
+        }
+        QVERIFY(!form_->fileSession().loading());
+        QCOMPARE(form_->keywordBox->text(), box);
+        QTRY_COMPARE(rowTexts(form_.get()), rows);
+        QTRY_COMPARE(form_->statusPanel->text(), status);
+        QTest::qWait(150);  // nothing of the stopped load or search shows later
+        QCOMPARE(rowTexts(form_.get()), rows);
+        QCOMPARE(form_->statusPanel->text(), status);
     }
 
     // A newer load drops the one before it; a newer one that fails leaves the lines as they were
@@ -301,7 +386,7 @@ class BackgroundTest : public QObject {
         }
     }
 
-    // The file time recorded is the one the file had before it was read: a write that lands
+    // The file stamp recorded is the one the file had before it was read: a write that lands
     // after the read began is reloaded at the next tick.
     void writeDuringALoadIsNoticedByTheNextTick() {
         const QString path = scratch_->path(kDataName);
@@ -318,13 +403,47 @@ class BackgroundTest : public QObject {
         QVERIFY(::rename(QFile::encodeName(renamed).constData(),
                          QFile::encodeName(path).constData()) == 0);
         QTRY_VERIFY(!form_->fileSession().loading());
-        QCOMPARE(form_->fileSession().fileTime(), 1600000000);
+        QCOMPARE(form_->fileSession().fileStamp().seconds, 1600000000);
         QTRY_COMPARE(rowTexts(form_.get()).size(), 3);
         form_->pollFile();
-        // The first load may have read the new lines already: the poll's load is waited for.
-        QTRY_VERIFY(!form_->fileSession().loading());
-        QTRY_COMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
-        QCOMPARE(form_->fileSession().fileTime(), 1600000100);
+        // The lines may be the new ones already (the read came after the rename): the reload's
+        // end shows in the stamp it records.
+        QTRY_COMPARE(form_->fileSession().fileStamp().seconds, 1600000100);
+        QCOMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
+    }
+
+    // Closing the window while a big UTF-16 file is converted or indexed stops the load at once:
+    // the window goes without waiting for the load's phase to end.
+    void closingDuringALoadStopsIt() {
+        QByteArray block("\xFF\xFE", 2);
+        const QByteArray line =
+            QStringLiteral("line of a big UTF-16 file, テスト 0123456789\n").toUtf8();
+        const QString text = QString::fromUtf8(line);
+        while (block.size() < (1 << 20))
+            block.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        {
+            QFile out(scratch_->path(kDataName));
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(out.write(block), block.size());
+            block.remove(0, 2);  // one byte-order mark, at the head
+            while (out.size() < (256 << 20))
+                QCOMPARE(out.write(block), block.size());
+        }
+        bool read = false;
+        connect(
+            &form_->fileSession(), &narrowby::ui::FileSession::progress, this,
+            [&read](quint64 done, quint64 total) { read = read || (total > 0 && done == total); });
+        form_->reloadCurrentFile();
+        QTRY_VERIFY_WITH_TIMEOUT(read || !form_->fileSession().loading(), 60000);
+        QVERIFY2(form_->fileSession().loading(), "the load ended before the test could close");
+        QElapsedTimer closing;
+        closing.start();
+        QVERIFY(form_->close());
+        QVERIFY(!form_->fileSession().loading());
+        form_.reset();
+        const qint64 ms = closing.elapsed();
+        qInfo("closing and destroying the window during the load took %lld ms", ms);
+        QVERIFY2(ms < 30000, "only a load that ignores its stop flag takes this long");
     }
 
   private:

@@ -1,24 +1,34 @@
 // The current file without a window: what a load road hears, and in which order, when a load
 // succeeds, fails, is superseded or is stopped; and when a poll finds the file changed. With a
 // work budget of 0 every load ends later, through the event queue, so a test can act meanwhile.
-#include <sys/time.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "process_memory.h"
 #include "ui/file_session.h"
 
+using narrowby::FileStamp;
 using narrowby::ui::FileSession;
 using namespace std::chrono_literals;
 
 namespace {
 
-bool setModified(const QString& path, qint64 seconds) {
-    const timeval times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
-    return ::utimes(QFile::encodeName(path).constData(), times) == 0;
+constexpr qint64 kTime = 1600000000;
+
+enum class Change { None, Grown, Newer, Older, Replaced, Removed };
+
+bool setModified(const QString& path, qint64 seconds, long nanoseconds) {
+    const timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
+                               {static_cast<time_t>(seconds), nanoseconds}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 std::vector<std::string> linesOf(const narrowby::LineStore& store) {
@@ -46,9 +56,9 @@ class FileSessionTest : public QObject {
         QStringList heard;
         connect(&file, &FileSession::failed, this, [&] { heard << QStringLiteral("failed"); });
         file.load(path(QStringLiteral("a.txt")), FileSession::LoadKind::Whole,
-                  [&](bool read, std::int32_t) { heard << (read ? "read" : "not read"); });
+                  [&](bool read, const FileStamp&) { heard << (read ? "read" : "not read"); });
         file.load(path(QStringLiteral("missing.txt")), FileSession::LoadKind::Whole,
-                  [&](bool read, std::int32_t) { heard << (read ? "read" : "not read"); });
+                  [&](bool read, const FileStamp&) { heard << (read ? "read" : "not read"); });
         QCOMPARE(heard, (QStringList{"read", "failed", "not read"}));
         QCOMPARE(linesOf(file.lines()), (std::vector<std::string>{"one", "two"}));
     }
@@ -60,7 +70,7 @@ class FileSessionTest : public QObject {
         QStringList ended;
         for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")}) {
             file.load(path(name), FileSession::LoadKind::Whole,
-                      [&ended, name](bool, std::int32_t) { ended << name; });
+                      [&ended, name](bool, const FileStamp&) { ended << name; });
         }
         QTRY_VERIFY(!file.loading());
         QCOMPARE(ended, QStringList{QStringLiteral("b.txt")});
@@ -76,45 +86,121 @@ class FileSessionTest : public QObject {
         file.setWorkBudget(0ms);
         bool ended = false;
         file.load(path(QStringLiteral("a.txt")), FileSession::LoadKind::Whole,
-                  [&](bool, std::int32_t) { ended = true; });
+                  [&](bool, const FileStamp&) { ended = true; });
         QVERIFY(file.loading());
         file.cancel();
         QCOMPARE(cancelled.size(), 1);
         QVERIFY(!file.loading());
         // A later load, ended, shows that the stopped one's road stayed dropped.
         file.load(path(QStringLiteral("b.txt")), FileSession::LoadKind::Whole,
-                  [](bool, std::int32_t) {});
+                  [](bool, const FileStamp&) {});
         QTRY_VERIFY(!file.loading());
         QVERIFY(!ended);
     }
 
+    // After reloads the session holds one file's memory: the block of the lines it replaced is
+    // kept for the next load with its pages the system's to take back.
+    void reloadsHoldOneFilesMemory() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the sanitizer's heap and shadow memory stand in for the system's pages");
+#endif
+        if (!narrowby::test::processMemory())
+            QSKIP("no LazyFree figure in /proc/self/smaps_rollup");
+        constexpr qint64 kFileBytes = 64 << 20;
+        {
+            QFile out(path(QStringLiteral("big.txt")));
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray block;
+            for (int i = 0; block.size() < (1 << 20); ++i)
+                block += "line " + QByteArray::number(i) + QByteArray(50, '.') + '\n';
+            while (out.size() < kFileBytes)
+                QCOMPARE(out.write(block), block.size());
+        }
+        const std::uint64_t before = narrowby::test::processMemory()->heldKb();
+        FileSession file;
+        file.setWorkBudget(60s);
+        for (int load = 0; load < 4; ++load) {
+            bool read = false;
+            file.load(path(QStringLiteral("big.txt")), FileSession::LoadKind::Whole,
+                      [&](bool ok, const FileStamp&) { read = ok; });
+            QVERIFY(read);
+        }
+        const narrowby::test::ProcessMemory after = *narrowby::test::processMemory();
+        const std::uint64_t fileKb = static_cast<std::uint64_t>(kFileBytes) / 1024;
+        // The file's bytes, its index (8 bytes a line, about a ninth here) and some slack.
+        QVERIFY2(after.heldKb() - before < fileKb * 5 / 4,
+                 qPrintable(QStringLiteral("held %1 kB more for a file of %2 kB (resident %3 kB, "
+                                           "lazily freed %4 kB)")
+                                .arg(after.heldKb() - before)
+                                .arg(fileKb)
+                                .arg(after.residentKb)
+                                .arg(after.lazyFreeKb)));
+    }
+
+    // A poll reads the file again on any change of its stamp, also one within the second of the
+    // recorded time; the time is put back into that second after each change.
     void changedOnDisk_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("recorded");
+        QTest::addColumn<QString>("name");  // empty: no current file
+        QTest::addColumn<int>("change");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("no current file") << QString() << 0 << false;
-        QTest::newRow("same time") << "a.txt" << 1600000000 << false;
-        QTest::newRow("newer save") << "a.txt" << 1599999999 << true;
-        QTest::newRow("older copy put back") << "a.txt" << 1600000001 << true;
-        QTest::newRow("gone, recorded as gone") << "missing.txt" << 0 << false;
-        QTest::newRow("gone") << "missing.txt" << 1600000000 << true;
+        QTest::newRow("no current file") << QString() << int(Change::None) << false;
+        QTest::newRow("unchanged") << "a.txt" << int(Change::None) << false;
+        QTest::newRow("grown within the same second") << "a.txt" << int(Change::Grown) << true;
+        QTest::newRow("newer save") << "a.txt" << int(Change::Newer) << true;
+        QTest::newRow("older copy put back") << "a.txt" << int(Change::Older) << true;
+        QTest::newRow("another file of the same size and time put in its place")
+            << "a.txt" << int(Change::Replaced) << true;
+        QTest::newRow("gone") << "a.txt" << int(Change::Removed) << true;
+        QTest::newRow("gone, recorded as gone") << "missing.txt" << int(Change::None) << false;
     }
     void changedOnDisk() {
         QFETCH(QString, name);
-        QFETCH(int, recorded);
+        QFETCH(int, change);
         QFETCH(bool, changed);
-        QVERIFY(setModified(path(QStringLiteral("a.txt")), 1600000000));
-        FileSession file;
-        file.setPath(name.isEmpty() ? QString() : path(name));
-        file.recordFileTime(recorded);
-        QCOMPARE(file.changedOnDisk(), changed);
+        const QString file = path(QStringLiteral("a.txt"));
+        QVERIFY(setModified(file, kTime, 500000000));
+        FileSession session;
+        session.setPath(name.isEmpty() ? QString() : path(name));
+        session.recordFileStamp(
+            narrowby::probeFileStamp(QFile::encodeName(session.path()).toStdString()));
+        switch (Change(change)) {
+            case Change::None:
+                break;
+            case Change::Grown:
+                append(QStringLiteral("a.txt"), "three\n");
+                QVERIFY(setModified(file, kTime, 500000000));
+                break;
+            case Change::Newer:
+                QVERIFY(setModified(file, kTime + 1, 500000000));
+                break;
+            case Change::Older:
+                QVERIFY(setModified(file, kTime - 1, 500000000));
+                break;
+            case Change::Replaced:
+                write(QStringLiteral("c.txt"), "ONE\nTWO\n");
+                QVERIFY(setModified(path(QStringLiteral("c.txt")), kTime, 500000000));
+                QVERIFY(::rename(QFile::encodeName(path(QStringLiteral("c.txt"))).constData(),
+                                 QFile::encodeName(file).constData()) == 0);
+                break;
+            case Change::Removed:
+                QVERIFY(QFile::remove(file));
+                break;
+        }
+        QCOMPARE(session.changedOnDisk(), changed);
     }
 
   private:
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const QString& name) const {
+        return dir_.filePath(name);
+    }
     void write(const QString& name, const QByteArray& content) {
         QFile out(path(name));
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(out.write(content), content.size());
+    }
+    void append(const QString& name, const QByteArray& content) {
+        QFile out(path(name));
+        QVERIFY(out.open(QIODevice::Append));
         QCOMPARE(out.write(content), content.size());
     }
 

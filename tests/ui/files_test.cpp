@@ -127,24 +127,26 @@ class FilesTest : public QObject {
     }
 
     // The poll reloads at the first tick after a start-up load, then only when the file's time
-    // differs from the recorded one, whether newer or older; the keywords are kept.
+    // stamp differs from the recorded one, whether newer, older or grown within the same second;
+    // the keywords are kept.
     void pollReloadsOnAnyDifference_data() {
         QTest::addColumn<qint64>("shift");
         QTest::newRow("newer save") << qint64{100};
         QTest::newRow("older copy put back") << qint64{-100};
+        QTest::newRow("grown within the same second") << qint64{0};
     }
     void pollReloadsOnAnyDifference() {
         QFETCH(qint64, shift);
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        QCOMPARE(form_->fileSession().fileTime(), 0);
+        QCOMPARE(form_->fileSession().fileStamp(), narrowby::FileStamp{});
 
         form_->resultList->setFocus();
         form_->keywordBox->setText(QStringLiteral("pie"));  // live filtering is off: nothing runs
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
         form_->pollFile();
         QCOMPARE(rowTexts(form_.get()), QStringList{"apple pie"});
-        QCOMPARE(form_->fileSession().fileTime(), kTime);
+        QCOMPARE(form_->fileSession().fileStamp().seconds, kTime);
         QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
 
         form_->keywordBox->setText(QStringLiteral("banana"));
@@ -157,7 +159,7 @@ class FilesTest : public QObject {
         form_->pollFile();
         QCOMPARE(rowTexts(form_.get()), QStringList{"banana bread"});
         QCOMPARE(form_->keywordBox->text(), QStringLiteral("banana"));
-        QCOMPARE(form_->fileSession().fileTime(), kTime + shift);
+        QCOMPARE(form_->fileSession().fileStamp().seconds, kTime + shift);
         QCOMPARE(form_->openButton->toolTip(), kDataName);
     }
 
@@ -167,14 +169,14 @@ class FilesTest : public QObject {
         form_->keywordBox->setText(QStringLiteral("banana"));
         QVERIFY(showActive(form_.get()));
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{"banana"});
-        QTRY_COMPARE(form_->fileSession().fileTime(), kTime);
+        QTRY_COMPARE(form_->fileSession().fileStamp().seconds, kTime);
     }
 
     void deletedFileReportsOnceThenStaysSilent() {
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
         form_->pollFile();
-        QCOMPARE(form_->fileSession().fileTime(), kTime);
+        QCOMPARE(form_->fileSession().fileStamp().seconds, kTime);
         ModalAnswerer answerer(form_.get());
 
         QVERIFY(QFile::remove(dataPath_));
@@ -185,7 +187,7 @@ class FilesTest : public QObject {
         QCOMPARE(answerer.currentFileAtMessage, QStringList{QString()});
         QCOMPARE(form_->openButton->toolTip(), QString());
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
-        QCOMPARE(form_->fileSession().fileTime(), kTime);
+        QCOMPARE(form_->fileSession().fileStamp().seconds, kTime);
 
         form_->pollFile();
         form_->pollFile();
@@ -276,12 +278,12 @@ class FilesTest : public QObject {
             QCOMPARE(rowTexts(form_.get()), rows);
             QCOMPARE(form_->keywordBox->text(), QString());
             QCOMPARE(form_->focusWidget(), form_->keywordBox);
-            QCOMPARE(form_->fileSession().fileTime(), kTime + 7);
+            QCOMPARE(form_->fileSession().fileStamp().seconds, kTime + 7);
             QCOMPARE(form_->openButton->toolTip(), newPath);
         } else {
             QCOMPARE(rowTexts(form_.get()), rowsBefore);
             QCOMPARE(form_->keywordBox->text(), QStringLiteral("apple"));
-            QCOMPARE(form_->fileSession().fileTime(), 0);
+            QCOMPARE(form_->fileSession().fileStamp(), narrowby::FileStamp{});
             QCOMPARE(form_->openButton->toolTip(), kDataName);
         }
     }

@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QStringList>
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <latch>
 #include <stdexcept>
 #include <string>
@@ -132,20 +134,37 @@ class JobRunnerTest : public QObject {
         QVERIFY(got.empty());
     }
 
-    void whatTheWorkThrowsIsThrownOnTheOwnersThread() {
+    // A job whose work throws ends its road: its failed step runs, and then what it threw is
+    // thrown on the owner's thread, out of start() within the budget, else into the guard.
+    void whatTheWorkThrowsEndsTheRoadAndIsThrownOnTheOwnersThread_data() {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("within the budget") << false;
+        QTest::newRow("later") << true;
+    }
+    void whatTheWorkThrowsEndsTheRoadAndIsThrownOnTheOwnersThread() {
+        QFETCH(bool, later);
         QObject owner;
         JobRunner<int> runner(&owner);
-        bool done = false;
-        bool thrown = false;
+        QStringList heard;
+        runner.setGuard([&](const std::function<void()>& handOver) {
+            try {
+                handOver();
+            } catch (const std::runtime_error& failure) {
+                heard << QStringLiteral("guard: %1").arg(failure.what());
+            }
+        });
         try {
             runner.start(
                 [](const std::atomic<bool>&) -> int { throw std::runtime_error("no memory"); },
-                [&](int) { done = true; }, kInPlace);
-        } catch (const std::runtime_error&) {
-            thrown = true;
+                [&](int) { heard << QStringLiteral("done"); }, later ? 0ms : kInPlace,
+                [&] { heard << QStringLiteral("failed"); });
+        } catch (const std::runtime_error& failure) {
+            heard << QStringLiteral("start: %1").arg(failure.what());
         }
-        QVERIFY(thrown);
-        QVERIFY(!done);
+        const QString caught =
+            later ? QStringLiteral("guard: no memory") : QStringLiteral("start: no memory");
+        QTRY_COMPARE(heard, (QStringList{QStringLiteral("failed"), caught}));
+        QVERIFY(!runner.running());
     }
 
     // Going away stops every worker, superseded ones too, and waits for them.

@@ -144,8 +144,10 @@ class ReadingTest : public QObject {
                  !checked.contains("codePageAutoAction"));
         const QStringList tip = form->statusPanel->toolTip().split(u'\n');
         QCOMPARE(tip.first(), form->statusPanel->text());
-        QCOMPARE(tip.value(1), statusNote);
-        QCOMPARE(tip.size(), statusNote.isEmpty() ? 1 : 2);
+        // Beside the note of the code page the lines were read in, the note of a chosen one.
+        const QStringList choiceNotes = tip.filter(QStringLiteral("文字コード指定"));
+        QCOMPARE(choiceNotes.value(0), statusNote);
+        QCOMPARE(choiceNotes.size(), statusNote.isEmpty() ? 0 : 1);
         QCOMPARE(search(form.get(), kTerm), matches);
     }
 
@@ -176,7 +178,7 @@ class ReadingTest : public QObject {
         QCOMPARE(form->fileSession().codePageChoice(), narrowby::CodePageChoice());
         QCOMPARE(checkedItems(form.get()), QStringList{"codePageAutoAction"});
         QCOMPARE(form->codePageAutoAction->text(), QStringLiteral("自動判別（Shift_JIS）"));
-        QCOMPARE(form->statusPanel->toolTip(), form->statusPanel->text());
+        QCOMPARE(form->statusPanel->toolTip(), statusTipHead(form.get()));
         QCOMPARE(answerer.texts(), QStringList());
     }
 
@@ -252,6 +254,29 @@ class ReadingTest : public QObject {
         QCOMPARE(form->foldKanaAction->isChecked(), kana);
         QCOMPARE(form->searchSession().folds(), (narrowby::FoldOptions{width, kana}));
         QCOMPARE(answerer.texts(), QStringList());
+    }
+
+    // The status panel's tip names, below the status line, the code page the lines were read in
+    // and how many lines hold bytes invalid in it.
+    void statusTipNamesTheCodePage_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("choice");  // -1: automatic, else a CodePageId
+        QTest::addColumn<QString>("note");
+        QTest::newRow("Shift_JIS, detected") << "sjis.txt" << -1 << "Shift_JIS";
+        QTest::newRow("EUC-JP, detected") << "euc.txt" << -1 << "EUC-JP";
+        QTest::newRow("UTF-16") << "utf16.txt" << -1 << "UTF-16";
+        QTest::newRow("EUC-JP read as UTF-8")
+            << "euc.txt" << int(narrowby::CodePageId::Utf8) << "UTF-8 · 1 行に不正なバイト";
+    }
+    void statusTipNamesTheCodePage() {
+        QFETCH(QString, file);
+        QFETCH(int, choice);
+        QFETCH(QString, note);
+        auto form = scratch_->start({file});
+        if (choice >= 0)
+            form->chooseCodePage(narrowby::CodePageId(choice));
+        QCOMPARE(form->statusPanel->toolTip().section(u'\n', 0, 1),
+                 form->statusPanel->text() + '\n' + note);
     }
 
   private:

@@ -115,7 +115,7 @@ class SearchCommandsTest : public QObject {
             QCOMPARE(form_->statusPanel->text(), status(1, static_cast<int>(rows.size()), 6));
             QCOMPARE(form_->listHint, rows.first());
         }
-        QCOMPARE(form_->statusPanel->toolTip(), form_->statusPanel->text());
+        QCOMPARE(statusTipLine(form_.get()), form_->statusPanel->text());
     }
 
     void keypadEnterRunsTheFilter() {
@@ -328,7 +328,7 @@ class SearchCommandsTest : public QObject {
         form_->resultList->setFocus();
         clickRow(form_.get(), 2);
         QCOMPARE(form_->statusPanel->text(), status(3, 6, 6));
-        QCOMPARE(form_->statusPanel->toolTip(), status(3, 6, 6));
+        QCOMPARE(statusTipLine(form_.get()), status(3, 6, 6));
         QCOMPARE(form_->listHint, QStringLiteral("cherry APPLE tart"));
 
         QTest::keyClick(form_->resultList, Qt::Key_Down);

@@ -127,12 +127,13 @@ class SearchItemsTest : public QObject {
         search(form.get(), keywords);
         const QString status = form->statusPanel->text();
         if (note.isEmpty()) {
-            QCOMPARE(form->statusPanel->toolTip(), status);
+            QCOMPARE(form->statusPanel->toolTip(), statusTipHead(form.get()));
             QVERIFY(!form->searchSession().counts().has_value());
             return;
         }
         QVERIFY(status.endsWith(QStringLiteral(" ■検索限界（最大5）■")));
-        QTRY_COMPARE(form->statusPanel->toolTip(), status + QLatin1Char('\n') + note);
+        QTRY_COMPARE(form->statusPanel->toolTip(),
+                     statusTipHead(form.get()) + QLatin1Char('\n') + note);
         QCOMPARE(form->statusPanel->text(), status);
     }
 
@@ -145,7 +146,7 @@ class SearchItemsTest : public QObject {
         search(form.get(), QStringLiteral("error"));
         search(form.get(), QStringLiteral("zebra"));
         QTest::qWait(200);
-        QCOMPARE(form->statusPanel->toolTip(), form->statusPanel->text());
+        QCOMPARE(form->statusPanel->toolTip(), statusTipHead(form.get()));
     }
 
     // The show-all item lists every matching line of the current search, once.
@@ -162,7 +163,7 @@ class SearchItemsTest : public QObject {
         QCOMPARE(rowTexts(form.get()).size(), 60);
         QCOMPARE(form->statusPanel->text(),
                  QStringLiteral(" 検索数 ( 1 / 60 )  全データ数 ( 100 )"));
-        QCOMPARE(form->statusPanel->toolTip(), form->statusPanel->text());
+        QCOMPARE(form->statusPanel->toolTip(), statusTipHead(form.get()));
         QCOMPARE(search(form.get(), QStringLiteral("error")).size(), 5);
     }
 

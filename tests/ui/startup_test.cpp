@@ -167,7 +167,7 @@ class StartupTest : public QObject {
         QCOMPARE(form->openButton->toolTip(), QString());
         QCOMPARE(form->resultList->model()->rowCount(), 0);
         QCOMPARE(form->statusPanel->text(), QStringLiteral(" (読込ボタンでテキストデータを入力)"));
-        QCOMPARE(form->fileSession().fileTime(), 0);
+        QCOMPARE(form->fileSession().fileStamp(), narrowby::FileStamp{});
     }
 
     void startupFile_data() {
@@ -247,7 +247,7 @@ class StartupTest : public QObject {
         QCOMPARE(form->openButton->toolTip(), current);
         QCOMPARE(form->startFileFromCommandLine, tag);
         QCOMPARE(rowTexts(form.get()), rows);
-        QCOMPARE(form->fileSession().fileTime(), 0);
+        QCOMPARE(form->fileSession().fileStamp(), narrowby::FileStamp{});
         QCOMPARE(form->filterButton->toolTip(),
                  QStringLiteral("最大") + QString::number(form->searchSession().resultLimit()) +
                      QStringLiteral("件表示"));
@@ -260,7 +260,7 @@ class StartupTest : public QObject {
             QVERIFY(form->resultList->selectionModel()->selectedIndexes().isEmpty());
             QVERIFY(form->statusPanel->text().startsWith(
                 QStringLiteral(" 検索数 ( 1 / %1 )  全データ数 ( ").arg(rows.size())));
-            QCOMPARE(form->statusPanel->toolTip(), form->statusPanel->text());
+            QCOMPARE(statusTipLine(form.get()), form->statusPanel->text());
         }
     }
 

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <memory>
 
+#include "ui/code_page_note_text.h"
 #include "ui/main_window.h"
 #include "ui/result_list_model.h"
 
@@ -154,6 +156,19 @@ inline QString tipPlainText(const QString& tip) {
         text = text.mid(1, text.size() - 2);
     }
     return text;
+}
+
+// The status panel's tip as far as it repeats the status line (a note of the code page follows).
+inline QString statusTipLine(MainWindow* form) {
+    return form->statusPanel->toolTip().section(QLatin1Char('\n'), 0, 0);
+}
+
+// The status panel's tip as far as a search's notes leave it: the status line, then the code
+// page the lines were read in.
+inline QString statusTipHead(MainWindow* form) {
+    const auto note = form->fileSession().lines().codePageNote();
+    return form->statusPanel->text() +
+           (note ? QLatin1Char('\n') + narrowby::ui::codePageNoteText(*note) : QString());
 }
 
 inline QStringList rowTexts(MainWindow* form) {
