@@ -10,6 +10,7 @@
 
 #include "core/byte_scan.h"
 #include "core/fold_scan.h"
+#include "core/reading_scan.h"
 #include "core/text_codec.h"
 
 namespace narrowby {
@@ -20,8 +21,13 @@ namespace {
 class LineMatcher {
   public:
     LineMatcher(const std::vector<std::string>& terms, MatchMode mode, const CodePage& codePage,
-                const TextFold* fold)
-        : terms_(terms), mode_(mode), codePage_(codePage), fold_(fold) {}
+                const TextFold* fold, const ReadingSets* readings = nullptr)
+        : terms_(terms), mode_(mode), codePage_(codePage), fold_(fold), readings_(readings) {
+        for (std::size_t i = 0; readings_ != nullptr && i < readings_->size(); ++i) {
+            if ((*readings_)[i])
+                scratch_.fit((*readings_)[i]->matcher());
+        }
+    }
 
     // `known` is a term already found in the line (or terms.size() for none).
     bool qualifies(std::string_view line, std::size_t known) {
@@ -38,7 +44,12 @@ class LineMatcher {
         for (std::size_t i = 0; i < terms_.size(); ++i) {
             if (i == known)
                 continue;
-            const bool found = codePage_.findAligned(lowered_, terms_[i]) != std::string_view::npos;
+            const ReadingSet* set =
+                readings_ != nullptr && i < readings_->size() ? (*readings_)[i].get() : nullptr;
+            const bool found =
+                set != nullptr
+                    ? set->occursIn(lowered_, codePage_, scratch_, starts_)
+                    : codePage_.findAligned(lowered_, terms_[i]) != std::string_view::npos;
             if (found && mode_ == MatchMode::Any)
                 return true;
             if (!found && mode_ == MatchMode::All)
@@ -51,8 +62,11 @@ class LineMatcher {
     const std::vector<std::string>& terms_;
     MatchMode mode_;
     const CodePage& codePage_;
-    const TextFold* fold_;  // null: lower-casing alone
+    const TextFold* fold_;         // null: lower-casing alone
+    const ReadingSets* readings_;  // null: no term has readings
     std::string lowered_;
+    LiteralMatcher::Scratch scratch_;
+    std::vector<std::uint8_t> starts_;
 };
 
 // Whether the lower-cased line holds `term` at byte `pos`, where `pos` has been checked to start
@@ -147,6 +161,9 @@ struct Scan {
     const std::vector<CandidateFinder>& foldedFinders;
     const std::atomic<bool>* stop;    // the caller's: give up as soon as possible
     const std::atomic<bool>* enough;  // the earlier share's: its lines fill the limit
+    // With readings: each term's, and the matcher of the literals that lead to candidate lines.
+    const ReadingSets* readingSets;
+    const LiteralMatcher* readingCandidates;
     // The store's bytes and line starts, looked up once.
     const char* base = store.content().data();
     const std::uint64_t* starts = store.lineStarts();
@@ -159,6 +176,8 @@ struct Scan {
     // the scan then looks at blocks of 64 places, each with every finder's candidates in it, and
     // checks them in order, going on in the same block after a listed line.
     bool run(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
+        if (readingCandidates != nullptr)
+            return runReadings(first, last, listed);
         if (fold != nullptr)
             return runFolded(first, last, listed);
         const CodePage& codePage = store.codePage();
@@ -260,6 +279,50 @@ struct Scan {
             if (!takeLine(matcher, line, store.line(line), terms.size(), last, listed, from))
                 return true;
         }
+    }
+
+    // The scan with readings: each line a candidate literal lands on is checked whole. The
+    // content is passed to the matcher in stretches, so a stop is heard between them.
+    bool runReadings(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
+        constexpr std::uint64_t kStretch = 16u << 20;
+        LineMatcher matcher(terms, mode, store.codePage(), fold, readingSets);
+        LiteralMatcher::Scratch scratch;
+        scratch.fit(*readingCandidates);
+        const std::uint64_t end = store.lineOffset(last);
+        std::uint64_t from = starts[first];  // candidates before it are passed over
+        LineIndex line = first;
+        bool done = false;
+        std::uint32_t hits = 0;
+        while (!done && from < end) {
+            if (raised(stop) || raised(enough))
+                return false;
+            const LineIndex stretchEnd =
+                std::min<LineIndex>(last, store.lineAt(std::min(end - 1, from + kStretch)) + 1);
+            const std::uint64_t stretchStart = from;
+            const std::string_view stretch(base + from,
+                                           store.lineOffset(stretchEnd) - stretchStart);
+            bool stopped = false;
+            readingCandidates->scan(stretch, scratch, [&](std::size_t begin, std::size_t) {
+                const std::uint64_t at = stretchStart + begin;
+                if (at < from)
+                    return true;
+                if ((++hits & 1023) == 0 && (raised(stop) || raised(enough))) {
+                    stopped = true;
+                    return false;
+                }
+                line = lineOf(at, line);
+                const char* next = nullptr;
+                done = !takeLine(matcher, line, store.line(line), terms.size(), last, listed, next);
+                if (!done)
+                    from = static_cast<std::uint64_t>(next - base);
+                return !done;
+            });
+            if (stopped)
+                return false;
+            if (!done)
+                from = std::max(from, store.lineOffset(stretchEnd));
+        }
+        return true;
     }
 
     // Lists `line` when it holds the terms (`known`: one found already, or terms.size()), and
@@ -371,15 +434,19 @@ std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePag
 }
 
 FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
-                       std::int32_t maxView, FoldOptions fold, const std::atomic<bool>* stop) {
+                       std::int32_t maxView, FoldOptions fold, const std::atomic<bool>* stop,
+                       TermReadings readings) {
     FilterResult result;
     const CodePage& codePage = store.codePage();
     result.terms = std::move(terms);
+    result.readings = std::move(readings);
     const LineIndex lineCount = store.lineCount();
     if (lineCount == 0)
         return result;
     const TextFold* textFold = activeFold(codePage, fold);
-    LineMatcher matcher(result.terms, mode, codePage, textFold);
+    const bool withReadings = hasReadings(result.readings);
+    const ReadingSets readingSets = withReadings ? makeReadingSets(result.readings) : ReadingSets{};
+    LineMatcher matcher(result.terms, mode, codePage, textFold, &readingSets);
 
     // A limit of 0 or less ends the scan after the first line.
     if (maxView <= 0) {
@@ -403,7 +470,12 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     std::vector<CandidateFinder> finders;
     std::vector<std::size_t> finderTerm;
     std::vector<CandidateFinder> foldedFinders;
-    if (textFold != nullptr) {
+    std::unique_ptr<LiteralMatcher> candidateMatcher;
+    if (withReadings) {
+        candidateMatcher = std::make_unique<LiteralMatcher>(
+            readingCandidates(result.terms, result.readings, mode == MatchMode::All,
+                              textFold != nullptr ? *textFold : TextFold::get(codePage, {})));
+    } else if (textFold != nullptr) {
         foldedFinders = foldedCandidateFinders(result.terms, mode == MatchMode::All, *textFold,
                                                store.content(), counts);
     } else {
@@ -422,8 +494,9 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
         finders = {finders[rarest]};
         finderTerm = {rarest};
     }
-    const Scan scan{store, result.terms, finders,       finderTerm, mode,
-                    limit, textFold,     foldedFinders, stop,       nullptr};
+    const Scan scan{store, result.terms, finders,      finderTerm,
+                    mode,  limit,        textFold,     foldedFinders,
+                    stop,  nullptr,      &readingSets, candidateMatcher.get()};
 
     // Two shares of the lines, the later one on a second thread; the later share's lines are
     // wanted only while the earlier one has not reached the limit.
@@ -441,8 +514,9 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     std::vector<LineIndex> later;
     bool laterComplete = true;
     std::thread worker([&] {
-        const Scan laterScan{store, result.terms, finders,       finderTerm, mode,
-                             limit, textFold,     foldedFinders, stop,       &earlierFull};
+        const Scan laterScan{store, result.terms, finders,      finderTerm,
+                             mode,  limit,        textFold,     foldedFinders,
+                             stop,  &earlierFull, &readingSets, candidateMatcher.get()};
         later.reserve(std::min<std::uint64_t>(limit, lineCount - middle));
         laterComplete = laterScan.run(middle, lineCount, later);
     });

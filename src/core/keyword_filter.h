@@ -40,8 +40,14 @@ std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePag
 std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage,
                                        FoldOptions fold = {});
 
+// Readings of terms (romaji terms, romaji_dictionary.h): readings[i], when not empty, are the
+// texts term i matches, in the terms' search form; a term then matches where any of them stands
+// (reading_scan.h). An empty list, or one shorter than the terms, gives the rest no readings.
+using TermReadings = std::vector<std::vector<std::string>>;
+
 struct FilterResult {
     std::vector<std::string> terms;  // the terms searched for
+    TermReadings readings;           // their readings, as given
     std::vector<LineIndex> lines;    // listed lines, in file order
     bool complete = true;            // false: stopped on request; `lines` is then a part
 };
@@ -50,9 +56,9 @@ struct FilterResult {
 // (with the same `fold`). With folds each line is compared in search form: folded, then
 // lower-cased. A big store is scanned by two threads, each over one half of its lines; the result
 // is the same as one thread's. Raising `stop` (from any thread) ends the run soon with
-// `complete` false.
+// `complete` false. With `readings`, the terms that have them match by their readings.
 FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
                        std::int32_t maxView, FoldOptions fold = {},
-                       const std::atomic<bool>* stop = nullptr);
+                       const std::atomic<bool>* stop = nullptr, TermReadings readings = {});
 
 }  // namespace narrowby

@@ -183,17 +183,24 @@ inline std::string referenceSearchForm(std::string_view text, const CodePage& cp
 // The filter as a plain scan over already parsed terms: every line is put in search form
 // (lower-cased, and folded when folds are on) and every term looked for in it on character
 // boundaries; the scan stops once as many lines are listed as the limit allows, and a limit of 0
-// or less still examines the first line.
+// or less still examines the first line. A term with readings is found where the term or any of
+// its readings is.
 inline std::vector<LineIndex> referenceFilter(const LineStore& store,
                                               const std::vector<std::string>& terms, MatchMode mode,
-                                              std::int32_t maxView, FoldOptions fold = {}) {
+                                              std::int32_t maxView, FoldOptions fold = {},
+                                              const TermReadings& readings = {}) {
     const CodePage& cp = store.codePage();
     std::vector<LineIndex> listed;
     for (LineIndex i = 0; i < store.lineCount(); ++i) {
         const std::string lowered = referenceSearchForm(store.line(i), cp, fold);
         std::size_t hits = 0;
-        for (const std::string& term : terms) {
-            if (referenceFindAligned(lowered, term, cp.id()) != std::string_view::npos)
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            std::vector<std::string> alternatives{terms[t]};
+            if (t < readings.size())
+                alternatives.insert(alternatives.end(), readings[t].begin(), readings[t].end());
+            if (std::any_of(alternatives.begin(), alternatives.end(), [&](const std::string& a) {
+                    return referenceFindAligned(lowered, a, cp.id()) != std::string_view::npos;
+                }))
                 ++hits;
         }
         if (hits >= terms.size() || (mode == MatchMode::Any && hits >= 1))
@@ -208,27 +215,34 @@ inline std::vector<LineIndex> referenceFilter(const LineStore& store,
 // found at each character start by comparison, becomes a span of the line's bytes (only those
 // starting before `byteLimit`); those of one term are joined where they overlap or touch; then,
 // taking the spans by start (then term index), each paints the bytes not painted yet, and every
-// run of bytes painted by one term is one span.
+// run of bytes painted by one term is one span. A term with readings occurs wherever the term or
+// one of its readings does.
 inline std::vector<MatchSpan> referenceSpans(std::string_view line,
                                              const std::vector<std::string>& terms,
                                              const CodePage& cp, FoldOptions fold = {},
-                                             std::size_t byteLimit = kNoByteLimit) {
+                                             std::size_t byteLimit = kNoByteLimit,
+                                             const TermReadings& readings = {}) {
     std::vector<std::size_t> origin;
     const std::string form = referenceSearchForm(line, cp, fold, &origin);
     std::vector<std::uint8_t> starts;
     cp.characterStarts(form, starts);
     std::vector<MatchSpan> all;
     for (std::size_t t = 0; t < terms.size(); ++t) {
-        const std::string& term = terms[t];
+        std::vector<std::string> alternatives{terms[t]};
+        if (t < readings.size())
+            alternatives.insert(alternatives.end(), readings[t].begin(), readings[t].end());
         std::vector<MatchSpan> ofTerm;
-        for (std::size_t p = 0; !term.empty() && p + term.size() <= form.size(); ++p) {
-            if (!starts[p] || form.compare(p, term.size(), term) != 0 || origin[p] >= byteLimit)
-                continue;
-            const MatchSpan span{origin[p], origin[p + term.size()], t};
-            if (!ofTerm.empty() && span.begin <= ofTerm.back().end)
-                ofTerm.back().end = std::max(ofTerm.back().end, span.end);
-            else
-                ofTerm.push_back(span);
+        for (std::size_t p = 0; p < form.size(); ++p) {
+            for (const std::string& term : alternatives) {
+                if (term.empty() || p + term.size() > form.size() || !starts[p] ||
+                    form.compare(p, term.size(), term) != 0 || origin[p] >= byteLimit)
+                    continue;
+                const MatchSpan span{origin[p], origin[p + term.size()], t};
+                if (!ofTerm.empty() && span.begin <= ofTerm.back().end)
+                    ofTerm.back().end = std::max(ofTerm.back().end, span.end);
+                else
+                    ofTerm.push_back(span);
+            }
         }
         all.insert(all.end(), ofTerm.begin(), ofTerm.end());
     }
