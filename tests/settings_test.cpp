@@ -59,6 +59,7 @@ void expectRecord(const SettingsRecord& record, const SettingsRecord& expected) 
     EXPECT_EQ(record.codePage, expected.codePage);
     EXPECT_EQ(record.foldWidth, expected.foldWidth);
     EXPECT_EQ(record.foldKana, expected.foldKana);
+    EXPECT_EQ(record.romaji, expected.romaji);
     EXPECT_EQ(messageTexts(record), messageTexts(expected));
 }
 
@@ -78,6 +79,7 @@ void expectDefaults(const SettingsRecord& record, bool stayOnTop) {
                           .codePage = kAutomaticCodePage,
                           .foldWidth = false,
                           .foldKana = false,
+                          .romaji = false,
                           .messages = {}});
 }
 
@@ -387,7 +389,7 @@ TEST(FlagKeyTest, OnlyTheTextOneTurnsAFlagOn) {
     }
 }
 
-// The fold switches go by the number rule: 0 is off, 1 is on, anything else is reported and off.
+// The switches go by the number rule: 0 is off, 1 is on, anything else is reported and off.
 TEST(FoldKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
     struct Case {
         std::string value;  // as it stands after "="
@@ -402,7 +404,7 @@ TEST(FoldKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
         {"11", false, true},  {"", false, true},      {"yes", false, true},
         {"1 x", false, true}, {"１", false, true},    {"$FFFFFFFF", false, true},
     };
-    const std::string_view names[] = {"FOLDWIDTH", "FOLDKANA"};
+    const std::string_view names[] = {"FOLDWIDTH", "FOLDKANA", "ROMAJI"};
     for (const std::string_view name : names) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name) + "=" + c.value);
@@ -410,6 +412,7 @@ TEST(FoldKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
                 interpret("[NRBY]\n" + std::string(name) + "=" + c.value + "\n");
             EXPECT_EQ(record.foldWidth, name == "FOLDWIDTH" && c.on);
             EXPECT_EQ(record.foldKana, name == "FOLDKANA" && c.on);
+            EXPECT_EQ(record.romaji, name == "ROMAJI" && c.on);
             const std::vector<std::string> expected =
                 c.message ? std::vector<std::string>{std::string(name) + kIsBad}
                           : std::vector<std::string>{};
@@ -433,6 +436,15 @@ TEST(MessagesTest, FoldKeysComeLast) {
     EXPECT_EQ(record.messages[4].key, SettingKey::FoldKana);
     EXPECT_EQ(settingKeyName(SettingKey::FoldWidth), "FOLDWIDTH");
     EXPECT_EQ(settingKeyName(SettingKey::FoldKana), "FOLDKANA");
+}
+
+TEST(MessagesTest, RomajiComesAfterTheFolds) {
+    const SettingsRecord record = interpret("[NRBY]\nROMAJI=2\nFOLDKANA=x\n");
+    EXPECT_EQ(messageTexts(record),
+              (std::vector<std::string>{"FOLDKANA" + kIsBad, "ROMAJI" + kIsBad}));
+    ASSERT_EQ(record.messages.size(), 2u);
+    EXPECT_EQ(record.messages[1].key, SettingKey::Romaji);
+    EXPECT_EQ(settingKeyName(SettingKey::Romaji), "ROMAJI");
 }
 
 TEST(MessagesTest, ComeInKeyOrderWhateverTheFileOrder) {

@@ -127,6 +127,8 @@ std::string_view settingKeyName(SettingKey key) {
             return "FOLDWIDTH";
         case SettingKey::FoldKana:
             return "FOLDKANA";
+        case SettingKey::Romaji:
+            return "ROMAJI";
     }
     return {};
 }
@@ -209,6 +211,7 @@ SettingsRecord interpretSettings(const IniFile& file, const std::string& working
     readCodePage(file, record);
     record.foldWidth = readSwitch(file, SettingKey::FoldWidth, record);
     record.foldKana = readSwitch(file, SettingKey::FoldKana, record);
+    record.romaji = readSwitch(file, SettingKey::Romaji, record);
     return record;
 }
 

@@ -1,4 +1,4 @@
-// The settings file beside the executable: its place, its twelve keys and what they mean.
+// The settings file beside the executable: its place, its keys and what they mean.
 //
 // The file is read once, key by key in a fixed order, and never written. A missing file, section
 // or key gives the key's default text. Each number key whose text fails the number rule gives one
@@ -31,6 +31,7 @@ enum class SettingKey {
     CodePage,        // CODEPAGE
     FoldWidth,       // FOLDWIDTH
     FoldKana,        // FOLDKANA
+    Romaji,          // ROMAJI
 };
 
 // Input-method mode of the keyword box when it receives the focus.
@@ -56,6 +57,7 @@ struct SettingsRecord {
     CodePageChoice codePage = kAutomaticCodePage;
     bool foldWidth = false;                 // FOLDWIDTH 1: search folds widths
     bool foldKana = false;                  // FOLDKANA 1: search folds hiragana to katakana
+    bool romaji = false;                    // ROMAJI 1: romaji terms match their readings
     std::vector<SettingsMessage> messages;  // in key order
 };
 
@@ -69,7 +71,7 @@ SettingsRecord readSettings(const std::string& executablePath, const std::string
 
 class IniFile;
 
-// The record that the twelve keys of section NRBY of `file` give, read in key order.
+// The record that the keys of section NRBY of `file` give, read in key order.
 SettingsRecord interpretSettings(const IniFile& file, const std::string& workingDir);
 
 // The key as it is spelt in the file ("STARTREADTXT", "IMEMODE", ...).
