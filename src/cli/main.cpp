@@ -1,8 +1,8 @@
 // narrowby-filter: the window's load and keyword filter, for scripts and measurements.
 //
 //   narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
-//                   [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]
-//                   [--status] [--stats] KEYWORDS FILE
+//                   [--fold-width] [--fold-kana] [--romaji] [--color auto|always|never]
+//                   [--decode] [--status] [--stats] KEYWORDS FILE
 //   narrowby-filter --version | --help
 //
 // Prints every listed line exactly as stored (a UTF-16 file is stored as UTF-8), or with
@@ -10,12 +10,16 @@
 // UTF-8 either way. With colour (always, or auto when stdout is a terminal) each match span is
 // wrapped in an SGR colour and a reset; removing those sequences gives the line as it would be
 // printed without them. Exit status: 0 with or without hits, 2 for bad usage, a bad limit or a
-// file that cannot be loaded.
+// file that cannot be loaded. With --romaji and no romaji dictionary, a message on stderr and the
+// search as without the option. The dictionary is read from NARROWBY_ROMAJI_DICTIONARY when that
+// is set (tests point it at a missing file), else from the system's.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +28,7 @@
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
 #include "core/match_spans.h"
+#include "core/romaji_dictionary.h"
 #include "core/status_line.h"
 #include "core/text_codec.h"
 #include "settings/settings.h"
@@ -32,8 +37,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
-    "                       [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]\n"
-    "                       [--status] [--stats] KEYWORDS FILE\n"
+    "                       [--fold-width] [--fold-kana] [--romaji] [--color auto|always|never]\n"
+    "                       [--decode] [--status] [--stats] KEYWORDS FILE\n"
     "       narrowby-filter --version\n"
     "       narrowby-filter --help\n";
 
@@ -49,6 +54,8 @@ constexpr const char* kOptionHelp =
     "  --fold-width      match full-width Latin letters and digits with ASCII and\n"
     "                    half-width katakana with full-width ones\n"
     "  --fold-kana       match hiragana with katakana\n"
+    "  --romaji          match keywords typed in romaji with their Japanese readings\n"
+    "                    (kana, kanji and full-width letters)\n"
     "  --color WHEN      paint each match (default auto: when stdout is a terminal)\n"
     "  --decode          convert the printed lines from the file's code page to UTF-8\n"
     "  --status          print the window's status line after the lines\n"
@@ -72,6 +79,7 @@ struct Options {
     narrowby::CodePageChoice codePage = narrowby::kAutomaticCodePage;
     bool decode = false;
     narrowby::FoldOptions fold;
+    bool romaji = false;
     ColorChoice color = ColorChoice::Auto;
     bool status = false;
     bool stats = false;
@@ -124,6 +132,8 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             options.fold.width = true;
         } else if (arg == "--fold-kana") {
             options.fold.kana = true;
+        } else if (arg == "--romaji") {
+            options.romaji = true;
         } else if ((arg == "--color" && hasValue) || arg.substr(0, 8) == "--color=") {
             const auto choice = colorChoice(arg == "--color" ? argv[++i] : arg.substr(8));
             if (!choice)
@@ -184,17 +194,32 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::unique_ptr<narrowby::RomajiDictionary> dictionary;
+    if (options->romaji) {
+        const char* chosen = std::getenv("NARROWBY_ROMAJI_DICTIONARY");
+        dictionary = narrowby::RomajiDictionary::open(
+            chosen != nullptr ? chosen : narrowby::kRomajiDictionaryPath);
+        if (!dictionary)
+            std::fputs("ローマ字辞書が見つかりません\n", stderr);
+    }
+
     const auto filterStart = std::chrono::steady_clock::now();
-    const narrowby::FilterResult result = narrowby::runFilter(
-        store, narrowby::termsFromTypedText(keywords, store.codePage(), options->fold),
-        options->mode, *maxView, options->fold);
+    std::vector<std::string> terms =
+        narrowby::termsFromTypedText(keywords, store.codePage(), options->fold);
+    narrowby::TermReadings readings;
+    if (dictionary)
+        readings = dictionary->readings(terms, store.codePage(), options->fold);
+    const narrowby::FilterResult result =
+        narrowby::runFilter(store, std::move(terms), options->mode, *maxView, options->fold,
+                            nullptr, std::move(readings));
     const double filterMs = millisecondsSince(filterStart);
 
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     const bool color = options->color == ColorChoice::Always ||
                        (options->color == ColorChoice::Auto && ::isatty(STDOUT_FILENO) == 1);
-    narrowby::MatchSpanFinder spanFinder(result.terms, store.codePage(), options->fold);
+    narrowby::MatchSpanFinder spanFinder(result.terms, store.codePage(), options->fold,
+                                         result.readings);
     std::vector<narrowby::MatchSpan> spans;
     std::string decoded;
     // Spans never cut a character, so each piece decodes on its own.
