@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     const bool color = options->color == ColorChoice::Always ||
                        (options->color == ColorChoice::Auto && ::isatty(STDOUT_FILENO) == 1);
     narrowby::MatchSpanFinder spanFinder(result.terms, store.codePage(), options->fold,
-                                         result.readings);
+                                         result.readingSets);
     std::vector<narrowby::MatchSpan> spans;
     std::string decoded;
     // Spans never cut a character, so each piece decodes on its own.

@@ -439,13 +439,15 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     FilterResult result;
     const CodePage& codePage = store.codePage();
     result.terms = std::move(terms);
-    result.readings = std::move(readings);
     const LineIndex lineCount = store.lineCount();
     if (lineCount == 0)
         return result;
     const TextFold* textFold = activeFold(codePage, fold);
-    const bool withReadings = hasReadings(result.readings);
-    const ReadingSets readingSets = withReadings ? makeReadingSets(result.readings) : ReadingSets{};
+    const bool withReadings = hasReadings(readings);
+    if (withReadings)
+        result.readingSets = std::make_shared<const ReadingSets>(makeReadingSets(readings));
+    const ReadingSets noReadings;
+    const ReadingSets& readingSets = withReadings ? *result.readingSets : noReadings;
     LineMatcher matcher(result.terms, mode, codePage, textFold, &readingSets);
 
     // A limit of 0 or less ends the scan after the first line.
@@ -473,7 +475,7 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     std::unique_ptr<LiteralMatcher> candidateMatcher;
     if (withReadings) {
         candidateMatcher = std::make_unique<LiteralMatcher>(
-            readingCandidates(result.terms, result.readings, mode == MatchMode::All,
+            readingCandidates(result.terms, readings, mode == MatchMode::All,
                               textFold != nullptr ? *textFold : TextFold::get(codePage, {})));
     } else if (textFold != nullptr) {
         foldedFinders = foldedCandidateFinders(result.terms, mode == MatchMode::All, *textFold,

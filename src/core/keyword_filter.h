@@ -13,12 +13,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/code_page.h"
 #include "core/line_store.h"
+#include "core/reading_scan.h"
 #include "core/text_fold.h"
 
 namespace narrowby {
@@ -40,16 +42,12 @@ std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePag
 std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage,
                                        FoldOptions fold = {});
 
-// Readings of terms (romaji terms, romaji_dictionary.h): readings[i], when not empty, are the
-// texts term i matches, in the terms' search form; a term then matches where any of them stands
-// (reading_scan.h). An empty list, or one shorter than the terms, gives the rest no readings.
-using TermReadings = std::vector<std::vector<std::string>>;
-
 struct FilterResult {
     std::vector<std::string> terms;  // the terms searched for
-    TermReadings readings;           // their readings, as given
-    std::vector<LineIndex> lines;    // listed lines, in file order
-    bool complete = true;            // false: stopped on request; `lines` is then a part
+    // The terms' readings, ready to be looked for (match_spans.h); null without readings.
+    std::shared_ptr<const ReadingSets> readingSets;
+    std::vector<LineIndex> lines;  // listed lines, in file order
+    bool complete = true;          // false: stopped on request; `lines` is then a part
 };
 
 // `terms` are lower-cased terms in the store's code page, as the two functions above give them

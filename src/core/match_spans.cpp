@@ -6,15 +6,15 @@
 namespace narrowby {
 
 MatchSpanFinder::MatchSpanFinder(std::vector<std::string> terms, const CodePage& codePage,
-                                 FoldOptions fold, const TermReadings& readings)
+                                 FoldOptions fold, std::shared_ptr<const ReadingSets> readings)
     : terms_(std::move(terms)),
       codePage_(codePage),
       fold_(TextFold::get(codePage, fold)),
-      readings_(makeReadingSets(readings)) {
+      readings_(std::move(readings)) {
     for (const std::string& term : terms_)
         longestTerm_ = std::max(longestTerm_, term.size());
-    for (const auto& set : readings_) {
-        if (set) {
+    for (std::size_t t = 0; readings_ != nullptr && t < readings_->size(); ++t) {
+        if (const ReadingSet* set = (*readings_)[t].get()) {
             scratch_.fit(set->matcher());
             longestTerm_ = std::max(longestTerm_, set->longest());
         }
@@ -56,8 +56,8 @@ void MatchSpanFinder::find(std::string_view line, std::vector<MatchSpan>& spans,
             continue;
         const std::size_t firstOfTerm = found_.size();
         occurrences_.clear();
-        if (t < readings_.size() && readings_[t]) {
-            readings_[t]->occurrences(form_, starts_, scratch_, occurrences_);
+        if (readings_ != nullptr && t < readings_->size() && (*readings_)[t]) {
+            (*readings_)[t]->occurrences(form_, starts_, scratch_, occurrences_);
         } else {
             for (std::size_t at = form_.find(term); at != std::string::npos;
                  at = form_.find(term, at + 1)) {
@@ -103,7 +103,9 @@ std::vector<MatchSpan> MatchSpanFinder::find(std::string_view line, std::size_t 
 std::vector<MatchSpan> matchSpans(std::string_view line, const std::vector<std::string>& terms,
                                   const CodePage& codePage, FoldOptions fold, std::size_t byteLimit,
                                   const TermReadings& readings) {
-    return MatchSpanFinder(terms, codePage, fold, readings).find(line, byteLimit);
+    return MatchSpanFinder(terms, codePage, fold,
+                           std::make_shared<const ReadingSets>(makeReadingSets(readings)))
+        .find(line, byteLimit);
 }
 
 }  // namespace narrowby

@@ -21,12 +21,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/code_page.h"
-#include "core/keyword_filter.h"
 #include "core/reading_scan.h"
 #include "core/text_fold.h"
 
@@ -45,10 +45,10 @@ inline constexpr std::size_t kNoByteLimit = static_cast<std::size_t>(-1);
 // painting rows allocates nothing once warm. One object per thread.
 class MatchSpanFinder {
   public:
-    // `terms` and `readings` as the filter ran them (FilterResult::terms and ::readings, in
+    // `terms` and `readings` as the filter ran them (FilterResult::terms and ::readingSets, in
     // search form under `fold`).
     MatchSpanFinder(std::vector<std::string> terms, const CodePage& codePage, FoldOptions fold = {},
-                    const TermReadings& readings = {});
+                    std::shared_ptr<const ReadingSets> readings = nullptr);
 
     // Replaces `spans` with the spans of `line`.
     void find(std::string_view line, std::vector<MatchSpan>& spans,
@@ -64,7 +64,7 @@ class MatchSpanFinder {
     std::vector<std::size_t> origin_;
     std::vector<std::uint8_t> starts_;
     std::vector<MatchSpan> found_;
-    ReadingSets readings_;
+    std::shared_ptr<const ReadingSets> readings_;
     LiteralMatcher::Scratch scratch_;
     std::vector<std::pair<std::size_t, std::size_t>> occurrences_;  // (start, length) in form_
 };

@@ -20,11 +20,15 @@
 #include <vector>
 
 #include "core/code_page.h"
-#include "core/keyword_filter.h"
 #include "core/literal_matcher.h"
 #include "core/text_fold.h"
 
 namespace narrowby {
+
+// Readings of terms (romaji terms, romaji_dictionary.h): readings[i], when not empty, are the
+// texts term i matches, in the terms' search form. An empty list, or one shorter than the terms,
+// gives the rest no readings.
+using TermReadings = std::vector<std::vector<std::string>>;
 
 class ReadingSet {
   public:
