@@ -11,18 +11,22 @@
 
 namespace narrowby {
 
+bool RomajiDictionary::readable(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    const bool gaveByte = std::fgetc(file) != EOF;
+    std::fclose(file);
+    return gaveByte;
+}
+
 std::unique_ptr<RomajiDictionary> RomajiDictionary::open(const std::string& path) {
     // The library opens what it can and reports no error for a missing file (and never ends on
     // a directory): the file must be regular and give a first byte here.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return nullptr;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return nullptr;
-    const bool readable = std::fgetc(file) != EOF;
-    std::fclose(file);
-    if (!readable)
+    if (!readable(path))
         return nullptr;
     migemo* opened = migemo_open(path.c_str());
     if (opened == nullptr)

@@ -25,6 +25,8 @@ inline constexpr const char* kRomajiDictionaryPath = "/usr/share/cmigemo/utf-8/m
 
 class RomajiDictionary {
   public:
+    // Whether `path` is a file open() can read (a quick look, not a load).
+    static bool readable(const std::string& path);
     // The dictionary at `path`, or null when it cannot be read.
     static std::unique_ptr<RomajiDictionary> open(const std::string& path);
     ~RomajiDictionary();

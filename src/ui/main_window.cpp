@@ -98,6 +98,7 @@ void MainWindow::wireEvents() {
             guardedSlot(&MainWindow::updateCodePageChecks));
     connect(foldWidthAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
     connect(foldKanaAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
+    connect(romajiAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyRomajiItem));
     connect(reloadTimer, &QTimer::timeout, this, guardedSlot(&MainWindow::pollFile));
 
     connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

@@ -49,6 +49,7 @@
 
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
+#include "core/romaji_dictionary.h"
 #include "core/text_fold.h"
 #include "settings/settings.h"
 #include "ui/file_session.h"
@@ -78,6 +79,8 @@ struct StartupContext {
     QString executablePath;    // the settings file is found beside it
     QStringList arguments;     // after the program name
     QString workingDirectory;  // STARTREADTXT is made absolute against it
+    // The romaji dictionary's file (tests point it elsewhere).
+    QString romajiDictionary = QString::fromLocal8Bit(narrowby::kRomajiDictionaryPath);
 };
 
 class MainWindow : public QWidget {
@@ -123,6 +126,7 @@ class MainWindow : public QWidget {
     QAction* codePageUtf16Action;
     QAction* foldWidthAction;
     QAction* foldKanaAction;
+    QAction* romajiAction;
     QToolButton* reloadButton;
     QTimer* reloadTimer;
 
@@ -186,6 +190,8 @@ class MainWindow : public QWidget {
     void chooseCodePage(narrowby::CodePageChoice choice);
     // A fold item: the folds follow the items' checks, and the filter runs again.
     void applyFoldItems();
+    // The romaji item: romaji search follows its check, and the filter runs again.
+    void applyRomajiItem();
     void pollFile();
 
   protected:

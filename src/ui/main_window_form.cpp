@@ -272,6 +272,9 @@ void MainWindow::buildForm() {
         addCheckable(resultMenu, QStringLiteral("全角・半角を区別しない"), "foldWidthAction");
     foldKanaAction = addCheckable(resultMenu, QStringLiteral("ひらがな・カタカナを区別しない"),
                                   "foldKanaAction");
+    romajiAction = addCheckable(resultMenu, QStringLiteral("ローマ字で検索"), "romajiAction");
+    // A disabled item's tool tip says why it cannot be chosen.
+    resultMenu->setToolTipsVisible(true);
 
     reloadButton = new QToolButton(this);
     reloadButton->setObjectName(QStringLiteral("reloadButton"));

@@ -1,4 +1,5 @@
-// The list's popup menu: the code page files are read in, and the folds of the search.
+// The list's popup menu: the code page files are read in, the folds of the search and romaji
+// search.
 //
 // The choice of code page belongs to the file session, not to one file: it applies to every later
 // load (open, drop, reload, poll) until the automatic item is chosen again. The code-page items'
@@ -31,5 +32,10 @@ void MainWindow::updateCodePageChecks() {
 
 void MainWindow::applyFoldItems() {
     search_.setFolds({.width = foldWidthAction->isChecked(), .kana = foldKanaAction->isChecked()});
+    runFilter();
+}
+
+void MainWindow::applyRomajiItem() {
+    search_.setRomaji(romajiAction->isChecked());
     runFilter();
 }

@@ -59,11 +59,13 @@ QModelIndexList ResultListModel::match(const QModelIndex& start, int role, const
 }
 
 void ResultListModel::setResults(std::vector<narrowby::LineIndex> lines,
-                                 std::vector<std::string> terms, narrowby::FoldOptions fold) {
+                                 std::vector<std::string> terms, narrowby::FoldOptions fold,
+                                 std::shared_ptr<const narrowby::ReadingSets> readings) {
     beginResetModel();
     lines_ = std::move(lines);
     terms_ = std::move(terms);
     fold_ = fold;
+    readings_ = std::move(readings);
     finder_.reset();
     finderCodePage_ = nullptr;
     endResetModel();
@@ -89,7 +91,8 @@ MarkedText ResultListModel::rowMarkedText(int row, std::size_t limit) const {
     spans_.clear();
     if (!terms_.empty()) {
         if (finder_ == nullptr || finderCodePage_ != &codePage) {
-            finder_ = std::make_unique<narrowby::MatchSpanFinder>(terms_, codePage, fold_);
+            finder_ =
+                std::make_unique<narrowby::MatchSpanFinder>(terms_, codePage, fold_, readings_);
             finderCodePage_ = &codePage;
         }
         // Only occurrences that start in the shown bytes are looked for.

@@ -51,9 +51,11 @@ class ResultListModel : public QAbstractListModel {
                           Qt::MatchFlags flags) const override;
 
     // Replaces every row at once (one model reset). `terms` are the filter's terms in search
-    // form under `fold` (FilterResult::terms), to show where they occur; none shows nothing.
+    // form under `fold` (FilterResult::terms), with their readings (FilterResult::readingSets),
+    // to show where they occur; none shows nothing.
     void setResults(std::vector<narrowby::LineIndex> lines, std::vector<std::string> terms = {},
-                    narrowby::FoldOptions fold = {});
+                    narrowby::FoldOptions fold = {},
+                    std::shared_ptr<const narrowby::ReadingSets> readings = nullptr);
     // No rows and no terms.
     void clearResults();
 
@@ -70,6 +72,7 @@ class ResultListModel : public QAbstractListModel {
     std::vector<narrowby::LineIndex> lines_;
     std::vector<std::string> terms_;
     narrowby::FoldOptions fold_;
+    std::shared_ptr<const narrowby::ReadingSets> readings_;
     // Made at first need for the store's code page, and made again when that changes (a reload
     // that the window has not yet followed with new rows).
     mutable std::unique_ptr<narrowby::MatchSpanFinder> finder_;

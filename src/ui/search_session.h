@@ -10,8 +10,10 @@
 //   result, so what is handed over is always the latest run's.
 // - A run reads a view of the lines that keeps them alive while it runs, whatever a load puts
 //   in the file session meanwhile.
-// - terms() are those of the last run handed over (empty before the first); they change in the
-//   same step as the hand-over, just before it.
+// - terms() and readingSets() are those of the last run handed over (empty before the first);
+//   they change in the same step as the hand-over, just before it.
+// - The romaji dictionary is read at the first run that asks for it, on the run's thread, and
+//   kept for every later run; a run with romaji off never reads it.
 #pragma once
 
 #include <QObject>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,14 @@ class SearchSession : public QObject {
     FoldOptions folds() const { return folds_; }
     void setFolds(FoldOptions folds) { folds_ = folds; }
     const std::vector<std::string>& terms() const { return terms_; }
+    const std::shared_ptr<const ReadingSets>& readingSets() const { return readingSets_; }
+
+    // Romaji search: romaji terms also match their readings in the dictionary at `path` (by
+    // default the system's). romajiAvailable() tells whether that file is there to be read.
+    void setRomajiDictionary(std::string path);
+    bool romajiAvailable() const;
+    bool romaji() const { return romaji_; }
+    void setRomaji(bool on) { romaji_ = on; }
 
     // How long a run goes on in place before it goes on off the window's thread (job_runner.h).
     void setWorkBudget(std::chrono::milliseconds budget) { workBudget_ = budget; }
@@ -56,10 +67,15 @@ class SearchSession : public QObject {
     void cancel() { filters_.cancel(); }
 
   private:
+    struct Dictionary;
+
     const LineStore& lines_;
     std::int32_t resultLimit_ = 0;
     FoldOptions folds_;
     std::vector<std::string> terms_;
+    std::shared_ptr<const ReadingSets> readingSets_;
+    bool romaji_ = false;
+    std::shared_ptr<Dictionary> dictionary_;
     std::chrono::milliseconds workBudget_{50};
     JobRunner<FilterResult> filters_{this};
 };

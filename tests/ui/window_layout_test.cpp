@@ -243,7 +243,7 @@ class WindowLayoutTest : public QObject {
 
     void popupMenu() {
         const QList<QAction*> items = form_->resultMenu->actions();
-        QCOMPARE(items.size(), 8);
+        QCOMPARE(items.size(), 9);
         QCOMPARE(items[0], form_->copySelectedAction);
         QCOMPARE(items[1], form_->copyAllAction);
         QCOMPARE(items[2], form_->copySeparator);
@@ -259,6 +259,7 @@ class WindowLayoutTest : public QObject {
         QCOMPARE(form_->codePageMenu->title(), QStringLiteral("文字コード"));
         QCOMPARE(items[6], form_->foldWidthAction);
         QCOMPARE(items[7], form_->foldKanaAction);
+        QCOMPARE(items[8], form_->romajiAction);
         QCOMPARE(form_->foldWidthAction->text(), QStringLiteral("全角・半角を区別しない"));
         QCOMPARE(form_->foldKanaAction->text(), QStringLiteral("ひらがな・カタカナを区別しない"));
         const QList<QAction*> codePages = form_->codePageMenu->actions();
