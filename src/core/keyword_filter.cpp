@@ -164,6 +164,7 @@ struct Scan {
     // With readings: each term's, and the matcher of the literals that lead to candidate lines.
     const ReadingSets* readingSets;
     const LiteralMatcher* readingCandidates;
+    const std::vector<std::size_t>* wholeTerm;  // CandidateLiterals::wholeTerm
     // The store's bytes and line starts, looked up once.
     const char* base = store.content().data();
     const std::uint64_t* starts = store.lineStarts();
@@ -286,6 +287,8 @@ struct Scan {
     bool runReadings(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
         constexpr std::uint64_t kStretch = 16u << 20;
         LineMatcher matcher(terms, mode, store.codePage(), fold, readingSets);
+        BoundaryWalk walk(store.codePage());
+        LineIndex walked = last;  // the line `walk` was reset for
         LiteralMatcher::Scratch scratch;
         scratch.fit(*readingCandidates);
         const std::uint64_t end = store.lineOffset(last);
@@ -302,7 +305,7 @@ struct Scan {
             const std::string_view stretch(base + from,
                                            store.lineOffset(stretchEnd) - stretchStart);
             bool stopped = false;
-            readingCandidates->scan(stretch, scratch, [&](std::size_t begin, std::size_t) {
+            readingCandidates->scan(stretch, scratch, [&](std::size_t begin, std::size_t literal) {
                 const std::uint64_t at = stretchStart + begin;
                 if (at < from)
                     return true;
@@ -311,8 +314,21 @@ struct Scan {
                     return false;
                 }
                 line = lineOf(at, line);
+                const std::string_view text = store.line(line);
+                // A literal that spells a reading whole on a character boundary settles its term.
+                std::size_t known = (*wholeTerm)[literal];
+                if (known != CandidateLiterals::kPart) {
+                    if (walked != line) {
+                        walk.reset(text);
+                        walked = line;
+                    }
+                    if (!walk.startsCharacter(at - starts[line]))
+                        known = CandidateLiterals::kPart;
+                }
+                if (known == CandidateLiterals::kPart)
+                    known = terms.size();
                 const char* next = nullptr;
-                done = !takeLine(matcher, line, store.line(line), terms.size(), last, listed, next);
+                done = !takeLine(matcher, line, text, known, last, listed, next);
                 if (!done)
                     from = static_cast<std::uint64_t>(next - base);
                 return !done;
@@ -473,10 +489,12 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     std::vector<std::size_t> finderTerm;
     std::vector<CandidateFinder> foldedFinders;
     std::unique_ptr<LiteralMatcher> candidateMatcher;
+    CandidateLiterals candidates;
     if (withReadings) {
-        candidateMatcher = std::make_unique<LiteralMatcher>(
+        candidates =
             readingCandidates(result.terms, readings, mode == MatchMode::All,
-                              textFold != nullptr ? *textFold : TextFold::get(codePage, {})));
+                              textFold != nullptr ? *textFold : TextFold::get(codePage, {}));
+        candidateMatcher = std::make_unique<LiteralMatcher>(candidates.literals);
     } else if (textFold != nullptr) {
         foldedFinders = foldedCandidateFinders(result.terms, mode == MatchMode::All, *textFold,
                                                store.content(), counts);
@@ -496,9 +514,19 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
         finders = {finders[rarest]};
         finderTerm = {rarest};
     }
-    const Scan scan{store, result.terms, finders,      finderTerm,
-                    mode,  limit,        textFold,     foldedFinders,
-                    stop,  nullptr,      &readingSets, candidateMatcher.get()};
+    const Scan scan{store,
+                    result.terms,
+                    finders,
+                    finderTerm,
+                    mode,
+                    limit,
+                    textFold,
+                    foldedFinders,
+                    stop,
+                    nullptr,
+                    &readingSets,
+                    candidateMatcher.get(),
+                    &candidates.wholeTerm};
 
     // Two shares of the lines, the later one on a second thread; the later share's lines are
     // wanted only while the earlier one has not reached the limit.
@@ -516,9 +544,19 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
     std::vector<LineIndex> later;
     bool laterComplete = true;
     std::thread worker([&] {
-        const Scan laterScan{store, result.terms, finders,      finderTerm,
-                             mode,  limit,        textFold,     foldedFinders,
-                             stop,  &earlierFull, &readingSets, candidateMatcher.get()};
+        const Scan laterScan{store,
+                             result.terms,
+                             finders,
+                             finderTerm,
+                             mode,
+                             limit,
+                             textFold,
+                             foldedFinders,
+                             stop,
+                             &earlierFull,
+                             &readingSets,
+                             candidateMatcher.get(),
+                             &candidates.wholeTerm};
         later.reserve(std::min<std::uint64_t>(limit, lineCount - middle));
         laterComplete = laterScan.run(middle, lineCount, later);
     });

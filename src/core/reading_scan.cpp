@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
+#include <map>
 
 namespace narrowby {
 namespace {
@@ -41,8 +41,9 @@ std::vector<std::string> caseForms(std::string_view lowered, const CodePage& cod
     return forms;
 }
 
-// The raw spellings of a reading's first characters, as many as kMaxSpellingsPerReading allows.
-void addSpellings(std::string_view reading, const TextFold& fold, std::set<std::string>& out) {
+// The raw spellings of a reading's first characters, as many as kMaxSpellingsPerReading allows;
+// true when they spell it whole.
+bool spellingsOf(std::string_view reading, const TextFold& fold, std::vector<std::string>& out) {
     const CodePage& codePage = fold.codePage();
     std::vector<std::uint8_t> starts;
     codePage.characterStarts(reading, starts);
@@ -56,8 +57,10 @@ void addSpellings(std::string_view reading, const TextFold& fold, std::set<std::
             for (std::string& form : caseForms(spelling, codePage))
                 forms.push_back(std::move(form));
         }
-        if (at > 0 && spellings.size() * forms.size() > kMaxSpellingsPerReading)
-            break;
+        if (at > 0 && spellings.size() * forms.size() > kMaxSpellingsPerReading) {
+            out = std::move(spellings);
+            return false;
+        }
         std::vector<std::string> longer;
         for (const std::string& head : spellings) {
             for (const std::string& form : forms)
@@ -66,7 +69,8 @@ void addSpellings(std::string_view reading, const TextFold& fold, std::set<std::
         spellings = std::move(longer);
         at = next;
     }
-    out.insert(spellings.begin(), spellings.end());
+    out = std::move(spellings);
+    return true;
 }
 
 }  // namespace
@@ -121,9 +125,9 @@ bool hasReadings(const TermReadings& readings) {
                        [](const std::vector<std::string>& r) { return !r.empty(); });
 }
 
-std::vector<LiteralMatcher::Literal> readingCandidates(const std::vector<std::string>& terms,
-                                                       const TermReadings& readings, bool allTerms,
-                                                       const TextFold& fold) {
+CandidateLiterals readingCandidates(const std::vector<std::string>& terms,
+                                    const TermReadings& readings, bool allTerms,
+                                    const TextFold& fold) {
     auto readingsOf = [&](std::size_t term) {
         return term < readings.size() && !readings[term].empty()
                    ? readings[term]
@@ -148,17 +152,29 @@ std::vector<LiteralMatcher::Literal> readingCandidates(const std::vector<std::st
         for (std::size_t i = 0; i < terms.size(); ++i)
             chosen.push_back(i);
     }
-    std::set<std::string> spellings;
+    // Spellings by their bytes, each with the term it spells whole, if any. Under an active fold
+    // a spelling may fold with the text around it, so none counts as whole.
+    std::map<std::string, std::size_t> spellings;
+    std::vector<std::string> ofReading;
     for (const std::size_t term : chosen) {
-        for (const std::string& reading : readingsOf(term))
-            addSpellings(reading, fold, spellings);
+        for (const std::string& reading : readingsOf(term)) {
+            const bool whole = spellingsOf(reading, fold, ofReading) && !fold.active();
+            for (std::string& spelling : ofReading) {
+                auto [at, added] =
+                    spellings.try_emplace(std::move(spelling), CandidateLiterals::kPart);
+                if (whole && at->second == CandidateLiterals::kPart)
+                    at->second = term;
+            }
+        }
     }
-    std::vector<LiteralMatcher::Literal> literals;
-    for (const std::string& spelling : spellings) {
-        if (!spelling.empty())
-            literals.push_back({spelling, true});
+    CandidateLiterals candidates;
+    for (const auto& [spelling, term] : spellings) {
+        if (!spelling.empty()) {
+            candidates.literals.push_back({spelling, true});
+            candidates.wholeTerm.push_back(term);
+        }
     }
-    return literals;
+    return candidates;
 }
 
 }  // namespace narrowby

@@ -61,11 +61,19 @@ ReadingSets makeReadingSets(const TermReadings& readings);
 // Whether any term has readings.
 bool hasReadings(const TermReadings& readings);
 
+struct CandidateLiterals {
+    static constexpr std::size_t kPart = static_cast<std::size_t>(-1);
+    std::vector<LiteralMatcher::Literal> literals;
+    // Per literal: the term one of whose readings it spells whole, with no fold active, or kPart.
+    // Where such a literal stands on a character boundary, the line holds that term.
+    std::vector<std::size_t> wholeTerm;
+};
+
 // The candidate literals for `terms` with `readings` under `fold`: with `allTerms` (AND) those of
 // one term (a term without readings if there is one, the longest; else the term with the fewest
 // readings), otherwise those of every term.
-std::vector<LiteralMatcher::Literal> readingCandidates(const std::vector<std::string>& terms,
-                                                       const TermReadings& readings, bool allTerms,
-                                                       const TextFold& fold);
+CandidateLiterals readingCandidates(const std::vector<std::string>& terms,
+                                    const TermReadings& readings, bool allTerms,
+                                    const TextFold& fold);
 
 }  // namespace narrowby
