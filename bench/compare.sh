@@ -46,16 +46,23 @@ read -r _ fold_rare_ms < <(narrowby_runs "zebrafish quokka" --fold-width --fold-
 read -r _ fold_wide_ms < <(narrowby_runs "ｚｅｂｒａｆｉｓｈ ｑｕｏｋｋａ" --fold-width --fold-kana)
 read -r _ fold_kana_ms < <(narrowby_runs "ぞうさん" --fold-width --fold-kana)
 read -r _ fold_common_ms < <(narrowby_runs "でーたべーす" --fold-width --fold-kana)
-# Dense queries without a limit: half of the lines, and an OR of five single letters.
+# Dense queries without a limit: half of the lines, an OR of five single letters, an AND of two
+# letters, and exclusions (a term with a common word left out; a letter left out alone).
 unlimited=(--max 2147483647)
 read -r _ dense_ms < <(narrowby_runs "request" "${unlimited[@]}")
 read -r _ letters_ms < <(narrowby_runs "a e i o u" --or "${unlimited[@]}")
+read -r _ dense_and_ms < <(narrowby_runs "e r" "${unlimited[@]}")
+read -r _ exclude_ms < <(narrowby_runs "error -debug" --exclude "${unlimited[@]}")
+read -r _ exclude_only_ms < <(narrowby_runs "-e" --exclude "${unlimited[@]}")
 rss_kb=$( { /usr/bin/time -f '%M' "$filter" "zebrafish quokka" "$file" >/dev/null; } 2>&1 | tail -n 1)
 rg_ms=$(tool_ms rg -F -i -c zebrafish "$file")
 grep_ms=$(tool_ms grep -F -i -c zebrafish "$file")
 rg_dense_ms=$(tool_ms rg -F -i -c request "$file")
 grep_dense_ms=$(tool_ms grep -F -i -c request "$file")
 rg_letters_ms=$(tool_ms rg -F -i -c -e a -e e -e i -e o -e u "$file")
+rg_e_ms=$(tool_ms rg -F -i -c e "$file")
+rg_error_ms=$(tool_ms rg -F -i -c error "$file")
+rg_not_e_ms=$(tool_ms rg -F -i -c -v e "$file")
 wc_ms=$(tool_ms wc -l "$file")
 # Loads: cold ones take fresh memory; warm ones reuse the memory of the store they replace, as
 # the window's reloads do (Google Benchmark, median of 3).
@@ -74,6 +81,9 @@ echo "| the same typed full-width, folded | ${fold_wide_ms} ms | | | $(python3 -
 echo "| a kana term found nowhere (ぞうさん), folded, full scan | ${fold_kana_ms} ms | | | |"
 echo "| dense: \"request\" (half of the lines), no limit | ${dense_ms} ms | ${rg_dense_ms} ms | ${grep_dense_ms} ms | $(python3 -c "print(round($dense_ms/$rg_dense_ms,3))") |"
 echo "| many terms: OR of a e i o u, no limit | ${letters_ms} ms | ${rg_letters_ms} ms | | $(python3 -c "print(round($letters_ms/$rg_letters_ms,3))") |"
+echo "| dense AND: \"e r\", no limit (rg: e alone) | ${dense_and_ms} ms | ${rg_e_ms} ms | | $(python3 -c "print(round($dense_and_ms/$rg_e_ms,3))") |"
+echo "| exclusion: \"error -debug\" --exclude, no limit (rg: error) | ${exclude_ms} ms | ${rg_error_ms} ms | | $(python3 -c "print(round($exclude_ms/$rg_error_ms,3))") |"
+echo "| exclusion alone: \"-e\" --exclude, no limit (rg: -v e) | ${exclude_only_ms} ms | ${rg_not_e_ms} ms | | $(python3 -c "print(round($exclude_only_ms/$rg_not_e_ms,3))") |"
 echo "| common term, MAXVIEW 500 | ${common_ms} ms | | | |"
 echo "| common kana term typed in hiragana (でーたべーす), folded, MAXVIEW 500 | ${fold_common_ms} ms | | | |"
 echo "| load (read and index), narrowby-filter | ${load_ms} ms | | | |"

@@ -1,7 +1,9 @@
 // Times the window as a user meets it, in-process (run it with QT_QPA_PLATFORM=offscreen):
 //   - start-up with a file on the command line until the first result is painted;
 //   - each keystroke in the keyword box with live filtering on, until the list and the status
-//     line are updated and painted.
+//     line are updated and painted;
+//   - the context window: opening it on the list's current line until it is painted, and a jump
+//     to any place of the file (a scroll-bar drag) until the rows there are painted.
 //
 //   window_bench FILE [KEYWORD]      (KEYWORD defaults to a rare word: each key is a full scan)
 #include <QApplication>
@@ -10,12 +12,72 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "ui/context_window.h"
 #include "ui/main_window.h"
+#include "ui/result_list_model.h"
+
+namespace {
+
+// Loads and long filters run off the window's thread: a figure counts until their result is
+// shown, which the status panel says. The end of such a job is an event for the window's
+// thread, so waiting for events wakes as soon as it comes.
+void waitUntilShown(MainWindow& window) {
+    auto busy = [&window] {
+        const QString status = window.statusPanel->text();
+        return window.fileSession().loading() || status.startsWith(QStringLiteral(" 読込中")) ||
+               status.startsWith(QStringLiteral(" 検索中"));
+    };
+    while (busy()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+double millisecondsOf(const QElapsedTimer& clock) {
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// Opens the context window on the list's last row (the farthest listed line), then drags its
+// scroll bar to twenty places spread over the file, each painted before the next.
+void timeContextWindow(MainWindow& window) {
+    const int rows = window.resultModel()->rowCount();
+    if (rows == 0) {
+        std::puts("context window: no listed line to open it on");
+        return;
+    }
+    window.resultList->setCurrentIndex(window.resultModel()->index(rows - 1, 0));
+    QElapsedTimer clock;
+    clock.start();
+    window.showContextAction->trigger();
+    narrowby::ui::ContextWindow* context = window.contextWindow();
+    if (!QTest::qWaitForWindowExposed(context))
+        return;
+    context->repaint();
+    const double openMs = millisecondsOf(clock);
+
+    QScrollBar* bar = context->lineList()->verticalScrollBar();
+    std::vector<double> jumps;
+    for (int step = 0; step <= 20; ++step) {
+        clock.restart();
+        bar->setValue(static_cast<int>(static_cast<qint64>(bar->maximum()) * step / 20));
+        context->lineList()->viewport()->repaint();
+        jumps.push_back(millisecondsOf(clock));
+    }
+    std::sort(jumps.begin(), jumps.end());
+    std::printf(
+        "context window on line %llu of %d rows: open and paint %.1f ms; jump and paint, %zu "
+        "places: median %.1f ms, max %.1f ms\n",
+        static_cast<unsigned long long>(
+            window.resultModel()->rowLine(window.resultList->currentIndex().row()) + 1),
+        context->model()->rowCount(), openMs, jumps.size(), jumps[jumps.size() / 2], jumps.back());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -36,10 +98,16 @@ int main(int argc, char** argv) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
+    waitUntilShown(window);
     window.repaint();
     const double startupMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     std::printf("start-up to first painted result: %.1f ms (%s)\n", startupMs,
                 window.statusPanel->text().toUtf8().constData());
+
+    timeContextWindow(window);
+    if (window.contextWindow() != nullptr) {
+        window.contextWindow()->close();
+    }
 
     window.liveFilterCheck->setChecked(true);
     window.keywordBox->setFocus();
@@ -47,6 +115,7 @@ int main(int argc, char** argv) {
     for (const QChar c : keyword) {
         clock.restart();
         QTest::keyClick(window.keywordBox, c.toLatin1());
+        waitUntilShown(window);
         window.repaint();
         keystrokes.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }

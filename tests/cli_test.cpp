@@ -1,10 +1,8 @@
 // narrowby-filter as scripts see it: arguments, exit status, and the exact bytes on stdout and
 // stderr. Each test runs the real program on files in a scratch directory.
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -13,121 +11,26 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run_program.h"
 #include "scratch_dir.h"
-
-extern char** environ;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;  // -1: killed or did not end
-    std::string out;
-    std::string err;
-};
+using narrowby::test::CommandLine;
+using narrowby::test::Outcome;
 
-// The program's path followed by `args`, as exec takes them.
-class CommandLine {
-  public:
-    explicit CommandLine(const std::vector<std::string>& args) : words_{NARROWBY_FILTER_PATH} {
-        words_.insert(words_.end(), args.begin(), args.end());
-        for (std::string& word : words_)
-            pointers_.push_back(word.data());
-        pointers_.push_back(nullptr);
-    }
-    CommandLine(const CommandLine&) = delete;  // the pointers point into this object's words
-    CommandLine& operator=(const CommandLine&) = delete;
-
-    char* const* pointers() const { return pointers_.data(); }
-
-  private:
-    std::vector<std::string> words_;
-    std::vector<char*> pointers_;
-};
-
-// Runs the program with `args` (and `env` added to the environment), collecting both streams. A
-// run that has not ended after a minute is killed and reported, so a blocking open or read fails
-// the test instead of hanging.
+// Runs the program with `args`, and `env` (NAME=value words) added to this process's environment.
 Outcome runFilter(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
-    Outcome run;
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-
-    CommandLine argv(args);
-
+    if (env.empty())
+        return narrowby::test::runProgram(NARROWBY_FILTER_PATH, args);
     for (char** variable = environ; *variable != nullptr; ++variable)
         env.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (std::string& variable : env)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = -1;
-    const int spawned =
-        ::posix_spawn(&pid, NARROWBY_FILTER_PATH, &actions, nullptr, argv.pointers(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (spawned != 0) {
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
-        return run;
-    }
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open = 2;
-    bool killed = false;
-    while (open > 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            killed = true;
-            break;
-        }
-        if (::poll(fds, 2, 1000) < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    for (const pollfd& fd : fds) {
-        if (fd.fd >= 0)
-            ::close(fd.fd);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (killed) {
-        ADD_FAILURE() << "narrowby-filter did not end and was killed";
-    } else if (WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
-    }
-    return run;
+    return narrowby::test::runProgram(NARROWBY_FILTER_PATH, args, &env);
 }
 
 class CliTest : public ::testing::Test {
@@ -454,7 +357,44 @@ TEST_F(CliTest, Stats) {
     ASSERT_NE(rest, std::string_view::npos) << run.err;
     EXPECT_TRUE(isDuration(err.substr(8, filter - 8))) << run.err;
     EXPECT_TRUE(isDuration(err.substr(filter + 11, rest - filter - 11))) << run.err;
-    EXPECT_EQ(rest + std::strlen(" lines=12 listed=4\n"), err.size()) << run.err;
+    // Then every matching line's count and each term's own: "line" is in all 12, "1" in 4.
+    EXPECT_EQ(err.substr(rest + std::strlen(" lines=12 listed=4\n")),
+              "matched=4\nterm_lines=12 term=line\nterm_lines=4 term=1\n")
+        << run.err;
+}
+
+// --exclude makes "-WORD" leave lines out; --count prints the number of every matching line,
+// past any limit, and nothing else.
+TEST_F(CliTest, ExcludeAndCount) {
+    const std::string file = write("log.txt",
+                                   "error disk full\nerror timeout\nwarning disk\ninfo -1\n"
+                                   "ERROR DISK\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"--exclude", "error -disk"}, "error timeout\n"},
+        {{"--exclude", "-disk"}, "error timeout\ninfo -1\n"},
+        {{"--exclude", "--or", "warning timeout -disk"}, "error timeout\n"},
+        {{"--exclude", "error －DISK"}, "error timeout\n"},
+        {{"--exclude", "-"}, "info -1\n"},
+        {{"-1"}, "info -1\n"},
+        {{"--exclude", "-1"}, "error disk full\nerror timeout\nwarning disk\nERROR DISK\n"},
+        {{"--count", "error"}, "3\n"},
+        {{"--count", "--max", "1", "error"}, "3\n"},
+        {{"--count", "--or", "--exclude", "error warning -full"}, "3\n"},
+        {{"--count", "zebra"}, "0\n"},
+        {{"--count", "--exclude", "-disk"}, "2\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(file);
+        const Outcome run = runFilter(args);
+        EXPECT_EQ(run.exitCode, 0) << c.args.back();
+        EXPECT_EQ(run.out, c.out) << c.args.back();
+        EXPECT_EQ(run.err, "") << c.args.back();
+    }
 }
 
 // SGR sequences (ESC [ digits and semicolons m) removed.
@@ -503,7 +443,7 @@ std::string runOnTerminal(const std::vector<std::string>& args) {
     termios raw{};
     ::cfmakeraw(&raw);
     int terminal = -1;
-    CommandLine argv(args);
+    CommandLine argv(NARROWBY_FILTER_PATH, args);
     const pid_t pid = ::forkpty(&terminal, nullptr, &raw, nullptr);
     if (pid < 0) {
         ADD_FAILURE() << "forkpty: " << std::strerror(errno);

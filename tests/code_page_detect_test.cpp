@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/text_codec.h"
 
 namespace narrowby {
 namespace {
@@ -122,7 +126,8 @@ TEST(CodePageDetect, EucJp) {
     });
 }
 
-// Past 192 KiB only the first, middle and last 64 KiB are looked at.
+// Past 192 KiB of content from its first byte of 0x80 or more on, only the first, middle and
+// last 64 KiB of that part are looked at; what lies before it is ASCII and tells nothing.
 TEST(CodePageDetect, BigContentsAreSampled) {
     const std::string asciiLine(99, 'a');
     const std::string ascii = repeated(asciiLine + "\n", 10000);  // 1,000,000 bytes
@@ -139,21 +144,90 @@ TEST(CodePageDetect, BigContentsAreSampled) {
         {withAt(500000, kEucSentence), CodePageId::EucJp, "EUC-JP in the middle only"},
         {withAt(990000, "caf\xC3\xA9"), CodePageId::Utf8, "UTF-8 in the tail only"},
         {withAt(10000, kEucSentence), CodePageId::EucJp, "EUC-JP in the head only"},
-        {withAt(300000, "caf\xC3\xA9"), CodePageId::Cp932, "UTF-8 outside the sample"},
+        {withAt(300000, "caf\xC3\xA9"), CodePageId::Utf8, "UTF-8 outside the head, middle and tail"},
         {noBreaks + "\xC3\xA9" + noBreaks, CodePageId::Utf8, "one line without any break"},
         {longLineEnd, CodePageId::Utf8, "end of a long line in the last piece"},
     });
 }
 
 TEST(CodePageDetect, SamplePiecesEndAtLineBreaks) {
-    // Cut at 64 KiB exactly, the head would end inside a character; the sample ends at a break.
-    std::string content(64 * 1024 - 1, 'a');
-    content[100] = '\n';
+    // Cut at 64 KiB from the first é exactly, the first piece would end inside the second é
+    // (one valid sequence, one broken: not UTF-8 by the rule); it ends at a break instead.
+    std::string content = "\xC3\xA9\n";
+    content += std::string(64 * 1024 - 4, 'a');
     content += "\xC3\xA9\n";
     content += std::string(400000, 'b');
-    EXPECT_EQ(detectCodePage(content), CodePageId::Cp932);
-    content.insert(50, "\xC3\xA9");
     EXPECT_EQ(detectCodePage(content), CodePageId::Utf8);
+}
+
+// A megabyte of ASCII log lines with UTF-8 Japanese lines between 200 and 260 KB only: no fixed
+// head, middle or tail piece holds them.
+TEST(CodePageDetect, LateNonAsciiTextDecides) {
+    std::string log;
+    auto fill = [&](std::size_t until, const std::string& line) {
+        while (log.size() < until)
+            log += line;
+    };
+    fill(200000, "2026-01-01 12:00:00 INFO request served in 12 ms\n");
+    fill(260000, "2026-01-01 12:00:01 INFO ユーザー登録 完了 id=42\n");
+    fill(1000000, "2026-01-01 12:00:02 INFO request served in 12 ms\n");
+    EXPECT_EQ(detectCodePage(log), CodePageId::Utf8);
+    const CodePageDetection found = detectCodePage(log, log.find("\xE3"));
+    EXPECT_EQ(found.codePage, CodePageId::Utf8);
+    EXPECT_TRUE(found.evidence);
+    const CodePageDetection none = detectCodePage(log.substr(0, 200000), 200000);
+    EXPECT_EQ(none.codePage, CodePageId::Cp932);
+    EXPECT_FALSE(none.evidence) << "ASCII alone is no evidence for any code page";
+}
+
+std::string encoded(const std::string& utf8, CodePageId codePage) {
+    const std::optional<std::string> bytes = encodeFromUtf8(utf8, codePage);
+    EXPECT_TRUE(bytes.has_value()) << utf8;
+    return bytes.value_or("");
+}
+
+// One-word files of common kanji: EUC-JP kanji read as Shift-JIS are half-width katakana, alone
+// or next to two-byte characters, and must not be taken for them; the same words in Shift-JIS
+// stay Shift-JIS. Converted by iconv here, so no byte is typed in by hand.
+TEST(CodePageDetect, ShortKanjiWordsInBothCodePages) {
+    const char* const words[] = {"日本", "会社", "電話", "価格", "名古屋", "東京", "大阪",
+                                 "住所", "氏名", "金額", "数量", "商品", "合計", "備考",
+                                 "番号", "日付", "売上", "部署", "担当", "確認"};
+    std::vector<DetectCase> cases;
+    for (const char* word : words) {
+        for (const std::string& text : {std::string("id,") + word, std::string(word) + "\r\n"}) {
+            cases.push_back({encoded(text, CodePageId::EucJp), CodePageId::EucJp, word});
+            cases.push_back({encoded(text, CodePageId::Cp932), CodePageId::Cp932, word});
+        }
+    }
+    expectDetections(cases);
+}
+
+struct InvalidLinesCase {
+    const char* name;
+    std::string text;
+    CodePageId codePage;
+    std::uint64_t lines;
+};
+
+TEST(CodePageDetect, CountsTheLinesHoldingInvalidBytes) {
+    const std::vector<InvalidLinesCase> cases = {
+        {"ASCII", "a\nb\r\nc", CodePageId::Utf8, 0},
+        {"valid UTF-8", "caf\xC3\xA9\nテスト\n", CodePageId::Utf8, 0},
+        {"a stray byte", "ok\nbad \xFF here\nok\n", CodePageId::Utf8, 1},
+        {"two bad bytes on one line", "\xFF\xFE\nok", CodePageId::Utf8, 1},
+        {"a cut character at the end", "ok\r\n\xE3\x81", CodePageId::Utf8, 1},
+        {"bad lines split by CR alone", "\xFF\r\xFF\r\xFF", CodePageId::Utf8, 3},
+        {"Shift-JIS read as UTF-8", kSjisSentence + "\n" + kSjisSentence, CodePageId::Utf8, 2},
+        {"Shift-JIS", kSjisSentence + "\r\n" + kSjisKanaRecord, CodePageId::Cp932, 0},
+        {"a Shift-JIS lead byte before a break", "\x83\nok\n\x83\x41", CodePageId::Cp932, 1},
+        {"EUC-JP", kEucSentence + "\n" + kEucKanaRecord, CodePageId::EucJp, 0},
+        {"Shift-JIS read as EUC-JP", kSjisSentence + "\nok\n", CodePageId::EucJp, 1},
+        {"an unassigned EUC-JP row", "\xA9\xA1\n", CodePageId::EucJp, 1},
+        {"none reads every byte", "\xFF\n\x80", CodePageId::None, 0},
+    };
+    for (const InvalidLinesCase& c : cases)
+        EXPECT_EQ(countInvalidLines(c.text, c.codePage), c.lines) << c.name;
 }
 
 }  // namespace

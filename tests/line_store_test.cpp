@@ -1,5 +1,5 @@
 // The line store: splitting a file's bytes into lines, loading from disk, refusing what is not a
-// regular file without losing the previous lines, and the file-time probe.
+// regular file without losing the previous lines.
 #include "core/line_store.h"
 
 #include <fcntl.h>
@@ -12,15 +12,19 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
-#include <limits>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "core/code_page_detect.h"
 #include "hex.h"
+#include "process_memory.h"
 #include "reference.h"
 #include "scratch_dir.h"
 #include "unprivileged.h"
@@ -459,66 +463,6 @@ TEST(LineStoreLoad, UnreadableFileFailsAndKeepsLines) {
     EXPECT_EQ(code, 0);
 }
 
-void setModificationTime(const std::string& path, std::int64_t seconds, long nanoseconds) {
-    struct timespec times[2];
-    times[0].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_nsec = nanoseconds;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << std::strerror(errno);
-}
-
-TEST(FileTimeProbe, MissingPathGivesZero) {
-    ScratchDir dir;
-    EXPECT_EQ(probeFileTime(dir.path() + "/missing.txt"), 0);
-    EXPECT_EQ(probeFileTime(""), 0);
-    EXPECT_EQ(probeFileTime(dir.path() + "/no/such/dir/file"), 0);
-}
-
-TEST(FileTimeProbe, WholeSecondsOfTheModificationTime) {
-    ScratchDir dir;
-    const std::string file = dir.write("t.txt", "x");
-    struct Case {
-        std::int64_t seconds;
-        long nanoseconds;
-        std::int32_t expected;
-    };
-    const std::vector<Case> cases = {
-        {1234567890, 0, 1234567890},
-        {1234567890, 999999999, 1234567890},  // fractions are dropped, not rounded
-        {1, 500000000, 1},
-        {std::numeric_limits<std::int32_t>::max(), 0, std::numeric_limits<std::int32_t>::max()},
-        {std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1, 0, -1},
-        {std::int64_t{1} << 33, 0, -1},
-        {-100, 0, -1},
-    };
-    for (const Case& c : cases) {
-        setModificationTime(file, c.seconds, c.nanoseconds);
-        EXPECT_EQ(probeFileTime(file), c.expected) << c.seconds << "." << c.nanoseconds;
-        EXPECT_EQ(probeFileTime(file), c.expected) << "a second probe of the same file";
-    }
-}
-
-TEST(FileTimeProbe, TwoWritesWithinOneSecondGiveTheSameValue) {
-    ScratchDir dir;
-    const std::string file = dir.write("t.txt", "first");
-    setModificationTime(file, 1700000000, 100000000);
-    const std::int32_t first = probeFileTime(file);
-    dir.write("t.txt", "second, longer");
-    setModificationTime(file, 1700000000, 900000000);
-    EXPECT_EQ(probeFileTime(file), first);
-    setModificationTime(file, 1700000001, 0);
-    EXPECT_NE(probeFileTime(file), first);
-}
-
-TEST(FileTimeProbe, WorksOnAFileHeldOpenForWriting) {
-    ScratchDir dir;
-    const std::string file = dir.write("t.txt", "x");
-    setModificationTime(file, 1600000000, 0);
-    std::ofstream writer(file, std::ios::app);
-    ASSERT_TRUE(writer.is_open());
-    EXPECT_EQ(probeFileTime(file), 1600000000);
-}
-
 // Contents big enough to be read and indexed by two threads split as one thread splits them,
 // whatever lies near the middle: a CR LF, lone CRs, a NUL before or after it.
 TEST(LineStoreLoadOnTwoThreads, BigContentsSplitAsTheRuleSays) {
@@ -608,6 +552,140 @@ TEST(LineStoreLoadOnTwoThreads, AStopRaisedDuringTheReadEndsItEarly) {
     EXPECT_EQ(conclusive, 1);
 }
 
+// A stop raised once the load has gone past its read, during the UTF-16 conversion or the
+// indexing of a big file, ends it as Stopped, with the previous lines kept.
+TEST(LineStoreLoadOnTwoThreads, AStopInTheLaterPhasesEndsTheLoad) {
+    ScratchDir dir;
+    // Made of repeated 64 KiB blocks, so that they are made fast under the sanitizers too.
+    auto repeatedTo = [](std::string block, std::size_t size) {
+        while (block.size() < (64u << 10))
+            block += block;
+        std::string out;
+        out.reserve(size + block.size());
+        while (out.size() < size)
+            out += block;
+        return out;
+    };
+    const std::string utf16 =
+        "\xFF\xFE" + repeatedTo(std::string("l\0i\0n\0e\0 \0\xC6\x30\n\0", 14), 48u << 20);
+    const std::string ascii = repeatedTo("line of text\n", 96u << 20);
+    struct Case {
+        const char* name;
+        std::string content;
+        LoadPhase phase;  // the stop is raised once the load is here
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16 conversion", utf16, LoadPhase::Converting},
+        {"indexing", ascii, LoadPhase::Indexing},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write("big.txt", c.content);
+        LineStore store;
+        ASSERT_TRUE(store.assign("previous\n"));
+        std::atomic<bool> stop{false};
+        LoadProgress progress;
+        progress.stop = &stop;
+        std::thread watcher([&] {
+            while (progress.phase.load() != c.phase)
+                std::this_thread::yield();
+            stop.store(true);
+        });
+        const LoadResult result = store.load(path, kAutomaticCodePage, &progress);
+        watcher.join();
+        EXPECT_EQ(result.failure, LoadFailure::Stopped) << c.name;
+        EXPECT_EQ(linesOf(store), std::vector<std::string>{"previous"}) << c.name;
+    }
+}
+
+// An ASCII log is read as cp932 for want of evidence; bytes that bring some are judged again, and
+// another code page loads the whole file in it. A chosen code page stays.
+TEST(LineStoreAppend, FirstNonAsciiBytesChooseTheCodePageAgain) {
+    const std::string ascii = "2026-01-01 start\n2026-01-01 ready\n";
+    struct Case {
+        const char* name;
+        CodePageChoice choice;
+        std::string added;
+        bool appended;
+        CodePageId codePage;  // after the append, or after the whole load it asks for
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 Japanese", kAutomaticCodePage, "2026-01-02 ユーザー登録\n", false,
+         CodePageId::Utf8},
+        {"Shift-JIS Japanese", kAutomaticCodePage, "2026-01-02 \x83\x65\x83\x58\x83\x67\n",
+         true, CodePageId::Cp932},
+        {"more ASCII", kAutomaticCodePage, "2026-01-02 done\n", true, CodePageId::Cp932},
+        {"UTF-8 in a chosen cp932", CodePageId::Cp932, "2026-01-02 ユーザー登録\n", true,
+         CodePageId::Cp932},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.write("log.txt", ascii);
+        LineStore store;
+        ASSERT_TRUE(store.load(path, c.choice)) << c.name;
+        ASSERT_EQ(store.codePage().id(), CodePageId::Cp932) << c.name;
+        std::ofstream(path, std::ios::binary | std::ios::app) << c.added;
+        LineStore grown;
+        const LoadResult result = store.loadAppended(path, grown);
+        if (c.appended) {
+            ASSERT_TRUE(result) << c.name;
+        } else {
+            ASSERT_EQ(result.failure, LoadFailure::NotAppended) << c.name;
+            ASSERT_TRUE(grown.load(path, c.choice)) << c.name;
+        }
+        EXPECT_EQ(grown.codePage().id(), c.codePage) << c.name;
+        EXPECT_EQ(linesOf(grown), referenceSplit(ascii + c.added)) << c.name;
+    }
+    // Once the content has shown its code page, it is not asked again.
+    const std::string path = dir.write("log.txt", ascii);
+    LineStore store;
+    ASSERT_TRUE(store.load(path));
+    std::ofstream(path, std::ios::binary | std::ios::app) << "\x83\x65\x83\x58\n";
+    LineStore sjis;
+    ASSERT_TRUE(store.loadAppended(path, sjis));
+    std::ofstream(path, std::ios::binary | std::ios::app) << "caf\xC3\xA9\n";
+    LineStore again;
+    ASSERT_TRUE(sjis.loadAppended(path, again));
+    EXPECT_EQ(again.codePage().id(), CodePageId::Cp932);
+}
+
+// The code page in use and how many lines hold bytes invalid in it, after a load and after the
+// file grew.
+TEST(LineStoreLoad, NotesTheLinesHoldingInvalidBytes) {
+    ScratchDir dir;
+    const std::string utf8 = "ok\nユーザー登録テスト\nbad \xFF\n\xFE and\nend";
+    const std::string path = dir.write("mixed.txt", utf8);
+    LineStore store;
+    EXPECT_EQ(store.codePageNote(), std::nullopt);
+    ASSERT_TRUE(store.load(path));
+    ASSERT_TRUE(store.codePageNote().has_value());
+    EXPECT_EQ(store.codePageNote()->codePage, CodePageId::Utf8);
+    EXPECT_EQ(store.codePageNote()->invalidLines, 2u);
+    EXPECT_TRUE(store.codePageNote()->exact);
+    // The last line gets a bad byte, and one more bad line follows; a good one after that.
+    std::ofstream(path, std::ios::binary | std::ios::app) << "\x80\n\xC3\nfine\n";
+    LineStore grown;
+    ASSERT_TRUE(store.loadAppended(path, grown));
+    EXPECT_EQ(grown.codePageNote()->invalidLines, 4u);
+    EXPECT_EQ(store.codePageNote()->invalidLines, 2u);
+    // The same bytes chosen as cp932 hold other invalid lines; a converted UTF-16 file none.
+    ASSERT_TRUE(store.load(path, CodePageId::Cp932));
+    EXPECT_EQ(store.codePageNote()->codePage, CodePageId::Cp932);
+    EXPECT_EQ(store.codePageNote()->invalidLines,
+              countInvalidLines(utf8 + "\x80\n\xC3\nfine\n", CodePageId::Cp932));
+    ASSERT_TRUE(store.assign(bytes({0xFF, 0xFE, 'a', 0, 0x3D, 0xD8})));
+    EXPECT_EQ(store.codePageNote()->codePage, CodePageId::Utf16);
+    EXPECT_EQ(store.codePageNote()->invalidLines, 0u);
+    // A big file is counted on the pieces detection looks at.
+    std::string big;
+    for (int i = 0; big.size() < (1u << 20); ++i)
+        big += "line " + std::to_string(i) + (i % 1000 == 0 ? " \xFF" : " caf\xC3\xA9") + "\n";
+    ASSERT_TRUE(store.assign(big));
+    EXPECT_EQ(store.codePageNote()->codePage, CodePageId::Utf8);
+    EXPECT_FALSE(store.codePageNote()->exact);
+    EXPECT_GT(store.codePageNote()->invalidLines, 0u);
+    EXPECT_LT(store.codePageNote()->invalidLines, countInvalidLines(big, CodePageId::Utf8));
+}
+
 // A store of a file that grew at its end reads only the new bytes and splits as a whole load.
 TEST(LineStoreAppend, GrownFileGivesTheLinesOfAWholeLoad) {
     struct Case {
@@ -678,6 +756,63 @@ TEST(LineStoreAppend, AnythingButGrowthAtTheEndIsNoAppend) {
     EXPECT_EQ(store.loadAppended(dir.file("missing"), grown).failure, LoadFailure::NotAppended);
 }
 
+// A file bigger than what is read back at its ends, changed in place (same length) and grown in
+// the same write, or replaced by another file holding the old bytes and more, did not only grow:
+// the caller then loads it whole and sees the new content, the header included.
+TEST(LineStoreAppend, ChangedAndGrownIsNoAppend) {
+    std::string rows;
+    for (int i = 0; rows.size() < (400u << 10); ++i)
+        rows += "row," + std::to_string(100000 + i) + ",value,0000\n";
+    const std::string original = "header,total=0001\n" + rows;
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchDir&, std::string&)> change;  // on disk and in `now`
+    };
+    auto inPlace = [](std::size_t at, std::string_view text) {
+        return [at, text = std::string(text)](const ScratchDir& dir, std::string& now) {
+            now.replace(at, text.size(), text);
+            now += "row,999999,value,0000\n";
+            dir.write("report.csv", now);
+        };
+    };
+    const std::string middleSection(32u << 10, '#');
+    const std::vector<Case> cases = {
+        {"header edited in place", inPlace(0, "header,total=0002")},
+        {"a section through the middle regenerated", inPlace(original.size() / 2, middleSection)},
+        {"a row a quarter in rewritten", inPlace(original.size() / 4 - 4000, std::string(8200, '*'))},
+        {"replaced by another file with the old bytes and more",
+         [](const ScratchDir& dir, std::string& now) {
+             now += "row,999999,value,0000\n";
+             const std::string other = dir.write("other.csv", now);
+             ASSERT_EQ(std::rename(other.c_str(), dir.file("report.csv").c_str()), 0);
+         }},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.write("report.csv", original);
+        LineStore store;
+        ASSERT_TRUE(store.load(path)) << c.name;
+        std::string now = original;
+        c.change(dir, now);
+        LineStore grown;
+        EXPECT_EQ(store.loadAppended(path, grown).failure, LoadFailure::NotAppended) << c.name;
+        ASSERT_TRUE(store.load(path)) << c.name;
+        EXPECT_TRUE(linesOf(store) == referenceSplit(now)) << c.name;
+    }
+    // The same file only grown still is an append.
+    const std::string path = dir.write("report.csv", original);
+    LineStore store;
+    ASSERT_TRUE(store.load(path));
+    std::ofstream(path, std::ios::binary | std::ios::app) << "row,999999,value,0000\n";
+    LineStore grown;
+    ASSERT_TRUE(store.loadAppended(path, grown));
+    EXPECT_EQ(grown.lineCount(), store.lineCount() + 1);
+    // Lines not loaded from a file have no file to grow.
+    LineStore assigned;
+    ASSERT_TRUE(assigned.assign(original));
+    EXPECT_EQ(assigned.loadAppended(path, grown).failure, LoadFailure::NotAppended);
+}
+
 // Once a store has grown, a stale copy of it cannot grow the same memory a second way.
 TEST(LineStoreAppend, OnlyTheLongestStoreGrows) {
     ScratchDir dir;
@@ -691,6 +826,42 @@ TEST(LineStoreAppend, OnlyTheLongestStoreGrows) {
     LineStore stale;
     EXPECT_EQ(store.loadAppended(path, stale).failure, LoadFailure::NotAppended);
     EXPECT_EQ(linesOf(grown), (std::vector<std::string>{"one", "two"}));
+}
+
+// A kept block is given back to the system lazily: after three reloads, what the program holds
+// beyond what the system may take back stays within one file's block, not two.
+TEST(LineStoreLoad, KeptMemoryIsTheSystemsToTakeBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap stands in for the system's pages";
+#endif
+    if (!test::processMemory())
+        GTEST_SKIP() << "no LazyFree figure in /proc/self/smaps_rollup";
+    ScratchDir dir;
+    std::string content;
+    for (int i = 0; content.size() < (64u << 20); ++i)
+        content += "line " + std::to_string(i) + std::string(50, '.') + "\n";
+    const std::string path = dir.write("big.txt", content);
+    content.clear();
+    content.shrink_to_fit();
+    const std::uint64_t fileKb = (64u << 20) / 1024;
+    const std::uint64_t before = test::processMemory()->heldKb();
+    LineStore current;
+    LineStore retired;
+    ASSERT_TRUE(current.load(path));
+    for (int reload = 0; reload < 3; ++reload) {
+        // As the window reloads: the next load reuses the retired memory, and the lines it
+        // replaced are retired.
+        LineStore next;
+        next.reuseMemoryOf(std::move(retired));
+        ASSERT_TRUE(next.load(path));
+        retired.reuseMemoryOf(std::exchange(current, std::move(next)));
+    }
+    const test::ProcessMemory after = *test::processMemory();
+    EXPECT_GT(after.lazyFreeKb, fileKb / 2);
+    // The file's bytes, its index (8 bytes a line, about a ninth here) and some slack.
+    EXPECT_LT(after.heldKb() - before, fileKb * 5 / 4) << "resident " << after.residentKb
+                                                        << " kB, lazily freed " << after.lazyFreeKb;
+    EXPECT_EQ(current.lineCount(), linesOf(current).size());
 }
 
 // The memory of a retired store serves the next load, never while another copy still reads it.

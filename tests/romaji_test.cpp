@@ -161,36 +161,47 @@ TEST(RomajiFilter, ListsTheLinesTheDictionarysPatternMatches) {
                 EXPECT_EQ(listed, std::regex_search(wide(decoded), pattern))
                     << word << " in " << codePage.name() << ": " << decoded;
             }
-            EXPECT_EQ(result.lines,
-                      test::referenceFilter(store, terms, MatchMode::All, 1 << 30, {}, readings))
+            EXPECT_EQ(result.lines, test::referenceFilter(store, terms, MatchMode::All, 1 << 30, {},
+                                                          {}, readings))
                 << word << " in " << codePage.name();
         }
     }
 }
 
+// Excluded terms take no readings: "-kensaku" leaves out the lines holding kensaku itself only.
 TEST(RomajiFilter, AgreesWithTheReferenceUnderFoldsAndModes) {
     const Lines samples = samplesFor("kensaku");
     const FoldOptions folds[] = {
         {}, {.width = true}, {.kana = true}, {.width = true, .kana = true}};
-    const char* keywordTexts[] = {"kensaku エラー", "ke ログ", "kensaku toukyou", "エラー kaisha",
-                                  "kensaku"};
+    const char* keywordTexts[] = {"kensaku エラー",  "ke ログ",  "kensaku toukyou",
+                                  "エラー kaisha",   "kensaku",  "kensaku -エラー",
+                                  "エラー -kensaku", "-kensaku", "ke -toukyou kaisha"};
     for (const CodePageId id : kCodePages) {
         const CodePage& codePage = CodePage::get(id);
         LineStore store;
         ASSERT_TRUE(store.assign(joined(linesFor(samples, id)), id));
         for (const FoldOptions fold : folds) {
             for (const char* text : keywordTexts) {
-                const std::vector<std::string> terms = termsFromTypedText(text, codePage, fold);
+                const Query query = queryFromTypedText(text, codePage, fold, true);
+                const std::vector<std::string>& terms = query.terms;
                 const TermReadings readings = dictionary().readings(terms, codePage, fold);
                 for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
                     for (const std::int32_t limit : {1 << 30, 3}) {
                         EXPECT_EQ(
-                            runFilter(store, terms, mode, limit, fold, nullptr, readings).lines,
-                            test::referenceFilter(store, terms, mode, limit, fold, readings))
+                            runFilter(store, query, mode, limit, fold, nullptr, readings).lines,
+                            test::referenceFilter(store, terms, mode, limit, fold, query.excluded,
+                                                  readings))
                             << text << " in " << codePage.name() << " width " << fold.width
                             << " kana " << fold.kana << " any " << (mode == MatchMode::Any)
                             << " limit " << limit;
                     }
+                    // The count of every matching line reads the terms as the filter does.
+                    EXPECT_EQ(
+                        countMatches(store, query, mode, fold, nullptr, false, readings).lines,
+                        test::referenceFilter(store, terms, mode, 1 << 30, fold, query.excluded,
+                                              readings)
+                            .size())
+                        << text << " in " << codePage.name();
                 }
                 for (LineIndex i = 0; i < store.lineCount(); ++i) {
                     const std::string_view line = store.line(i);

@@ -59,6 +59,7 @@ void expectRecord(const SettingsRecord& record, const SettingsRecord& expected) 
     EXPECT_EQ(record.codePage, expected.codePage);
     EXPECT_EQ(record.foldWidth, expected.foldWidth);
     EXPECT_EQ(record.foldKana, expected.foldKana);
+    EXPECT_EQ(record.lineNumbers, expected.lineNumbers);
     EXPECT_EQ(record.romaji, expected.romaji);
     EXPECT_EQ(messageTexts(record), messageTexts(expected));
 }
@@ -79,6 +80,7 @@ void expectDefaults(const SettingsRecord& record, bool stayOnTop) {
                           .codePage = kAutomaticCodePage,
                           .foldWidth = false,
                           .foldKana = false,
+                          .lineNumbers = false,
                           .romaji = false,
                           .messages = {}});
 }
@@ -389,8 +391,9 @@ TEST(FlagKeyTest, OnlyTheTextOneTurnsAFlagOn) {
     }
 }
 
-// The switches go by the number rule: 0 is off, 1 is on, anything else is reported and off.
-TEST(FoldKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
+// The switches beyond the template (the folds, the line numbers, romaji) go by the number rule: 0
+// is off, 1 is on, anything else is reported and off.
+TEST(SwitchKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
     struct Case {
         std::string value;  // as it stands after "="
         bool on;
@@ -404,7 +407,7 @@ TEST(FoldKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
         {"11", false, true},  {"", false, true},      {"yes", false, true},
         {"1 x", false, true}, {"１", false, true},    {"$FFFFFFFF", false, true},
     };
-    const std::string_view names[] = {"FOLDWIDTH", "FOLDKANA", "ROMAJI"};
+    const std::string_view names[] = {"FOLDWIDTH", "FOLDKANA", "LINENO", "ROMAJI"};
     for (const std::string_view name : names) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name) + "=" + c.value);
@@ -412,6 +415,7 @@ TEST(FoldKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
                 interpret("[NRBY]\n" + std::string(name) + "=" + c.value + "\n");
             EXPECT_EQ(record.foldWidth, name == "FOLDWIDTH" && c.on);
             EXPECT_EQ(record.foldKana, name == "FOLDKANA" && c.on);
+            EXPECT_EQ(record.lineNumbers, name == "LINENO" && c.on);
             EXPECT_EQ(record.romaji, name == "ROMAJI" && c.on);
             const std::vector<std::string> expected =
                 c.message ? std::vector<std::string>{std::string(name) + kIsBad}
@@ -419,31 +423,71 @@ TEST(FoldKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
             EXPECT_EQ(messageTexts(record), expected);
         }
     }
-    const SettingsRecord both = interpret("[NRBY]\nFOLDKANA=1\nFOLDWIDTH=1\n");
-    EXPECT_TRUE(both.foldWidth);
-    EXPECT_TRUE(both.foldKana);
+    const SettingsRecord all = interpret("[NRBY]\nLINENO=1\nFOLDKANA=1\nFOLDWIDTH=1\n");
+    EXPECT_TRUE(all.foldWidth);
+    EXPECT_TRUE(all.foldKana);
+    EXPECT_TRUE(all.lineNumbers);
 }
 
-TEST(MessagesTest, FoldKeysComeLast) {
-    const SettingsRecord record =
-        interpret("[NRBY]\nFOLDKANA=x\nFOLDWIDTH=2\nCODEPAGE=x\nL1FONTSIZE=big\nMAXVIEW=all\n");
-    const std::vector<std::string> expected = {"MAXVIEW" + kIsBad, "L1FONTSIZE" + kIsBad,
+// The keys beyond the template are reported after the template's, the line numbers last.
+TEST(MessagesTest, KeysBeyondTheTemplateComeLast) {
+    const SettingsRecord record = interpret(
+        "[NRBY]\nLINENO=on\nFOLDKANA=x\nFOLDWIDTH=2\nCODEPAGE=x\nL1FONTSIZE=big\n"
+        "MAXVIEW=all\n");
+    const std::vector<std::string> expected = {"MAXVIEW" + kIsBad,  "L1FONTSIZE" + kIsBad,
                                                "CODEPAGE" + kIsBad, "FOLDWIDTH" + kIsBad,
-                                               "FOLDKANA" + kIsBad};
+                                               "FOLDKANA" + kIsBad, "LINENO" + kIsBad};
     EXPECT_EQ(messageTexts(record), expected);
-    ASSERT_EQ(record.messages.size(), 5u);
+    ASSERT_EQ(record.messages.size(), 6u);
     EXPECT_EQ(record.messages[3].key, SettingKey::FoldWidth);
     EXPECT_EQ(record.messages[4].key, SettingKey::FoldKana);
+    EXPECT_EQ(record.messages[5].key, SettingKey::LineNumbers);
     EXPECT_EQ(settingKeyName(SettingKey::FoldWidth), "FOLDWIDTH");
     EXPECT_EQ(settingKeyName(SettingKey::FoldKana), "FOLDKANA");
+    EXPECT_EQ(settingKeyName(SettingKey::LineNumbers), "LINENO");
 }
 
-TEST(MessagesTest, RomajiComesAfterTheFolds) {
-    const SettingsRecord record = interpret("[NRBY]\nROMAJI=2\nFOLDKANA=x\n");
+// EXCLUDE and HISTORY are switches by the same rule; HISTORY is on unless the file says 0, and a
+// bad value of either is reported after the fold keys' messages and leaves it off.
+TEST(SearchKeyTest, ExcludeAndHistorySwitches) {
+    struct Case {
+        std::string text;  // the section's lines
+        bool exclude;
+        bool history;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"", false, true, {}},
+        {"EXCLUDE=1\n", true, true, {}},
+        {"EXCLUDE=$1\nHISTORY=0\n", true, false, {}},
+        {"HISTORY=1\n", false, true, {}},
+        {"EXCLUDE=2\n", false, true, {"EXCLUDE" + kIsBad}},
+        {"HISTORY=off\n", false, false, {"HISTORY" + kIsBad}},
+        {"HISTORY=\nEXCLUDE=yes\nFOLDKANA=x\n",
+         false,
+         false,
+         {"FOLDKANA" + kIsBad, "EXCLUDE" + kIsBad, "HISTORY" + kIsBad}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SettingsRecord record = interpret("[NRBY]\n" + c.text);
+        EXPECT_EQ(record.exclude, c.exclude);
+        EXPECT_EQ(record.history, c.history);
+        EXPECT_EQ(messageTexts(record), c.messages);
+    }
+    EXPECT_EQ(settingKeyName(SettingKey::Exclude), "EXCLUDE");
+    EXPECT_EQ(settingKeyName(SettingKey::History), "HISTORY");
+}
+
+// ROMAJI is the last key: its message comes after every other.
+TEST(MessagesTest, RomajiComesLast) {
+    const SettingsRecord record =
+        interpret("[NRBY]\nROMAJI=2\nLINENO=x\nHISTORY=x\nEXCLUDE=x\nFOLDKANA=x\n");
     EXPECT_EQ(messageTexts(record),
-              (std::vector<std::string>{"FOLDKANA" + kIsBad, "ROMAJI" + kIsBad}));
-    ASSERT_EQ(record.messages.size(), 2u);
-    EXPECT_EQ(record.messages[1].key, SettingKey::Romaji);
+              (std::vector<std::string>{"FOLDKANA" + kIsBad, "EXCLUDE" + kIsBad, "HISTORY" + kIsBad,
+                                        "LINENO" + kIsBad, "ROMAJI" + kIsBad}));
+    ASSERT_EQ(record.messages.size(), 5u);
+    EXPECT_EQ(record.messages[4].key, SettingKey::Romaji);
     EXPECT_EQ(settingKeyName(SettingKey::Romaji), "ROMAJI");
 }
 

@@ -1,30 +1,37 @@
 // narrowby-filter: the window's load and keyword filter, for scripts and measurements.
 //
-//   narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
-//                   [--fold-width] [--fold-kana] [--romaji] [--color auto|always|never]
-//                   [--decode] [--status] [--stats] KEYWORDS FILE
+//   narrowby-filter [--or] [--exclude] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
+//                   [--fold-width] [--fold-kana] [--romaji] [--color auto|always|never] [--decode]
+//                   [-n|--line-number] [-A N] [-B N] [-C N] [--status] [--count]
+//                   [--stats] KEYWORDS FILE
 //   narrowby-filter --version | --help
 //
 // Prints every listed line exactly as stored (a UTF-16 file is stored as UTF-8), or with
 // --decode converted from the file's code page to UTF-8, each followed by LF; the status line is
-// UTF-8 either way. With colour (always, or auto when stdout is a terminal) each match span is
-// wrapped in an SGR colour and a reset; removing those sequences gives the line as it would be
-// printed without them. Exit status: 0 with or without hits, 2 for bad usage, a bad limit or a
-// file that cannot be loaded. With --romaji and no romaji dictionary, a message on stderr and the
-// search as without the option. The dictionary is read from NARROWBY_ROMAJI_DICTIONARY when that
-// is set (tests point it at a missing file), else from the system's.
+// UTF-8 either way. With colour (always, or auto when stdout is a terminal) each match span of a
+// listed line is wrapped in an SGR colour and a reset; removing those sequences gives the line as
+// it would be printed without them. Line numbers and context lines are printed as GNU grep prints
+// them ("12:" before a listed line, "12-" before a context line, "--" between groups that do not
+// touch); the limit counts listed lines only. --count prints only how many lines match, every one
+// of them, as grep -c does. Exit status: 0 with or without hits, 2 for bad usage, a bad limit or
+// a file that cannot be loaded. With --romaji and no romaji dictionary, a message on stderr and
+// the search as without the option. The dictionary is read from NARROWBY_ROMAJI_DICTIONARY when
+// that is set (tests point it at a missing file), else from the system's. Readings belong to the
+// ordinary keywords only: an excluded keyword is looked for as typed.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/context_lines.h"
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
 #include "core/match_spans.h"
@@ -36,9 +43,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: narrowby-filter [--or] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
+    "usage: narrowby-filter [--or] [--exclude] [--max N]\n"
+    "                       [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
     "                       [--fold-width] [--fold-kana] [--romaji] [--color auto|always|never]\n"
-    "                       [--decode] [--status] [--stats] KEYWORDS FILE\n"
+    "                       [--decode] [-n|--line-number] [-A N] [-B N] [-C N] [--status]\n"
+    "                       [--count] [--stats] KEYWORDS FILE\n"
     "       narrowby-filter --version\n"
     "       narrowby-filter --help\n";
 
@@ -49,7 +58,8 @@ constexpr const char* kOptionHelp =
     "compared without letter case, in file order.\n"
     "\n"
     "  --or              list lines that hold any keyword instead of all of them\n"
-    "  --max N           list at most N lines (default 500)\n"
+    "  --exclude         a keyword -WORD (or －WORD) leaves out the lines holding WORD\n"
+    "  --max N           list at most N lines (default 500; context lines not counted)\n"
     "  --codepage NAME   the file's code page (default auto: detected)\n"
     "  --fold-width      match full-width Latin letters and digits with ASCII and\n"
     "                    half-width katakana with full-width ones\n"
@@ -58,8 +68,17 @@ constexpr const char* kOptionHelp =
     "                    (kana, kanji and full-width letters)\n"
     "  --color WHEN      paint each match (default auto: when stdout is a terminal)\n"
     "  --decode          convert the printed lines from the file's code page to UTF-8\n"
+    "  -n, --line-number print each line's number before it, with \":\" after a listed\n"
+    "                    line and \"-\" after a context line\n"
+    "  -A N              also print N lines after each listed line\n"
+    "  -B N              also print N lines before each listed line\n"
+    "  -C N              also print N lines before and after each listed line; groups\n"
+    "                    that do not touch are separated by a \"--\" line\n"
     "  --status          print the window's status line after the lines\n"
-    "  --stats           print load and filter times on stderr\n"
+    "  --count           print only the number of matching lines, all of them\n"
+    "                    whatever --max says, as grep -c does\n"
+    "  --stats           print load and filter times on stderr, then the number of\n"
+    "                    matching lines and each keyword's own number of lines\n"
     "  --version         print the version and exit\n"
     "  --help            print this help and exit\n"
     "\n"
@@ -81,7 +100,14 @@ struct Options {
     narrowby::FoldOptions fold;
     bool romaji = false;
     ColorChoice color = ColorChoice::Auto;
+    bool lineNumbers = false;
+    // grep's rule: -A and -B win over -C whatever their order.
+    std::optional<std::uint64_t> before;
+    std::optional<std::uint64_t> after;
+    std::optional<std::uint64_t> around;
+    bool exclude = false;
     bool status = false;
+    bool count = false;
     bool stats = false;
     bool version = false;
     bool help = false;
@@ -106,13 +132,53 @@ std::optional<ColorChoice> colorChoice(std::string_view name) {
     return std::nullopt;
 }
 
+// A context width: decimal digits, as many as given; a width past the file's line count prints
+// the whole file, so a huge one is held at the largest count.
+std::optional<std::uint64_t> contextWidth(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t width = 0;
+    for (const char digit : text) {
+        const auto value = static_cast<std::uint64_t>(digit - '0');
+        width = width > (kLargest - value) / 10 ? kLargest : width * 10 + value;
+    }
+    return width;
+}
+
+// The one-letter options that take a width, written "-A N" or "-AN"; anything else that starts
+// with a single "-" is a keyword or a file, as it always was.
+std::optional<std::uint64_t>* widthOption(Options& options, std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-')
+        return nullptr;
+    switch (arg[1]) {
+        case 'A':
+            return &options.after;
+        case 'B':
+            return &options.before;
+        case 'C':
+            return &options.around;
+        default:
+            return nullptr;
+    }
+}
+
 std::optional<Options> parseArguments(int argc, char** argv) {
     Options options;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
+        std::optional<std::uint64_t>* width = optionsEnded ? nullptr : widthOption(options, arg);
+        if (width) {
+            if (arg.size() == 2 && !hasValue)
+                return std::nullopt;
+            *width = contextWidth(arg.size() == 2 ? std::string_view(argv[++i]) : arg.substr(2));
+            if (!*width)
+                return std::nullopt;
+        } else if (!optionsEnded && (arg == "-n" || arg == "--line-number")) {
+            options.lineNumbers = true;
+        } else if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
             options.positional.emplace_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
@@ -122,6 +188,10 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             options.decode = true;
         } else if (arg == "--status") {
             options.status = true;
+        } else if (arg == "--exclude") {
+            options.exclude = true;
+        } else if (arg == "--count") {
+            options.count = true;
         } else if (arg == "--stats") {
             options.stats = true;
         } else if (arg == "--version") {
@@ -153,6 +223,44 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     if (!options.version && !options.help && options.positional.size() != 2)
         return std::nullopt;
     return options;
+}
+
+narrowby::cli::ContextWidth contextOf(const Options& options) {
+    narrowby::cli::ContextWidth width;
+    width.before = options.before.value_or(options.around.value_or(0));
+    width.after = options.after.value_or(options.around.value_or(0));
+    width.separated = options.before || options.after || options.around;
+    return width;
+}
+
+// After the times of --stats: the number of every matching line, then one line per keyword
+// with the number of lines holding it, the keyword as searched (lower-cased, folded) in UTF-8.
+void printTermCounts(const narrowby::LineStore& store, const narrowby::Query& query,
+                     const Options& options, const narrowby::TermReadings& readings) {
+    const narrowby::MatchCounts counts =
+        narrowby::countMatches(store, query, options.mode, options.fold, nullptr, true, readings);
+    std::fprintf(stderr, "matched=%llu\n", static_cast<unsigned long long>(counts.lines));
+    for (std::size_t i = 0; i < query.terms.size(); ++i) {
+        const std::string term = narrowby::decodeToUtf8(query.terms[i], store.codePage().id());
+        std::fprintf(stderr, "term_lines=%llu term=%s\n",
+                     static_cast<unsigned long long>(counts.perTerm[i]), term.c_str());
+    }
+}
+
+// The readings of the query's ordinary terms with --romaji; none without it, or without a
+// dictionary (which stderr is told).
+narrowby::TermReadings readingsOf(const Options& options, const narrowby::Query& query,
+                                  const narrowby::CodePage& codePage) {
+    if (!options.romaji)
+        return {};
+    const char* chosen = std::getenv("NARROWBY_ROMAJI_DICTIONARY");
+    const auto dictionary = narrowby::RomajiDictionary::open(
+        chosen != nullptr ? chosen : narrowby::kRomajiDictionaryPath);
+    if (!dictionary) {
+        std::fputs("ローマ字辞書が見つかりません\n", stderr);
+        return {};
+    }
+    return dictionary->readings(query.terms, codePage, options.fold);
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -194,24 +302,18 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::unique_ptr<narrowby::RomajiDictionary> dictionary;
-    if (options->romaji) {
-        const char* chosen = std::getenv("NARROWBY_ROMAJI_DICTIONARY");
-        dictionary = narrowby::RomajiDictionary::open(
-            chosen != nullptr ? chosen : narrowby::kRomajiDictionaryPath);
-        if (!dictionary)
-            std::fputs("ローマ字辞書が見つかりません\n", stderr);
+    const narrowby::Query query =
+        narrowby::queryFromTypedText(keywords, store.codePage(), options->fold, options->exclude);
+    const narrowby::TermReadings readings = readingsOf(*options, query, store.codePage());
+    if (options->count) {
+        const narrowby::MatchCounts counts = narrowby::countMatches(
+            store, query, options->mode, options->fold, nullptr, false, readings);
+        std::printf("%llu\n", static_cast<unsigned long long>(counts.lines));
+        return 0;
     }
-
     const auto filterStart = std::chrono::steady_clock::now();
-    std::vector<std::string> terms =
-        narrowby::termsFromTypedText(keywords, store.codePage(), options->fold);
-    narrowby::TermReadings readings;
-    if (dictionary)
-        readings = dictionary->readings(terms, store.codePage(), options->fold);
-    const narrowby::FilterResult result =
-        narrowby::runFilter(store, std::move(terms), options->mode, *maxView, options->fold,
-                            nullptr, std::move(readings));
+    const narrowby::FilterResult result = narrowby::runFilter(store, query, options->mode, *maxView,
+                                                              options->fold, nullptr, readings);
     const double filterMs = millisecondsSince(filterStart);
 
     static char outputBuffer[1 << 16];
@@ -230,9 +332,17 @@ int main(int argc, char** argv) {
         }
         std::fwrite(piece.data(), 1, piece.size(), stdout);
     };
-    for (const narrowby::LineIndex index : result.lines) {
-        const std::string_view line = store.line(index);
-        if (color)
+    narrowby::cli::ContextWalk walk(result.lines, store.lineCount(), contextOf(*options));
+    while (const auto printed = walk.next()) {
+        if (printed->separatorBefore)
+            std::fputs("--\n", stdout);
+        if (options->lineNumbers) {
+            std::fprintf(stdout, "%llu%c", static_cast<unsigned long long>(printed->index + 1),
+                         printed->listed ? ':' : '-');
+        }
+        const std::string_view line = store.line(printed->index);
+        spans.clear();
+        if (color && printed->listed)
             spanFinder.find(line, spans);
         std::size_t written = 0;
         for (const narrowby::MatchSpan& span : spans) {
@@ -260,6 +370,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "load_ms=%.3f filter_ms=%.3f lines=%llu listed=%zu\n", loadMs,
                      filterMs, static_cast<unsigned long long>(store.lineCount()),
                      result.lines.size());
+        printTermCounts(store, query, *options, readings);
     }
     return 0;
 }

@@ -48,10 +48,16 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t forEachLineEndAvx2(const ch
 
 __attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsAvx2(const char* data,
                                                                        std::uint64_t size,
-                                                                       std::uint64_t& done) {
+                                                                       std::uint64_t& done,
+                                                                       bool& high) {
     std::uint64_t count = 0;
-    for (done = 0; done + 33 <= size; done += 32)
+    __m256i any = _mm256_setzero_si256();
+    for (done = 0; done + 33 <= size; done += 32) {
         count += static_cast<std::uint64_t>(std::popcount(lineEndMask(data + done)));
+        any = _mm256_or_si256(any,
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + done)));
+    }
+    high = _mm256_movemask_epi8(any) != 0;
     return count;
 }
 
@@ -71,25 +77,29 @@ bool isAscii(std::string_view bytes) {
     return true;
 }
 
-std::uint64_t countLineEnds(const char* data, std::uint64_t size) {
+std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high) {
     std::uint64_t done = 0;
-    std::uint64_t count = hasAvx2() ? countLineEndsAvx2(data, size, done) : 0;
+    bool any = false;
+    std::uint64_t count = hasAvx2() ? countLineEndsAvx2(data, size, done, any) : 0;
+    if (high != nullptr)
+        *high = any || !isAscii({data + done, static_cast<std::size_t>(size - done)});
     for (; done < size; ++done)
         count += endsLine(data, size, done);
     return count;
 }
 
-std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts) {
+std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts,
+                              std::uint64_t base) {
     std::uint64_t count = 0;
-    starts[count++] = 0;
-    auto onEnd = [&](std::uint64_t at) { starts[count++] = at + 1; };
+    starts[count++] = base;
+    auto onEnd = [&](std::uint64_t at) { starts[count++] = base + at + 1; };
     std::uint64_t done = hasAvx2() ? forEachLineEndAvx2(data, size, onEnd) : 0;
     for (; done < size; ++done) {
         if (endsLine(data, size, done))
             onEnd(done);
     }
-    if (starts[count - 1] < size)
-        starts[count++] = size;
+    if (starts[count - 1] < base + size)
+        starts[count++] = base + size;
     return count;
 }
 

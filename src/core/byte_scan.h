@@ -16,13 +16,16 @@ namespace narrowby {
 // Whether every byte of `bytes` is below 0x80 (the same characters in every code page here).
 bool isAscii(std::string_view bytes);
 
-// Number of line breaks (CR LF, lone CR, lone LF) in `size` bytes.
-std::uint64_t countLineEnds(const char* data, std::uint64_t size);
+// Number of line breaks (CR LF, lone CR, lone LF) in `size` bytes. With `high`, also sets *high
+// to whether some byte is 0x80 or more, in the same pass.
+std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high = nullptr);
 
-// Writes to `starts` the offset of every line start and, last, `size`, and returns how many it
-// wrote (the line count plus one); `starts` has room for countLineEnds() + 2 entries.
-// CR LF, a lone CR and a lone LF each end a line, and a break at the very end adds no empty line.
-std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts);
+// Writes to `starts` the offset of every line start and, last, `size`, each plus `base`, and
+// returns how many it wrote (the line count plus one); `starts` has room for countLineEnds() + 2
+// entries. CR LF, a lone CR and a lone LF each end a line, and a break at the very end adds no
+// empty line.
+std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts,
+                              std::uint64_t base = 0);
 
 // How often each byte value occurs in an evenly spread sample of `content`.
 std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -12,7 +13,6 @@
 #include "core/fold_scan.h"
 #include "core/line_match.h"
 #include "core/reading_scan.h"
-#include "core/text_codec.h"
 
 namespace narrowby {
 namespace {
@@ -21,10 +21,17 @@ namespace {
 // blocks. After this many empty blocks in a row it skips with the finders again.
 constexpr unsigned kEmptyBlocksBeforeSkip = 2;
 
+// Where a scan's lines go: their indices to `lines` (unless null: only counted), and how many.
+struct Listing {
+    std::vector<LineIndex>* lines;
+    std::uint64_t count = 0;
+};
+
 // One scan over the lines [first, last) of a store, in file order.
 struct Scan {
     const LineStore& store;
     const std::vector<std::string>& terms;
+    const std::vector<std::string>& excluded;
     const std::vector<CandidateFinder>& finders;  // AND: the rarest term's; OR: one per term
     const std::vector<std::size_t>& finderTerm;   // the term each finder looks for
     MatchMode mode;
@@ -33,6 +40,10 @@ struct Scan {
     // With folds, finders whose hits lie in every line that can qualify (fold_scan.h); a hit
     // tells the line, not where a term starts in it.
     const std::vector<CandidateFinder>& foldedFinders;
+    // With excluded terms alone, finders whose hits lie in every line that holds one of them.
+    const std::vector<CandidateFinder>& exclusionFinders;
+    // Without folds, a finder for each term and then each excluded term, for LineMatcher.
+    const std::vector<CandidateFinder>& matchFinders;
     const std::atomic<bool>* stop;    // the caller's: give up as soon as possible
     const std::atomic<bool>* enough;  // the earlier share's: its lines fill the limit
     // With readings: each term's, and the matcher of the literals that lead to candidate lines.
@@ -50,13 +61,15 @@ struct Scan {
     // stood), asking every finder again after each listed line would cost more than the lines:
     // the scan then looks at blocks of 64 places, each with every finder's candidates in it, and
     // checks them in order, going on in the same block after a listed line.
-    bool run(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
+    bool run(LineIndex first, LineIndex last, Listing& listed) const {
+        if (terms.empty())
+            return runCandidates(first, last, listed, exclusionFinders, true);
         if (readingCandidates != nullptr)
             return runReadings(first, last, listed);
         if (fold != nullptr)
-            return runFolded(first, last, listed);
+            return runCandidates(first, last, listed, foldedFinders, false);
         const CodePage& codePage = store.codePage();
-        LineMatcher matcher(terms, mode, codePage, nullptr);
+        LineMatcher matcher(terms, excluded, mode, codePage, nullptr, &matchFinders);
         BoundaryWalk walk(codePage);
         const char* end = base + store.lineOffset(last);
         std::vector<const char*> next(finders.size(), nullptr);  // each finder's next candidate
@@ -137,10 +150,13 @@ struct Scan {
         }
     }
 
-    // The scan with folds: each line a hit lands on is checked whole.
-    bool runFolded(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
-        LineMatcher matcher(terms, mode, store.codePage(), fold);
-        CandidateSet candidates(foldedFinders);
+    // The scan over the hits of a set of finders, each line a hit lands on checked whole: with
+    // folds, the terms' finders; with excluded terms alone, theirs (`listBetween`), and the lines
+    // before the line a hit lands on are listed as they stand, since they hold none of them.
+    bool runCandidates(LineIndex first, LineIndex last, Listing& listed,
+                       const std::vector<CandidateFinder>& finderSet, bool listBetween) const {
+        LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, &matchFinders);
+        CandidateSet candidates(finderSet);
         const char* end = base + store.lineOffset(last);
         const char* from = base + starts[first];
         LineIndex line = first;
@@ -148,19 +164,33 @@ struct Scan {
             if ((round & 1023) == 0 && (raised(stop) || raised(enough)))
                 return false;
             const char* candidate = candidates.find(from, end);
-            if (candidate == end)
+            const LineIndex hit = candidate == end
+                                      ? last
+                                      : lineOf(static_cast<std::uint64_t>(candidate - base), line);
+            if (listBetween) {
+                const std::uint64_t take =
+                    std::min<std::uint64_t>(hit - line, limit - listed.count);
+                if (listed.lines != nullptr) {
+                    for (LineIndex i = line; i < line + take; ++i)
+                        listed.lines->push_back(i);
+                }
+                listed.count += take;
+                if (listed.count >= limit)
+                    return true;
+            }
+            if (hit == last)
                 return true;
-            line = lineOf(static_cast<std::uint64_t>(candidate - base), line);
-            if (!takeLine(matcher, line, store.line(line), terms.size(), last, listed, from))
+            if (!takeLine(matcher, hit, store.line(hit), terms.size(), last, listed, from))
                 return true;
+            line = hit + 1;
         }
     }
 
     // The scan with readings: each line a candidate literal lands on is checked whole. The
     // content is passed to the matcher in stretches, so a stop is heard between them.
-    bool runReadings(LineIndex first, LineIndex last, std::vector<LineIndex>& listed) const {
+    bool runReadings(LineIndex first, LineIndex last, Listing& listed) const {
         constexpr std::uint64_t kStretch = 16u << 20;
-        LineMatcher matcher(terms, mode, store.codePage(), fold, readingSets);
+        LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, nullptr, readingSets);
         BoundaryWalk walk(store.codePage());
         LineIndex walked = last;  // the line `walk` was reset for
         LiteralMatcher::Scratch scratch;
@@ -215,14 +245,15 @@ struct Scan {
         return true;
     }
 
-    // Lists `line` when it holds the terms (`known`: one found already, or terms.size()), and
+    // Lists `line` when it qualifies (`known`: a term found in it already, or terms.size()), and
     // sets `from` to the next line's start; false when the scan is done: the limit reached, or
     // `line` its last.
     bool takeLine(LineMatcher& matcher, LineIndex line, std::string_view text, std::size_t known,
-                  LineIndex last, std::vector<LineIndex>& listed, const char*& from) const {
+                  LineIndex last, Listing& listed, const char*& from) const {
         if (matcher.qualifies(text, known)) {
-            listed.push_back(line);
-            if (listed.size() >= limit)
+            if (listed.lines != nullptr)
+                listed.lines->push_back(line);
+            if (++listed.count >= limit)
                 return false;
         }
         if (line + 1 >= last)
@@ -264,119 +295,60 @@ const TextFold* activeFold(const CodePage& codePage, FoldOptions options) {
     return fold.active() ? &fold : nullptr;
 }
 
-std::string searchForm(std::string_view text, const CodePage& codePage, FoldOptions options) {
-    const TextFold* fold = activeFold(codePage, options);
-    return fold != nullptr ? fold->searchForm(text) : codePage.lowered(text);
-}
-
-}  // namespace
-
-std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage,
-                                       FoldOptions fold) {
-    std::string text(keywordText);
-    // Every full-width space becomes one half-width space. Where the code page has no such
-    // character (an empty lead-byte set), only its first byte is replaced: 81 40 -> 20 40.
-    const std::string_view fullWidth = codePage.fullWidthSpace();
-    for (std::size_t at; (at = codePage.findAligned(text, fullWidth)) != std::string::npos;) {
-        const bool whole = codePage.isLeadByte(static_cast<std::uint8_t>(text[at]));
-        text[at] = ' ';
-        if (whole)
-            text.erase(at + 1, fullWidth.size() - 1);
-    }
-    std::vector<std::string> terms;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        const std::size_t space = codePage.findAligned(rest, " ");
-        const std::string_view piece = rest.substr(0, space);
-        if (!piece.empty())
-            terms.push_back(searchForm(piece, codePage, fold));
-        rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
-    }
-    return terms;
-}
-
-std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage,
-                                            FoldOptions fold) {
-    if (codePage.id() == CodePageId::None)
-        return parseKeywords(utf8, codePage, fold);
-    constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
-    std::vector<std::string> terms;
-    while (!utf8.empty()) {
-        std::size_t end = 0;
-        std::size_t separator = 0;
-        for (; end < utf8.size(); ++end) {
-            if (utf8[end] == ' ') {
-                separator = 1;
-                break;
-            }
-            if (utf8.substr(end, kFullWidthSpace.size()) == kFullWidthSpace) {
-                separator = kFullWidthSpace.size();
-                break;
-            }
-        }
-        if (end > 0) {
-            const auto encoded = encodeFromUtf8(utf8.substr(0, end), codePage.id());
-            terms.push_back(encoded ? searchForm(*encoded, codePage, fold) : std::string(1, '\0'));
-        }
-        utf8.remove_prefix(end + separator);
-    }
-    return terms;
-}
-
-FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
-                       std::int32_t maxView, FoldOptions fold, const std::atomic<bool>* stop,
-                       TermReadings readings) {
-    FilterResult result;
-    const CodePage& codePage = store.codePage();
-    result.terms = std::move(terms);
+// Scans the whole store for the terms into `listed`, at most `limit` lines; false when stopped.
+// The finders are chosen here: lines without a candidate of the needed terms cannot qualify and
+// are passed over. In AND mode one term must occur in every listed line, so only the rarest is
+// looked for; in OR mode any of them; with excluded terms alone, the excluded ones, whose lines
+// are the ones passed over. With `readingSets` (made of `readings`), the candidates are the
+// literals that lead to the terms' readings.
+bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
+               const std::vector<std::string>& excluded, MatchMode mode, std::uint64_t limit,
+               const TextFold* textFold, const std::atomic<bool>* stop,
+               const TermReadings& readings, const ReadingSets* readingSets, Listing& listed) {
     const LineIndex lineCount = store.lineCount();
-    if (lineCount == 0)
-        return result;
-    const TextFold* textFold = activeFold(codePage, fold);
-    const bool withReadings = hasReadings(readings);
-    if (withReadings)
-        result.readingSets = std::make_shared<const ReadingSets>(makeReadingSets(readings));
-    const ReadingSets noReadings;
-    const ReadingSets& readingSets = withReadings ? *result.readingSets : noReadings;
-    LineMatcher matcher(result.terms, mode, codePage, textFold, &readingSets);
-
-    // A limit of 0 or less ends the scan after the first line.
-    if (maxView <= 0) {
-        if (matcher.qualifies(store.line(0), result.terms.size()))
-            result.lines.push_back(0);
-        return result;
+    if (terms.empty() && excluded.empty()) {
+        listed.count = std::min<LineIndex>(lineCount, limit);
+        if (listed.lines != nullptr) {
+            listed.lines->resize(listed.count);
+            for (LineIndex i = 0; i < listed.count; ++i)
+                (*listed.lines)[i] = i;
+        }
+        return true;
     }
-    const auto limit = static_cast<std::uint64_t>(maxView);
-    if (result.terms.empty()) {
-        const LineIndex listed = std::min<LineIndex>(lineCount, limit);
-        result.lines.resize(listed);
-        for (LineIndex i = 0; i < listed; ++i)
-            result.lines[i] = i;
-        return result;
-    }
-
-    // Lines without a candidate of the needed terms cannot qualify and are passed over; the
-    // scan visits the others in file order. In AND mode one term must occur in every listed
-    // line, so only the rarest is looked for; in OR mode any of them.
+    const CodePage& codePage = store.codePage();
     const auto counts = sampleByteCounts(store.content());
     std::vector<CandidateFinder> finders;
     std::vector<std::size_t> finderTerm;
     std::vector<CandidateFinder> foldedFinders;
+    std::vector<CandidateFinder> exclusionFinders;
+    std::vector<CandidateFinder> matchFinders;
     std::unique_ptr<LiteralMatcher> candidateMatcher;
     CandidateLiterals candidates;
+    const bool withReadings = readingSets != nullptr && !terms.empty();
+    if (textFold == nullptr && !withReadings) {
+        for (const auto* list : {&terms, &excluded}) {
+            for (const std::string& term : *list)
+                matchFinders.emplace_back(term, codePage, counts);
+        }
+    }
     if (withReadings) {
         candidates =
-            readingCandidates(result.terms, readings, mode == MatchMode::All,
+            readingCandidates(terms, readings, mode == MatchMode::All,
                               textFold != nullptr ? *textFold : TextFold::get(codePage, {}));
         candidateMatcher = std::make_unique<LiteralMatcher>(candidates.literals);
+    } else if (terms.empty() && textFold != nullptr) {
+        exclusionFinders =
+            foldedCandidateFinders(excluded, false, *textFold, store.content(), counts);
+    } else if (terms.empty()) {
+        exclusionFinders = matchFinders;
     } else if (textFold != nullptr) {
-        foldedFinders = foldedCandidateFinders(result.terms, mode == MatchMode::All, *textFold,
+        foldedFinders = foldedCandidateFinders(terms, mode == MatchMode::All, *textFold,
                                                store.content(), counts);
     } else {
-        for (std::size_t i = 0; i < result.terms.size(); ++i) {
-            finders.emplace_back(result.terms[i], codePage, counts);
+        finders.assign(matchFinders.begin(),
+                       matchFinders.begin() + static_cast<std::ptrdiff_t>(terms.size()));
+        for (std::size_t i = 0; i < terms.size(); ++i)
             finderTerm.push_back(i);
-        }
     }
     if (mode == MatchMode::All && !finders.empty()) {
         const auto rarest =
@@ -388,64 +360,131 @@ FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, M
         finders = {finders[rarest]};
         finderTerm = {rarest};
     }
-    const Scan scan{store,
-                    result.terms,
+    auto scanOf = [&](const std::atomic<bool>* enough) {
+        return Scan{store,
+                    terms,
+                    excluded,
                     finders,
                     finderTerm,
                     mode,
                     limit,
                     textFold,
                     foldedFinders,
+                    exclusionFinders,
+                    matchFinders,
                     stop,
-                    nullptr,
-                    &readingSets,
+                    enough,
+                    withReadings ? readingSets : nullptr,
                     candidateMatcher.get(),
                     &candidates.wholeTerm};
+    };
 
     // Two shares of the lines, the later one on a second thread; the later share's lines are
     // wanted only while the earlier one has not reached the limit.
     const std::uint64_t contentSize = store.content().size();
     const unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 2u));
-    if (threads < 2 || contentSize < 2 * kBytesPerShare) {
-        result.complete = scan.run(0, lineCount, result.lines);
-        return result;
-    }
+    if (threads < 2 || contentSize < 2 * kBytesPerShare)
+        return scanOf(nullptr).run(0, lineCount, listed);
     // Room for every line the limit allows: the space is only taken as lines are listed, and no
     // list is moved while it grows.
-    result.lines.reserve(std::min<std::uint64_t>(limit, lineCount));
+    if (listed.lines != nullptr)
+        listed.lines->reserve(std::min<std::uint64_t>(limit, lineCount));
     const LineIndex middle = std::max<LineIndex>(1, store.lineAt(contentSize / 2));
     std::atomic<bool> earlierFull{false};
-    std::vector<LineIndex> later;
+    std::vector<LineIndex> laterLines;
+    Listing later{listed.lines != nullptr ? &laterLines : nullptr};
     bool laterComplete = true;
     std::thread worker([&] {
-        const Scan laterScan{store,
-                             result.terms,
-                             finders,
-                             finderTerm,
-                             mode,
-                             limit,
-                             textFold,
-                             foldedFinders,
-                             stop,
-                             &earlierFull,
-                             &readingSets,
-                             candidateMatcher.get(),
-                             &candidates.wholeTerm};
-        later.reserve(std::min<std::uint64_t>(limit, lineCount - middle));
-        laterComplete = laterScan.run(middle, lineCount, later);
+        if (later.lines != nullptr)
+            later.lines->reserve(std::min<std::uint64_t>(limit, lineCount - middle));
+        laterComplete = scanOf(&earlierFull).run(middle, lineCount, later);
     });
-    result.complete = scan.run(0, middle, result.lines);
-    const bool full = result.lines.size() >= limit;
+    const bool complete = scanOf(nullptr).run(0, middle, listed);
+    const bool full = listed.count >= limit;
     if (full)
         earlierFull.store(true, std::memory_order_relaxed);
     worker.join();
-    if (full || !result.complete)
+    if (full || !complete)
+        return complete;
+    const std::uint64_t taken = std::min(limit - listed.count, later.count);
+    if (listed.lines != nullptr) {
+        listed.lines->insert(listed.lines->end(), laterLines.begin(),
+                             laterLines.begin() + static_cast<std::ptrdiff_t>(taken));
+    }
+    listed.count += taken;
+    return laterComplete;
+}
+
+// Counts the lines of the query with no limit.
+std::uint64_t countLines(const LineStore& store, const std::vector<std::string>& terms,
+                         const std::vector<std::string>& excluded, MatchMode mode,
+                         const TextFold* textFold, const std::atomic<bool>* stop,
+                         const TermReadings& readings, bool& complete) {
+    Listing listed{nullptr};
+    const bool withReadings = !terms.empty() && hasReadings(readings);
+    const ReadingSets readingSets = withReadings ? makeReadingSets(readings) : ReadingSets{};
+    complete = scanStore(store, terms, excluded, mode, std::numeric_limits<std::uint64_t>::max(),
+                         textFold, stop, readings, withReadings ? &readingSets : nullptr, listed) &&
+               complete;
+    return listed.count;
+}
+
+}  // namespace
+
+FilterResult runFilter(const LineStore& store, Query query, MatchMode mode, std::int32_t maxView,
+                       FoldOptions fold, const std::atomic<bool>* stop, TermReadings readings) {
+    FilterResult result;
+    result.terms = std::move(query.terms);
+    result.excluded = std::move(query.excluded);
+    if (store.lineCount() == 0)
         return result;
-    result.complete = laterComplete;
-    const std::size_t room = static_cast<std::size_t>(limit) - result.lines.size();
-    result.lines.insert(result.lines.end(), later.begin(),
-                        later.begin() + static_cast<std::ptrdiff_t>(std::min(room, later.size())));
+    const TextFold* textFold = activeFold(store.codePage(), fold);
+    // Readings belong to the ordinary terms; with none of those there is nothing to read.
+    if (!result.terms.empty() && hasReadings(readings))
+        result.readingSets = std::make_shared<const ReadingSets>(makeReadingSets(readings));
+    const ReadingSets* readingSets = result.readingSets.get();
+    // A limit of 0 or less ends the scan after the first line.
+    if (maxView <= 0) {
+        LineMatcher matcher(result.terms, result.excluded, mode, store.codePage(), textFold,
+                            nullptr, readingSets);
+        if (matcher.qualifies(store.line(0), result.terms.size()))
+            result.lines.push_back(0);
+        return result;
+    }
+    Listing listed{&result.lines};
+    result.complete =
+        scanStore(store, result.terms, result.excluded, mode, static_cast<std::uint64_t>(maxView),
+                  textFold, stop, readings, readingSets, listed);
     return result;
+}
+
+FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
+                       std::int32_t maxView, FoldOptions fold, const std::atomic<bool>* stop,
+                       TermReadings readings) {
+    return runFilter(store, Query{std::move(terms), {}}, mode, maxView, fold, stop,
+                     std::move(readings));
+}
+
+MatchCounts countMatches(const LineStore& store, const Query& query, MatchMode mode,
+                         FoldOptions fold, const std::atomic<bool>* stop, bool eachTerm,
+                         const TermReadings& readings) {
+    MatchCounts counts;
+    const TextFold* textFold = activeFold(store.codePage(), fold);
+    counts.lines = countLines(store, query.terms, query.excluded, mode, textFold, stop, readings,
+                              counts.complete);
+    if (!eachTerm)
+        return counts;
+    // A lone term's own count is the total.
+    if (query.terms.size() == 1 && query.excluded.empty()) {
+        counts.perTerm = {counts.lines};
+        return counts;
+    }
+    for (std::size_t i = 0; i < query.terms.size(); ++i) {
+        const TermReadings own = i < readings.size() ? TermReadings{readings[i]} : TermReadings{};
+        counts.perTerm.push_back(
+            countLines(store, {query.terms[i]}, {}, mode, textFold, stop, own, counts.complete));
+    }
+    return counts;
 }
 
 }  // namespace narrowby

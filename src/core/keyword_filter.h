@@ -1,10 +1,11 @@
 // The keyword filter: the program's one search.
 //
-// Keyword text is parsed into lower-cased terms in the file's code page, then the lines are
-// taken in file order and a line is listed when it holds every term (MatchMode::All) or at least
-// one (MatchMode::Any), compared after lower-casing both sides, each occurrence counting only
-// where it starts on a character boundary of the line. The scan ends as soon as `maxView` lines
-// are listed; with a limit of 0 or less it ends after the first line.
+// Keyword text is parsed into lower-cased terms in the file's code page (keyword_terms.h), then
+// the lines are taken in file order and a line is listed when it holds every term
+// (MatchMode::All) or at least one (MatchMode::Any) and none of the excluded terms, compared after
+// lower-casing both sides, each occurrence counting only where it starts on a character boundary
+// of the line. The scan ends as soon as `maxView` lines are listed; with a limit of 0 or less it
+// ends after the first line.
 //
 // The result is the listed lines' indices into the store, in file order; the caller shows them
 // without copying a line. The scan never lower-cases the whole buffer: it looks for raw bytes
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/code_page.h"
+#include "core/keyword_terms.h"
 #include "core/line_store.h"
 #include "core/reading_scan.h"
 #include "core/text_fold.h"
@@ -27,36 +29,40 @@ namespace narrowby {
 
 enum class MatchMode { All, Any };
 
-// The terms of the keyword box's text as typed (UTF-8), for a file in `codePage`: the text is
-// split at half-width and full-width spaces, each piece is encoded into the code page and
-// lower-cased; empty pieces give no term. Terms keep their order, and a term typed twice is held
-// twice. A piece the code page cannot represent becomes the term "\0": no stored line holds NUL
-// (it ends a file's content), so such a term counts as a term yet matches no line. With `none`
-// the typed bytes are taken as they stand, as parseKeywords takes them. With folds, terms are
-// in the search form of `fold` (text_fold.h) instead of merely lower-cased.
-std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage,
-                                            FoldOptions fold = {});
-
-// The same split for keyword text already in the code page's bytes: at half-width spaces and at
-// the code page's full-width space, each on a character boundary.
-std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage,
-                                       FoldOptions fold = {});
-
 struct FilterResult {
-    std::vector<std::string> terms;  // the terms searched for
+    std::vector<std::string> terms;     // the terms searched for
+    std::vector<std::string> excluded;  // the excluded terms
     // The terms' readings, ready to be looked for (match_spans.h); null without readings.
     std::shared_ptr<const ReadingSets> readingSets;
     std::vector<LineIndex> lines;  // listed lines, in file order
     bool complete = true;          // false: stopped on request; `lines` is then a part
 };
 
-// `terms` are lower-cased terms in the store's code page, as the two functions above give them
+// The query's terms are in search form in the store's code page, as keyword_terms.h gives them
 // (with the same `fold`). With folds each line is compared in search form: folded, then
 // lower-cased. A big store is scanned by two threads, each over one half of its lines; the result
 // is the same as one thread's. Raising `stop` (from any thread) ends the run soon with
-// `complete` false. With `readings`, the terms that have them match by their readings.
+// `complete` false. With `readings`, the ordinary terms that have them match by their readings;
+// the excluded terms never have readings.
+FilterResult runFilter(const LineStore& store, Query query, MatchMode mode, std::int32_t maxView,
+                       FoldOptions fold = {}, const std::atomic<bool>* stop = nullptr,
+                       TermReadings readings = {});
+// The same without excluded terms.
 FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
                        std::int32_t maxView, FoldOptions fold = {},
                        const std::atomic<bool>* stop = nullptr, TermReadings readings = {});
+
+// How many lines a query lists with no limit and, with `eachTerm`, in how many lines each of its
+// terms stands on its own (in term order; otherwise `perTerm` is empty). The total costs what the
+// unlimited filter costs (the same scan, without keeping the lines), each term's count what a
+// filter by that term alone costs. `complete` false: stopped on request, the counts are a part.
+struct MatchCounts {
+    std::uint64_t lines = 0;
+    std::vector<std::uint64_t> perTerm;
+    bool complete = true;
+};
+MatchCounts countMatches(const LineStore& store, const Query& query, MatchMode mode,
+                         FoldOptions fold = {}, const std::atomic<bool>* stop = nullptr,
+                         bool eachTerm = true, const TermReadings& readings = {});
 
 }  // namespace narrowby

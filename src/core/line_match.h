@@ -1,6 +1,7 @@
-// What the keyword filter's scans check a candidate with: the exact rule applied to one whole
-// line (LineMatcher), a term at one place of a line (termAt), and whether places of a line start
-// characters (BoundaryWalk). Defined here, inline, for the scans' inner loops.
+// The exact checks the keyword filter's scan makes of one line where its candidate search lands:
+// whether the line qualifies, whether a term starts at a place, whether a place starts a
+// character. They sit on the scan's hot path, so they are defined here to be inlined; only the
+// filter's own source includes this.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_scan.h"
 #include "core/code_page.h"
 #include "core/keyword_filter.h"
 #include "core/literal_matcher.h"
@@ -18,59 +20,6 @@
 #include "core/text_fold.h"
 
 namespace narrowby {
-
-// Decides by the exact rule whether one line holds the terms: the line is lower-cased (and
-// folded, with folds), and each term is looked for in it on character boundaries.
-class LineMatcher {
-  public:
-    LineMatcher(const std::vector<std::string>& terms, MatchMode mode, const CodePage& codePage,
-                const TextFold* fold, const ReadingSets* readings = nullptr)
-        : terms_(terms), mode_(mode), codePage_(codePage), fold_(fold), readings_(readings) {
-        for (std::size_t i = 0; readings_ != nullptr && i < readings_->size(); ++i) {
-            if ((*readings_)[i])
-                scratch_.fit((*readings_)[i]->matcher());
-        }
-    }
-
-    // `known` is a term already found in the line (or terms.size() for none).
-    bool qualifies(std::string_view line, std::size_t known) {
-        if (terms_.empty() || (known < terms_.size() && mode_ == MatchMode::Any))
-            return true;
-        if (known < terms_.size() && terms_.size() == 1)
-            return true;
-        if (fold_ != nullptr) {
-            fold_->searchForm(line, lowered_);
-        } else {
-            lowered_.assign(line);
-            codePage_.lowerInPlace(lowered_.data(), lowered_.size());
-        }
-        for (std::size_t i = 0; i < terms_.size(); ++i) {
-            if (i == known)
-                continue;
-            const ReadingSet* set =
-                readings_ != nullptr && i < readings_->size() ? (*readings_)[i].get() : nullptr;
-            const bool found =
-                set != nullptr
-                    ? set->occursIn(lowered_, codePage_, scratch_, starts_)
-                    : codePage_.findAligned(lowered_, terms_[i]) != std::string_view::npos;
-            if (found && mode_ == MatchMode::Any)
-                return true;
-            if (!found && mode_ == MatchMode::All)
-                return false;
-        }
-        return mode_ == MatchMode::All;
-    }
-
-  private:
-    const std::vector<std::string>& terms_;
-    MatchMode mode_;
-    const CodePage& codePage_;
-    const TextFold* fold_;         // null: lower-casing alone
-    const ReadingSets* readings_;  // null: no term has readings
-    std::string lowered_;
-    LiteralMatcher::Scratch scratch_;
-    std::vector<std::uint8_t> starts_;
-};
 
 // Whether the lower-cased line holds `term` at byte `pos`, where `pos` has been checked to start
 // a character. Only the characters the term covers are lowered.
@@ -144,6 +93,107 @@ class BoundaryWalk {
     bool lookBack_;
     std::string_view line_;
     std::size_t at_ = 0;
+};
+
+// Decides by the exact rule whether one line qualifies. Without folds, and given a finder per term
+// and per excluded term (`finders`: the terms' in order, then the excluded terms'), each term is
+// looked for in the raw line: every place its finder stops at is checked to start a character and
+// to hold the term once lowered, so only the bytes a term covers are ever lowered. Otherwise the
+// whole line is lower-cased (and folded, with folds) and each term looked for in it on character
+// boundaries. Both give the same answer. With `readings`, a term that has them is held where one of
+// its readings stands in the lowered line; readings belong to the ordinary terms only, so the
+// excluded terms are always looked for as typed.
+class LineMatcher {
+  public:
+    LineMatcher(const std::vector<std::string>& terms, const std::vector<std::string>& excluded,
+                MatchMode mode, const CodePage& codePage, const TextFold* fold,
+                const std::vector<CandidateFinder>* finders = nullptr,
+                const ReadingSets* readings = nullptr)
+        : terms_(terms),
+          excluded_(excluded),
+          mode_(mode),
+          codePage_(codePage),
+          fold_(fold),
+          finders_(fold == nullptr && readings == nullptr ? finders : nullptr),
+          readings_(readings),
+          walk_(codePage) {
+        for (std::size_t i = 0; readings_ != nullptr && i < readings_->size(); ++i) {
+            if ((*readings_)[i])
+                scratch_.fit((*readings_)[i]->matcher());
+        }
+    }
+
+    // `known` is a term already found in the line (or terms.size() for none).
+    bool qualifies(std::string_view line, std::size_t known) {
+        const bool termsHeld = terms_.empty() || (known < terms_.size() &&
+                                                  (mode_ == MatchMode::Any || terms_.size() == 1));
+        if (termsHeld && excluded_.empty())
+            return true;
+        if (finders_ != nullptr) {
+            walk_.reset(line);
+            auto holds = [&](std::size_t i) {
+                const CandidateFinder& finder = (*finders_)[i];
+                const std::string& term =
+                    i < terms_.size() ? terms_[i] : excluded_[i - terms_.size()];
+                const char* end = line.data() + line.size();
+                for (const char* at = line.data(); (at = finder.find(at, end)) != end; ++at) {
+                    const auto pos = static_cast<std::size_t>(at - line.data());
+                    if (walk_.startsCharacter(pos) && termAt(codePage_, line, pos, term))
+                        return true;
+                }
+                return false;
+            };
+            return judge(termsHeld, known, holds);
+        }
+        if (fold_ != nullptr) {
+            fold_->searchForm(line, lowered_);
+        } else {
+            lowered_.assign(line);
+            codePage_.lowerInPlace(lowered_.data(), lowered_.size());
+        }
+        return judge(termsHeld, known, [&](std::size_t i) {
+            const ReadingSet* set =
+                readings_ != nullptr && i < readings_->size() ? (*readings_)[i].get() : nullptr;
+            if (set != nullptr)
+                return set->occursIn(lowered_, codePage_, scratch_, starts_);
+            const std::string& term = i < terms_.size() ? terms_[i] : excluded_[i - terms_.size()];
+            return codePage_.findAligned(lowered_, term) != std::string_view::npos;
+        });
+    }
+
+  private:
+    // The rule itself, with `holds(i)` telling whether the line holds term i (the excluded terms
+    // numbered after the terms): the terms by the mode (`known` held already), and no excluded
+    // term.
+    template <typename Holds>
+    bool judge(bool termsHeld, std::size_t known, const Holds& holds) const {
+        if (!termsHeld) {
+            // AND ends at the first term missing, OR at the first term held.
+            const bool wanted = mode_ == MatchMode::Any;
+            bool decided = false;
+            for (std::size_t i = 0; i < terms_.size() && !decided; ++i)
+                decided = (i == known || holds(i)) == wanted;
+            if (decided != wanted)
+                return false;
+        }
+        for (std::size_t i = 0; i < excluded_.size(); ++i) {
+            if (holds(terms_.size() + i))
+                return false;
+        }
+        return true;
+    }
+
+    const std::vector<std::string>& terms_;
+    const std::vector<std::string>& excluded_;
+    MatchMode mode_;
+    const CodePage& codePage_;
+    const TextFold* fold_;                         // null: lower-casing alone
+    const std::vector<CandidateFinder>* finders_;  // null: the lowered line is searched
+    const ReadingSets* readings_;                  // null: no term has readings
+    BoundaryWalk walk_;
+    std::string lowered_;
+    LiteralMatcher::Scratch scratch_;
+    std::vector<std::uint8_t> starts_;
 };
 
 }  // namespace narrowby

@@ -1,18 +1,15 @@
 #include "core/line_store.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/byte_scan.h"
 #include "core/code_page_detect.h"
+#include "core/content_scan.h"
 #include "core/regular_file.h"
 #include "core/text_codec.h"
 
@@ -36,12 +33,20 @@ LoadResult failure(LoadFailure kind, const std::string& path, const char* what) 
     return {kind, path + ": " + what};
 }
 
-// A load is split between two threads only where each part is worth a thread's start.
+// Files from this size on are read in two halves at once.
 constexpr std::uint64_t kParallelBytes = 32u << 20;
 // Reads go in slices, so that progress shows and a stop is noticed.
 constexpr std::uint64_t kReadSlice = 8u << 20;
-// What is read back of a grown file to tell that its old part is unchanged.
-constexpr std::uint64_t kAppendCheck = 64u << 10;
+// What is read back of a grown file to tell that its old part is unchanged: its head and the
+// part just before the old end, where a report regenerated in place differs first (its header,
+// its totals, its last rows), and pieces spread evenly through the rest, where a regenerated
+// section of any size beyond the spacing (the old size / 17, so 60 MB of a 1 GB file) cannot
+// hide. That is 192 KiB read back, under a millisecond from the page cache whatever the size,
+// against a whole load, which a full comparison would cost. A change confined to a few bytes
+// between the pieces is not seen; the file's identity, its growth and these bytes are the proof.
+constexpr std::uint64_t kAppendEnds = 64u << 10;
+constexpr std::uint64_t kAppendSamples = 16;
+constexpr std::uint64_t kAppendSample = 4u << 10;
 
 // Room to grow left behind the bytes of a file, and behind its line index.
 std::uint64_t roomFor(std::uint64_t bytes) {
@@ -51,9 +56,12 @@ std::uint64_t lineRoomFor(std::uint64_t bytes) {
     return roomFor(bytes) / 32 + 16;
 }
 
+bool raised(const std::atomic<bool>* stop) {
+    return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
 bool stopped(const LoadProgress* progress) {
-    return progress != nullptr && progress->stop != nullptr &&
-           progress->stop->load(std::memory_order_relaxed);
+    return progress != nullptr && raised(progress->stop);
 }
 
 // Reads `size` bytes from `offset` in slices; returns the count read (short when the file shrank
@@ -77,73 +85,36 @@ std::optional<std::int64_t> readSlices(RegularFile& file, std::uint64_t offset, 
     return static_cast<std::int64_t>(got);
 }
 
-// Runs `first` on a second thread and `second` on this one when `parallel`, else one after the
-// other.
-template <typename First, typename Second>
-void inTwo(bool parallel, First&& first, Second&& second) {
-    if (!parallel) {
-        first();
-        second();
-        return;
-    }
-    std::thread helper(std::forward<First>(first));
-    second();
-    helper.join();
-}
-
-// Where big contents are cut in two for indexing: after the first LF from the middle on, so that
-// no CR LF straddles the cut; `size` (no cut) when there is none nearby.
-std::uint64_t indexSplit(const char* data, std::uint64_t size) {
-    if (size < kParallelBytes)
-        return size;
-    const std::uint64_t from = size / 2;
-    const auto* lf = static_cast<const char*>(
-        std::memchr(data + from, '\n', std::min<std::uint64_t>(size - from, 1u << 20)));
-    return lf == nullptr ? size : static_cast<std::uint64_t>(lf - data) + 1;
-}
-
-// The line starts of `size` bytes written to `starts` (room for countLineEnds() + 2 entries);
-// returns how many were written, the last being `size`. Cut at `split` (from indexSplit), after
-// which `firstEnds` breaks lie, the two parts are indexed by two threads.
-std::uint64_t indexLines(const char* data, std::uint64_t size, std::uint64_t* starts,
-                         std::uint64_t split, std::uint64_t firstEnds) {
-    if (split >= size)
-        return indexLineStarts(data, size, starts);
-    // The first part ends with its LF, so its entries are 0 and one after each break, the last
-    // being `split`. The second part's go one further on and are moved down onto that one.
-    std::uint64_t* second = starts + firstEnds + 1;
-    std::uint64_t secondCount = 0;
-    inTwo(
-        true, [&] { secondCount = indexLineStarts(data + split, size - split, second); },
-        [&] { indexLineStarts(data, split, starts); });
-    for (std::uint64_t i = 0; i < secondCount; ++i)
-        starts[firstEnds + i] = second[i] + split;
-    return firstEnds + secondCount;
-}
-
-// Where the content of `size` bytes ends (its first NUL), where indexing may cut it, and how many
-// line breaks lie before the end and before the cut; the two parts are scanned by two threads.
-struct ContentScan {
-    std::uint64_t contentSize;
-    std::uint64_t split;      // indexing cut (contentSize: none)
-    std::uint64_t firstEnds;  // breaks before the cut
-    std::uint64_t lineEnds;   // breaks in the content
-};
-
-ContentScan scanContent(const char* bytes, std::uint64_t size) {
-    const std::uint64_t split = indexSplit(bytes, size);
-    const char* nuls[2] = {nullptr, nullptr};
-    std::uint64_t ends[2] = {0, 0};
-    auto scan = [&](std::size_t part, std::uint64_t from, std::uint64_t to) {
-        nuls[part] = static_cast<const char*>(std::memchr(bytes + from, 0, to - from));
-        const std::uint64_t end = nuls[part] ? static_cast<std::uint64_t>(nuls[part] - bytes) : to;
-        ends[part] = countLineEnds(bytes + from, end - from);
+// Whether `file` still holds `old`, its first `size` bytes as loaded, at the places above.
+bool oldPartUnchanged(RegularFile& file, const char* old, std::uint64_t size) {
+    std::string back;
+    auto same = [&](std::uint64_t from, std::uint64_t length) {
+        back.resize(length);
+        return file.readAt(from, back.data(), length) == static_cast<std::int64_t>(length) &&
+               std::memcmp(back.data(), old + from, length) == 0;
     };
-    inTwo(
-        split < size, [&] { scan(1, split, size); }, [&] { scan(0, 0, split); });
-    const char* nul = nuls[0] ? nuls[0] : nuls[1];
-    const std::uint64_t contentSize = nul ? static_cast<std::uint64_t>(nul - bytes) : size;
-    return {contentSize, nuls[0] ? contentSize : split, ends[0], ends[0] + (nuls[0] ? 0 : ends[1])};
+    const std::uint64_t ends = std::min(kAppendEnds, size);
+    if (!same(0, ends) || !same(size - ends, ends))
+        return false;
+    for (std::uint64_t i = 1; i <= kAppendSamples; ++i) {
+        const std::uint64_t from = size * i / (kAppendSamples + 1);
+        if (!same(from, std::min(kAppendSample, size - from)))
+            return false;
+    }
+    return true;
+}
+
+// Whether no other store shares `memory`, with this thread's writes to it (and the pages given
+// back) ordered after the last reads of the stores that let go of it on other threads.
+bool soleOwner(const std::shared_ptr<LineStore::Memory>& memory) {
+    if (memory == nullptr || memory.use_count() != 1)
+        return false;
+    // use_count() is a relaxed load; the fence gives it acquire ordering. ThreadSanitizer does
+    // not model fences (and GCC warns of them there).
+#if !defined(__SANITIZE_THREAD__)
+    std::atomic_thread_fence(std::memory_order_acquire);
+#endif
+    return true;
 }
 
 }  // namespace
@@ -153,7 +124,7 @@ LineStore::LineStore()
 
 std::shared_ptr<LineStore::Memory> LineStore::memoryFor(std::uint64_t bytes) {
     std::shared_ptr<Memory> memory = std::move(spare_);
-    if (memory == nullptr || memory.use_count() != 1 || memory->bytes.capacity() < bytes) {
+    if (!soleOwner(memory) || memory->bytes.capacity() < bytes) {
         memory = std::make_shared<Memory>();
         memory->bytes = PageBuffer(bytes + roomFor(bytes));
         if (!memory->bytes)
@@ -166,10 +137,15 @@ std::shared_ptr<LineStore::Memory> LineStore::memoryFor(std::uint64_t bytes) {
 
 void LineStore::reuseMemoryOf(LineStore&& retired) {
     std::shared_ptr<Memory> memory = std::move(retired.memory_);
-    retired.memory_ = std::make_shared<Memory>();
+    std::shared_ptr<Memory> spare = std::move(retired.spare_);
     retired.clear();
-    if (memory.use_count() == 1 && memory->bytes)
-        spare_ = std::move(memory);
+    if (!soleOwner(memory) || !memory->bytes)
+        memory = std::move(spare);
+    if (!soleOwner(memory) || !memory->bytes)
+        return;
+    memory->bytes.releaseLazily();
+    memory->starts.releaseLazily();
+    spare_ = std::move(memory);
 }
 
 LoadResult LineStore::load(const std::string& path, CodePageChoice choice, LoadProgress* progress) {
@@ -207,7 +183,13 @@ LoadResult LineStore::load(const std::string& path, CodePageChoice choice, LoadP
                          : half + static_cast<std::uint64_t>(*second);
     if (stopped(progress))
         return failure(LoadFailure::Stopped, path, "stopped");
-    return adopt(std::move(memory), got, choice, path);
+    LoadResult result = adopt(std::move(memory), got, choice, path, progress);
+    if (result) {
+        fromFile_ = true;
+        device_ = file.device();
+        inode_ = file.inode();
+    }
+    return result;
 }
 
 LoadResult LineStore::assign(std::string_view content, CodePageChoice choice) {
@@ -215,61 +197,97 @@ LoadResult LineStore::assign(std::string_view content, CodePageChoice choice) {
     if (!memory)
         return {LoadFailure::OutOfMemory, "out of memory"};
     std::memcpy(memory->bytes.as<char>(), content.data(), content.size());
-    return adopt(std::move(memory), content.size(), choice, "text");
+    return adopt(std::move(memory), content.size(), choice, "text", nullptr);
 }
 
 LoadResult LineStore::adopt(std::shared_ptr<Memory> memory, std::uint64_t size,
-                            CodePageChoice choice, const std::string& name) {
-    ContentScan scan = scanContent(memory->bytes.as<char>(), size);
-    const CodePageId chosen =
-        choice ? *choice
-               : detectCodePage(std::string_view(memory->bytes.as<char>(), scan.contentSize));
-    const bool converted = chosen == CodePageId::Utf16;
+                            CodePageChoice choice, const std::string& name,
+                            LoadProgress* progress) {
+    const LoadResult stopResult = failure(LoadFailure::Stopped, name, "stopped");
+    const std::atomic<bool>* stop = progress ? progress->stop : nullptr;
+    auto enter = [&](LoadPhase phase) {
+        if (progress != nullptr)
+            progress->phase.store(phase, std::memory_order_relaxed);
+    };
+    enter(LoadPhase::Choosing);
+    std::optional<ContentScan> scan = scanContent(memory->bytes.as<char>(), size, stop);
+    if (!scan)
+        return stopResult;
+    const CodePageDetection detection =
+        choice ? CodePageDetection{*choice, true}
+               : detectCodePage(std::string_view(memory->bytes.as<char>(), scan->contentSize),
+                                scan->firstHigh);
+    if (raised(stop))
+        return stopResult;
+    const bool converted = detection.codePage == CodePageId::Utf16;
     if (converted) {
         // UTF-16 holds zero bytes everywhere: the whole file is converted, and its content ends
         // at the first NUL of the UTF-8 text.
+        enter(LoadPhase::Converting);
         auto utf8 = std::make_shared<Memory>();
         utf8->bytes = PageBuffer(utf8SizeBoundForUtf16(size));
         if (!utf8->bytes)
             return failure(LoadFailure::OutOfMemory, name, "out of memory");
-        size = convertUtf16ToUtf8(std::string_view(memory->bytes.as<char>(), size),
-                                  utf8->bytes.as<char>());
+        const std::optional<std::uint64_t> written = convertUtf16ToUtf8(
+            std::string_view(memory->bytes.as<char>(), size), utf8->bytes.as<char>(), stop);
+        if (!written)
+            return stopResult;
+        size = *written;
         memory = std::move(utf8);
-        scan = scanContent(memory->bytes.as<char>(), size);
+        scan = scanContent(memory->bytes.as<char>(), size, stop);
+        if (!scan)
+            return stopResult;
     }
-    const CodePage& codePage = CodePage::get(converted ? CodePageId::Utf8 : chosen);
+    const CodePage& codePage = CodePage::get(converted ? CodePageId::Utf8 : detection.codePage);
 
-    const std::uint64_t entries = scan.lineEnds + 2;
+    enter(LoadPhase::Indexing);
+    const std::uint64_t entries = scan->lineEnds + 2;
     if (memory->startsCapacity() < entries) {
         memory->starts = PageBuffer((entries + lineRoomFor(size)) * sizeof(std::uint64_t));
         if (!memory->starts)
             return failure(LoadFailure::OutOfMemory, name, "out of memory");
     }
-    const std::uint64_t startCount =
-        indexLines(memory->bytes.as<char>(), scan.contentSize, memory->starts.as<std::uint64_t>(),
-                   scan.split, scan.firstEnds);
+    const std::optional<std::uint64_t> startCount =
+        indexLines(memory->bytes.as<char>(), *scan, memory->starts.as<std::uint64_t>(), stop);
+    if (!startCount)
+        return stopResult;
     memory->usedBytes = size;
-    memory->usedLines = startCount - 1;
-    const std::uint64_t contentSize = scan.contentSize;
+    memory->usedLines = *startCount - 1;
+
+    // Lines with invalid bytes are counted where detection looks: every line that can hold one
+    // when the part from the first byte of 0x80 on is small, otherwise its three pieces.
+    const std::string_view content(memory->bytes.as<char>(), scan->contentSize);
+    std::string storage;
+    bool whole = true;
+    const std::uint64_t invalidLines =
+        converted ? 0
+                  : countInvalidLines(detectionSample(content, scan->firstHigh, storage, whole),
+                                      detection.codePage);
 
     // Only now, with everything read and indexed, are the previous lines replaced.
     memory_ = std::move(memory);
     fileSize_ = size;
-    contentSize_ = contentSize;
-    lineCount_ = startCount - 1;
+    contentSize_ = scan->contentSize;
+    lineCount_ = *startCount - 1;
     codePage_ = &codePage;
     fileBytes_ = !converted;
     holdsFile_ = true;
+    fromFile_ = false;
+    detected_ = !choice;
+    evidence_ = detection.evidence;
+    invalidLines_ = invalidLines;
+    invalidLinesExact_ = whole;
     return {};
 }
 
 LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
                                    LoadProgress* progress) const {
     const LoadResult notAppended = failure(LoadFailure::NotAppended, path, "not an append");
-    if (lineCount_ == 0 || contentSize_ != fileSize_ || !fileBytes_)
+    if (lineCount_ == 0 || contentSize_ != fileSize_ || !fileBytes_ || !fromFile_)
         return notAppended;
     RegularFile file(path);
-    if (file.state() != RegularFile::State::Open || file.size() <= fileSize_ ||
+    if (file.state() != RegularFile::State::Open || file.device() != device_ ||
+        file.inode() != inode_ || file.size() <= fileSize_ ||
         file.size() > memory_->bytes.capacity())
         return notAppended;
     // One load at a time extends a block, and only from its end.
@@ -284,10 +302,7 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
         return notAppended;
 
     char* bytes = memory_->bytes.as<char>();
-    const std::uint64_t check = std::min(kAppendCheck, fileSize_);
-    std::string old(check, '\0');
-    if (file.readAt(fileSize_ - check, old.data(), check) != static_cast<std::int64_t>(check) ||
-        std::memcmp(old.data(), bytes + fileSize_ - check, check) != 0)
+    if (!oldPartUnchanged(file, bytes, fileSize_))
         return notAppended;
 
     const std::uint64_t added = file.size() - fileSize_;
@@ -302,6 +317,19 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
     const char* nul =
         static_cast<const char*>(std::memchr(bytes + fileSize_, 0, static_cast<std::size_t>(*got)));
     const std::uint64_t contentSize = nul ? static_cast<std::uint64_t>(nul - bytes) : size;
+    // Content chosen a code page without evidence (all of it below 0x80) is looked at again when
+    // the new bytes bring some; another answer needs the whole file read in that one.
+    bool evidence = evidence_;
+    if (detected_ && !evidence_) {
+        const std::uint64_t high =
+            fileSize_ + firstHighByte(bytes + fileSize_, contentSize - fileSize_);
+        if (high < contentSize) {
+            if (detectCodePage(std::string_view(bytes, contentSize), high).codePage !=
+                codePage_->id())
+                return notAppended;
+            evidence = true;
+        }
+    }
 
     // The last line is split again with the new bytes: it may have had no break, or a CR whose
     // LF only now arrived. Entries up to it stay as they are; earlier copies never read the ones
@@ -318,11 +346,20 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
     for (std::uint64_t i = 1; i < tailCount; ++i)
         out[i - 1] = lastStart + tailStarts[i];
 
+    // The last line is counted again with what was added to it.
+    const std::uint64_t invalidLines =
+        invalidLines_ -
+        countInvalidLines(std::string_view(bytes + lastStart, fileSize_ - lastStart),
+                          codePage_->id()) +
+        countInvalidLines(std::string_view(bytes + lastStart, tail), codePage_->id());
+
     grown = *this;
     grown.spare_.reset();
     grown.fileSize_ = size;
     grown.contentSize_ = contentSize;
     grown.lineCount_ = lines;
+    grown.evidence_ = evidence;
+    grown.invalidLines_ = invalidLines;
     memory_->usedBytes = size;
     memory_->usedLines = lines;
     return {};
@@ -334,12 +371,19 @@ void LineStore::clear() {
     contentSize_ = 0;
     lineCount_ = 0;
     holdsFile_ = false;
+    fromFile_ = false;
 }
 
 std::optional<CodePageId> LineStore::fileCodePage() const {
     if (!holdsFile_)
         return std::nullopt;
     return fileBytes_ ? codePage_->id() : CodePageId::Utf16;
+}
+
+std::optional<CodePageNote> LineStore::codePageNote() const {
+    if (!holdsFile_)
+        return std::nullopt;
+    return CodePageNote{*fileCodePage(), invalidLines_, invalidLinesExact_};
 }
 
 const std::uint64_t* LineStore::lineStarts() const {
@@ -370,16 +414,6 @@ LineIndex LineStore::lineAt(std::uint64_t offset, LineIndex from) const {
     return static_cast<LineIndex>(std::upper_bound(starts + from, starts + lineCount_, offset) -
                                   starts) -
            1;
-}
-
-std::int32_t probeFileTime(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return 0;
-    const auto seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-    if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max())
-        return -1;
-    return static_cast<std::int32_t>(seconds);
 }
 
 }  // namespace narrowby

@@ -19,6 +19,8 @@ void PageBuffer::release() {
     data_ = nullptr;
     mapped_ = 0;
 }
+
+void PageBuffer::releaseLazily() {}
 #else
 PageBuffer::PageBuffer(std::uint64_t bytes) {
     const std::uint64_t length = bytes + 1;
@@ -36,6 +38,11 @@ void PageBuffer::release() {
         ::munmap(data_, mapped_);
     data_ = nullptr;
     mapped_ = 0;
+}
+
+void PageBuffer::releaseLazily() {
+    if (data_ != nullptr)
+        ::madvise(data_, mapped_, MADV_FREE);
 }
 #endif
 

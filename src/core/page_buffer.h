@@ -24,6 +24,10 @@ class PageBuffer {
     PageBuffer& operator=(const PageBuffer&) = delete;
 
     explicit operator bool() const { return data_ != nullptr; }
+    // Lets the system take the pages back whenever it needs memory (MADV_FREE), keeping the
+    // block: until then they stay in place, and a write to one keeps it. What a page held is
+    // undefined after this (it may read as zeros): the caller writes before it reads.
+    void releaseLazily();
     // Bytes that may be used (at least what was asked for).
     std::uint64_t capacity() const { return mapped_ > 0 ? mapped_ - 1 : 0; }
     template <typename T>

@@ -22,6 +22,8 @@ RegularFile::RegularFile(const std::string& path)
     }
     state_ = State::Open;
     size_ = static_cast<std::uint64_t>(info.st_size);
+    device_ = static_cast<std::uint64_t>(info.st_dev);
+    inode_ = static_cast<std::uint64_t>(info.st_ino);
 }
 
 RegularFile::~RegularFile() {

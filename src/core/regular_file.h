@@ -22,6 +22,9 @@ class RegularFile {
     State state() const { return state_; }
     int error() const { return error_; }  // errno of the last failure
     std::uint64_t size() const { return size_; }
+    // The file's identity: the same pair names the same file, whatever its path.
+    std::uint64_t device() const { return device_; }
+    std::uint64_t inode() const { return inode_; }
 
     // Reads until `capacity` bytes are read or the file ends (it may have shrunk meanwhile);
     // returns the count read, or -1 on a read error.
@@ -35,6 +38,8 @@ class RegularFile {
     State state_ = State::CannotOpen;
     int error_ = 0;
     std::uint64_t size_ = 0;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
 };
 
 }  // namespace narrowby

@@ -72,7 +72,8 @@ std::uint64_t utf8SizeBoundForUtf16(std::uint64_t size) {
     return size / 2 * 3 + 3;
 }
 
-std::uint64_t convertUtf16ToUtf8(std::string_view utf16, char* out) {
+std::optional<std::uint64_t> convertUtf16ToUtf8(std::string_view utf16, char* out,
+                                                const std::atomic<bool>* stop) {
     const bool bigEndian = utf16.starts_with("\xFE\xFF");
     if (bigEndian || utf16.starts_with("\xFF\xFE"))
         utf16.remove_prefix(2);
@@ -82,6 +83,8 @@ std::uint64_t convertUtf16ToUtf8(std::string_view utf16, char* out) {
     std::string piece;
     char* at = out;
     while (!utf16.empty()) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
         std::string_view slice = utf16.substr(0, kSlice);
         const std::size_t sliceSize = slice.size();
         piece.clear();

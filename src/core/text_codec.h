@@ -4,6 +4,7 @@
 // a terminal goes UTF-8 -> code page. Nothing here holds a character table of its own.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,8 +27,10 @@ std::uint64_t utf8SizeBoundForUtf16(std::uint64_t size);
 // bytes, and returns how many it wrote. A leading FE FF makes the text big-endian, anything else
 // little-endian; a leading byte-order mark is dropped. An unpaired surrogate or an odd last byte
 // becomes U+FFFD and the conversion goes on, so nothing after it is lost. The text passes through
-// in slices: it never stands in memory a second time in another form.
-std::uint64_t convertUtf16ToUtf8(std::string_view utf16, char* out);
+// in slices: it never stands in memory a second time in another form. A raised `stop` is seen
+// after every slice (a megabyte), and then nullopt is returned.
+std::optional<std::uint64_t> convertUtf16ToUtf8(std::string_view utf16, char* out,
+                                                const std::atomic<bool>* stop = nullptr);
 
 // Encodes UTF-8 text into the code page; nullopt when the text is not valid UTF-8 or holds a
 // character the code page cannot represent. Never substitutes a character.

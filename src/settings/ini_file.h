@@ -16,8 +16,8 @@
 // file's bytes as they stand (no code-page conversion, no escapes), so "MAXVIEW=" gives the empty
 // text, and quotes are the only way to keep blanks at a value's ends.
 //
-// Every look-up walks the text again; the file has a handful of keys and is asked twelve times, so
-// an index would cost more than it saves.
+// Every look-up walks the text again; the file has a handful of keys and is asked thirteen times,
+// so an index would cost more than it saves.
 #pragma once
 
 #include <cstddef>

@@ -46,10 +46,12 @@ std::optional<std::int32_t> readNumber(const IniFile& file, SettingKey key,
 }
 
 // A switch read by the number rule: 0 is off, 1 is on; any other number or text fails (a message)
-// and leaves it off.
-bool readSwitch(const IniFile& file, SettingKey key, SettingsRecord& record) {
+// and leaves it off. A missing key is `defaultOn`. (A bad HISTORY thus keeps nothing: a user who
+// wrote something there did not ask for the history.)
+bool readSwitch(const IniFile& file, SettingKey key, SettingsRecord& record,
+                bool defaultOn = false) {
     const std::optional<std::int32_t> number =
-        parseNumber(file.readText(kSection, settingKeyName(key), "0"));
+        parseNumber(file.readText(kSection, settingKeyName(key), defaultOn ? "1" : "0"));
     if (!number || (*number != 0 && *number != 1)) {
         addMessage(record, key);
         return false;
@@ -127,6 +129,12 @@ std::string_view settingKeyName(SettingKey key) {
             return "FOLDWIDTH";
         case SettingKey::FoldKana:
             return "FOLDKANA";
+        case SettingKey::Exclude:
+            return "EXCLUDE";
+        case SettingKey::History:
+            return "HISTORY";
+        case SettingKey::LineNumbers:
+            return "LINENO";
         case SettingKey::Romaji:
             return "ROMAJI";
     }
@@ -211,6 +219,9 @@ SettingsRecord interpretSettings(const IniFile& file, const std::string& working
     readCodePage(file, record);
     record.foldWidth = readSwitch(file, SettingKey::FoldWidth, record);
     record.foldKana = readSwitch(file, SettingKey::FoldKana, record);
+    record.exclude = readSwitch(file, SettingKey::Exclude, record);
+    record.history = readSwitch(file, SettingKey::History, record, true);
+    record.lineNumbers = readSwitch(file, SettingKey::LineNumbers, record);
     record.romaji = readSwitch(file, SettingKey::Romaji, record);
     return record;
 }

@@ -31,6 +31,9 @@ enum class SettingKey {
     CodePage,        // CODEPAGE
     FoldWidth,       // FOLDWIDTH
     FoldKana,        // FOLDKANA
+    Exclude,         // EXCLUDE
+    History,         // HISTORY
+    LineNumbers,     // LINENO
     Romaji,          // ROMAJI
 };
 
@@ -57,6 +60,9 @@ struct SettingsRecord {
     CodePageChoice codePage = kAutomaticCodePage;
     bool foldWidth = false;                 // FOLDWIDTH 1: search folds widths
     bool foldKana = false;                  // FOLDKANA 1: search folds hiragana to katakana
+    bool exclude = false;                   // EXCLUDE 1: "-term" leaves lines out
+    bool history = true;                    // HISTORY 0: recent searches are not kept
+    bool lineNumbers = false;               // LINENO 1: the result list shows line numbers
     bool romaji = false;                    // ROMAJI 1: romaji terms match their readings
     std::vector<SettingsMessage> messages;  // in key order
 };

@@ -25,6 +25,9 @@
 namespace narrowby::ui {
 
 inline constexpr std::size_t kShownLineBytes = 2000;
+// A tooltip is laid out whole, so a line of many megabytes would stall the window; beyond this
+// many bytes, about a screenful of text, a tooltip shows the line's beginning.
+inline constexpr std::size_t kTipLineBytes = 8000;
 
 // The whole line as text.
 QString lineText(std::string_view bytes, const CodePage& codePage);

@@ -19,6 +19,8 @@
 #include <exception>
 #include <utility>
 
+#include "ui/context_window.h"
+#include "ui/keyword_history.h"
 #include "ui/main_window_shared.h"
 #include "ui/message_box.h"
 #include "ui/result_list_model.h"
@@ -54,6 +56,9 @@ MainWindow::~MainWindow() {
         qApp->removeEventFilter(this);
         disconnect(qApp, nullptr, this, nullptr);
     }
+    // The context window reads the lines too.
+    delete contextWindow_;
+    contextWindow_ = nullptr;
     delete resultList;
     resultList = nullptr;
     delete model_;
@@ -98,6 +103,21 @@ void MainWindow::wireEvents() {
             guardedSlot(&MainWindow::updateCodePageChecks));
     connect(foldWidthAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
     connect(foldKanaAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyFoldItems));
+    connect(showContextAction, &QAction::triggered, this,
+            guardedSlot(&MainWindow::openContextWindow));
+    connect(lineNumbersAction, &QAction::triggered, this,
+            guardedSlot(&MainWindow::applyLineNumbersItem));
+    connect(copyNumberedAction, &QAction::triggered, this,
+            guardedSlot(&MainWindow::copySelectedNumberedLines));
+    connect(resultList, &QAbstractItemView::doubleClicked, this,
+            guardedSlot(&MainWindow::openContextWindow));
+    connect(excludeAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyExclusionItem));
+    connect(showAllAction, &QAction::triggered, this, guardedSlot(&MainWindow::showAllLines));
+    connect(clearHistoryAction, &QAction::triggered, this,
+            [this] { runGuarded([this] { keywordHistory->clear(); }); });
+    connect(filterButton, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { keywordHistory->record(keywordBox->text()); }); });
+    search_.setCountsShown([this] { runGuarded([this] { showStatusTip(); }); });
     connect(romajiAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyRomajiItem));
     connect(reloadTimer, &QTimer::timeout, this, guardedSlot(&MainWindow::pollFile));
 
@@ -118,6 +138,8 @@ void MainWindow::wireEvents() {
             noteUserChange);
     connect(resultList, &narrowby::ui::ResultListView::userSelectionChanged, this,
             guardedSlot(&MainWindow::showStatusLine));
+    connect(resultList, &narrowby::ui::ResultListView::userSelectionChanged, this,
+            guardedSlot(&MainWindow::followCurrentLine));
 
     connect(&file_, &narrowby::ui::FileSession::pathChanged, openButton, &QWidget::setToolTip);
     connect(&file_, &narrowby::ui::FileSession::progress, this,

@@ -6,10 +6,13 @@
 //   FileSession (file_)      the current file's path, the code page loads ask for and the one the
 //                            lines were read in, the recorded file time, the lines and the retired
 //                            store, the running load and its progress
-//   SearchSession (search_)  the folds, the result limit, the terms of the last run, the running
-//                            filter
+//   SearchSession (search_)  the folds, exclusions, the result limit, the terms of the last run,
+//                            the running filter and the count of every matching line
 //   ResultListModel          the listed lines as indices into the file session's lines (no line
 //                            is copied), the marks of the terms
+//   ContextWindow            the line it marks and where it is scrolled; it reads the file
+//                            session's lines and follows the list's current line
+//   KeywordHistory           the recent searches, stepping through them and their drop-down
 //   MainWindow               the controls and what only they show: the typed text, AND/OR, live
 //                            filtering, the reload timer and its settings, the tooltip settings
 //                            saved while the pointer is over the list, the template panel's state,
@@ -27,8 +30,11 @@
 //   main_window_keys.cpp       keys, focus moves, the window's event filter
 //   main_window_search.cpp     search commands: filter, clear, exit, keyword box, status line
 //   main_window_files.cpp      the load road, open, drop, reload, poll
-//   main_window_clipboard.cpp  the list's popup menu: copying
+//   main_window_clipboard.cpp  the list's popup menu: copying, with or without line numbers
+//   main_window_context.cpp    the context window: opening, following, F3, after a load; the
+//                              list's line numbers
 //   main_window_reading.cpp    the list's popup menu: the code page files are read in, the folds
+//                              of the search, exclusions, romaji search
 //   main_window_hints.cpp      the list's tooltip, the group boxes' focus colours
 //   main_window_about.cpp      the about box, the template panel
 // main_window_shared.h holds what those files share and nothing else includes.
@@ -53,6 +59,7 @@
 #include "core/text_fold.h"
 #include "settings/settings.h"
 #include "ui/file_session.h"
+#include "ui/line_copy.h"
 #include "ui/result_list_view.h"
 #include "ui/search_session.h"
 
@@ -70,8 +77,10 @@ class QTimer;
 class QToolButton;
 
 namespace narrowby::ui {
+class KeywordHistory;
 class ResultListModel;
-}
+class ContextWindow;
+}  // namespace narrowby::ui
 
 // What the window takes from whoever starts it, so tests can start it with any settings file
 // and command line.
@@ -126,9 +135,17 @@ class MainWindow : public QWidget {
     QAction* codePageUtf16Action;
     QAction* foldWidthAction;
     QAction* foldKanaAction;
+    QAction* excludeAction;
+    QAction* showAllAction;
+    QAction* clearHistoryAction;
+    QAction* contextSeparator;
+    QAction* showContextAction;
+    QAction* lineNumbersAction;
+    QAction* copyNumberedAction;
     QAction* romajiAction;
     QToolButton* reloadButton;
     QTimer* reloadTimer;
+    narrowby::ui::KeywordHistory* keywordHistory;  // the keyword box's recent searches
 
     // The application's tooltip settings as they were before the pointer first moved over the
     // list (savedTipPause -1 until then); given back when it leaves.
@@ -184,12 +201,24 @@ class MainWindow : public QWidget {
     void groupLeft(QGroupBox* sender);
     void copyAllLines();
     void copySelectedLines();
+    void copySelectedNumberedLines();
+    // Opens the context window on the list's current line (nothing without one) and brings it up.
+    void openContextWindow();
+    // The list's gutter follows the line-number item's check.
+    void applyLineNumbersItem();
+    // The context window, or null until it is first opened.
+    narrowby::ui::ContextWindow* contextWindow() const { return contextWindow_; }
     void copyLineToKeywords();
     // A code-page item: loads take `choice` from now on, and the current file is read again in
     // it by the reload road.
     void chooseCodePage(narrowby::CodePageChoice choice);
     // A fold item: the folds follow the items' checks, and the filter runs again.
     void applyFoldItems();
+    // The exclusion item: "-term" excludes while it is checked, and the filter runs again.
+    void applyExclusionItem();
+    // The show-all item: the current search runs again listing every matching line; the
+    // searches after it go by the result limit again.
+    void showAllLines();
     // The romaji item: romaji search follows its check, and the filter runs again.
     void applyRomajiItem();
     void pollFile();
@@ -219,6 +248,19 @@ class MainWindow : public QWidget {
     void updateCodePageChecks();
     // Empties the result list; a change the program makes, never reported as the user's.
     void emptyResultList();
+    void copySelection(narrowby::ui::LineNumbering numbering);
+    // The open context window shows the list's current line (nothing while it is closed).
+    void followCurrentLine();
+    // F3 in the context window: the listed line after (or before) `from` becomes the list's
+    // current line, and the context window follows.
+    void goToListedLine(narrowby::LineIndex from, bool forward);
+    // A load put new lines in the file session: the context window keeps its place by number,
+    // and when they are the current file's again (`sameFile`) the filter run that follows leaves
+    // it there.
+    void contextLinesReplaced(bool sameFile);
+    // A filter run's lines are in the list: the context window marks its terms and, unless it
+    // keeps its place, follows the new current line.
+    void contextResultsShown(bool keepPlace);
     // The road every load takes (start-up, open, drop, reload): the file session loads `path`;
     // then, on the window's thread, the filter runs over the new lines with the keyword box's
     // text at that moment, and `done` is called. A failure of either step calls done(false) with
@@ -233,6 +275,8 @@ class MainWindow : public QWidget {
     void showFilterResult(std::vector<narrowby::LineIndex> lines);
     // The status panel while a load runs: how much of the file is read, in bytes.
     void showLoadProgress(quint64 done, quint64 total);
+    // The status panel's tool tip from its text and the notes that apply (status_tip.h).
+    void showStatusTip();
     // Sets keywordBox's text whole (past its typing limit); raises keywordsChanged only when it
     // differs.
     void setKeywordText(const QString& text);
@@ -245,6 +289,11 @@ class MainWindow : public QWidget {
     // True while the program itself changes the list's rows, current line or selection (each
     // such change holds it with a QScopedValueRollback); those changes are not the user's.
     bool programSelecting_ = false;
+    // Made on first opening; closing hides it, so it keeps its size and place.
+    narrowby::ui::ContextWindow* contextWindow_ = nullptr;
+    // Set by a load of the current file again, for the filter run that follows it: the context
+    // window then keeps its place instead of following the list to its first line.
+    bool keepContextPlace_ = false;
     // A key release travels from the widget it was sent to up through its parents; it is
     // handled once, where it started.
     const QEvent* keyReleaseSeen_ = nullptr;

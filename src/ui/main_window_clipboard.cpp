@@ -1,53 +1,35 @@
-// The result list's popup menu: copying result lines to the clipboard, and one line to the
-// keyword box.
-//
-// The clipboard gets whole lines (never the shortened text a row shows), decoded from their
-// file's code page, in list order, each ended by CR LF, the last one too.
+// The result list's popup menu: copying result lines to the clipboard (line_copy.h), with or
+// without their line numbers, and one line to the keyword box.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
-#include <algorithm>
 #include <vector>
 
+#include "ui/line_copy.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/result_list_model.h"
 
+using narrowby::ui::clipboardText;
+using narrowby::ui::LineNumbering;
+using narrowby::ui::selectedRows;
 using narrowby::ui::showErrorMessage;
 
-namespace {
-
-QString clipboardText(const narrowby::ui::ResultListModel& model, const std::vector<int>& rows) {
-    QString text;
-    for (const int row : rows) {
-        text += model.rowText(row);
-        text += QLatin1String("\r\n");
-    }
-    return text;
-}
-
-// Selected rows from the top down, whatever order the user picked them in.
-std::vector<int> selectedRows(const QItemSelectionModel& selection) {
-    std::vector<int> rows;
-    for (const QItemSelectionRange& range : selection.selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row) {
-            rows.push_back(row);
-        }
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
-}  // namespace
-
 void MainWindow::copySelectedLines() {
+    copySelection(LineNumbering::Without);
+}
+
+void MainWindow::copySelectedNumberedLines() {
+    copySelection(LineNumbering::With);
+}
+
+void MainWindow::copySelection(LineNumbering numbering) {
     const std::vector<int> rows = selectedRows(*resultList->selectionModel());
     if (rows.empty()) {
         showErrorMessage(this, QStringLiteral("選択行が無い"));
         return;
     }
-    QGuiApplication::clipboard()->setText(clipboardText(*resultModel(), rows));
+    QGuiApplication::clipboard()->setText(clipboardText(*resultModel(), rows, numbering));
 }
 
 void MainWindow::copyAllLines() {

@@ -24,6 +24,7 @@
 #include <exception>
 #include <utility>
 
+#include "ui/context_window.h"
 #include "ui/load_progress_text.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
@@ -83,12 +84,13 @@ void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
                                FileSession::LoadDone done) {
     search_.cancel();
     statusBeforeLoad_ = statusPanel->text();
-    file_.load(path, kind, [this, done = std::move(done)](bool read, std::int32_t fileTime) {
+    file_.load(path, kind, [this, path, done = std::move(done)](bool read, std::int32_t fileTime) {
         bool loaded = false;
         try {
             if (read) {
                 // The rows indexed the previous lines; the filter lists new ones.
                 emptyResultList();
+                contextLinesReplaced(path == file_.path());
                 runFilter();
                 loaded = true;
             }
@@ -151,6 +153,9 @@ void MainWindow::reloadCurrentFile() {
                   [this](bool loaded, std::int32_t fileTime) {
                       if (!loaded) {
                           file_.setPath(QString());
+                          if (contextWindow() != nullptr) {
+                              contextWindow()->close();
+                          }
                           showErrorMessage(this, QStringLiteral("再読込できません"));
                           return;
                       }

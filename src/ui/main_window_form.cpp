@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "ui/form_colours.h"
+#include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
 #include "ui/result_list_model.h"
@@ -272,6 +273,22 @@ void MainWindow::buildForm() {
         addCheckable(resultMenu, QStringLiteral("全角・半角を区別しない"), "foldWidthAction");
     foldKanaAction = addCheckable(resultMenu, QStringLiteral("ひらがな・カタカナを区別しない"),
                                   "foldKanaAction");
+    excludeAction =
+        addCheckable(resultMenu, QStringLiteral("除外語（-語）を使う"), "excludeAction");
+    showAllAction = resultMenu->addAction(QStringLiteral("すべて表示"));
+    showAllAction->setObjectName(QStringLiteral("showAllAction"));
+    clearHistoryAction = resultMenu->addAction(QStringLiteral("検索履歴を消去"));
+    clearHistoryAction->setObjectName(QStringLiteral("clearHistoryAction"));
+    keywordHistory = new narrowby::ui::KeywordHistory(
+        keywordBox, [this](const QString& text) { setKeywordText(text); }, this);
+    contextSeparator = resultMenu->addSeparator();
+    contextSeparator->setObjectName(QStringLiteral("contextSeparator"));
+    showContextAction = resultMenu->addAction(QStringLiteral("前後の行を表示"));
+    showContextAction->setObjectName(QStringLiteral("showContextAction"));
+    lineNumbersAction =
+        addCheckable(resultMenu, QStringLiteral("行番号を表示"), "lineNumbersAction");
+    copyNumberedAction = resultMenu->addAction(QStringLiteral("行番号付きでコピー"));
+    copyNumberedAction->setObjectName(QStringLiteral("copyNumberedAction"));
     romajiAction = addCheckable(resultMenu, QStringLiteral("ローマ字で検索"), "romajiAction");
     // A disabled item's tool tip says why it cannot be chosen.
     resultMenu->setToolTipsVisible(true);

@@ -19,9 +19,6 @@
 namespace {
 
 constexpr int kListHidePause = 360000;
-// A tooltip is laid out whole, so a line of many megabytes would stall the window; beyond this
-// many bytes, about a screenful of text, the tooltip shows the line's beginning.
-constexpr std::size_t kTipLineBytes = 8000;
 
 }  // namespace
 
@@ -61,7 +58,8 @@ void MainWindow::showLineTip(int x, int y) {
     // Left edge on the list's left edge, top just below the pointer (the tooltip adds the
     // pointer's height). Within one pixel row the tooltip stays put; a move up or down moves it.
     const QPoint tipPoint(area->mapToGlobal(QPoint(0, 0)).x(), area->mapToGlobal(pointer).y());
-    const narrowby::ui::MarkedText shown = resultModel()->rowMarkedText(index.row(), kTipLineBytes);
+    const narrowby::ui::MarkedText shown =
+        resultModel()->rowMarkedText(index.row(), narrowby::ui::kTipLineBytes);
     const QRect keepWithin(0, y, area->width(), 1);
     if (shown.spans.empty()) {
         tips.showAt(tipPoint, shown.text, area, keepWithin);

@@ -4,7 +4,8 @@
 // filter watches every widget of the application and acts only for those of this window. A
 // release is handled once, where it started, whichever of its parents it passes on its way up.
 // The filter also keeps right clicks off the list's selection, feeds the list's tooltip, and
-// docks the result group when the template panel shows or hides.
+// docks the result group when the template panel shows or hides. Enter released on a focused push
+// button clicks it, as Space does, so the button's own click road runs.
 #include <QAction>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -12,8 +13,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopedValueRollback>
 
+#include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
 
@@ -47,11 +50,17 @@ void MainWindow::windowKeyUp(int key, Qt::KeyboardModifiers) {
 
 void MainWindow::keywordBoxKeyUp(int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        keywordHistory->record(keywordBox->text());
         runFilter();
     }
 }
 
 void MainWindow::resultListKeyUp(int key, Qt::KeyboardModifiers modifiers) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        openContextWindow();
+        return;
+    }
     if (!modifiers.testFlag(Qt::ControlModifier)) {
         return;
     }
@@ -70,6 +79,9 @@ void MainWindow::dispatchKeyRelease(QObject* receiver, int key, Qt::KeyboardModi
     } else if (resultList != nullptr &&
                (receiver == resultList || receiver == resultList->viewport())) {
         resultListKeyUp(key, modifiers);
+    } else if (auto* button = qobject_cast<QPushButton*>(receiver);
+               button != nullptr && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        button->click();
     }
 }
 

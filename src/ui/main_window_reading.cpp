@@ -1,5 +1,5 @@
-// The list's popup menu: the code page files are read in, the folds of the search and romaji
-// search.
+// The list's popup menu: the code page files are read in, the folds of the search, whether
+// "-term" excludes and romaji search.
 //
 // The choice of code page belongs to the file session, not to one file: it applies to every later
 // load (open, drop, reload, poll) until the automatic item is chosen again. The code-page items'
@@ -32,6 +32,11 @@ void MainWindow::updateCodePageChecks() {
 
 void MainWindow::applyFoldItems() {
     search_.setFolds({.width = foldWidthAction->isChecked(), .kana = foldKanaAction->isChecked()});
+    runFilter();
+}
+
+void MainWindow::applyExclusionItem() {
+    search_.setExclusions(excludeAction->isChecked());
     runFilter();
 }
 

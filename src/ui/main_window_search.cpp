@@ -23,11 +23,14 @@
 #include <string_view>
 #include <utility>
 
+#include "core/count_note.h"
 #include "core/keyword_filter.h"
 #include "core/status_line.h"
+#include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
 #include "ui/result_list_model.h"
+#include "ui/status_tip.h"
 
 using narrowby::ui::fromUtf8;
 using narrowby::ui::kKeywordLimit;
@@ -45,9 +48,12 @@ void MainWindow::runFilter() {
     emptyResultList();
     const narrowby::MatchMode mode =
         allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
-    if (!search_.run(keywordBox->text(), mode, [this](std::vector<narrowby::LineIndex> lines) {
-            showFilterResult(std::move(lines));
-        })) {
+    const bool keepContextPlace = std::exchange(keepContextPlace_, false);
+    if (!search_.run(keywordBox->text(), mode,
+                     [this, keepContextPlace](std::vector<narrowby::LineIndex> lines) {
+                         showFilterResult(std::move(lines));
+                         contextResultsShown(keepContextPlace);
+                     })) {
         statusPanel->setText(QStringLiteral(" 検索中..."));
     }
 }
@@ -64,6 +70,23 @@ void MainWindow::showFilterResult(std::vector<narrowby::LineIndex> lines) {
         }
     }
     showStatusLine();
+}
+
+void MainWindow::showAllLines() {
+    if (file_.loading()) {
+        return;
+    }
+    search_.liftLimitOnce();
+    runFilter();
+}
+
+void MainWindow::showStatusTip() {
+    QString countNote;
+    if (const auto& counts = search_.counts()) {
+        countNote = fromUtf8(narrowby::composeCountNote(
+            *counts, search_.countedListed(), search_.terms(), file_.lines().codePage().id()));
+    }
+    statusPanel->setToolTip(narrowby::ui::composeStatusTip(statusPanel->text(), {countNote}));
 }
 
 void MainWindow::clearKeywords() {
@@ -91,6 +114,7 @@ void MainWindow::keywordsChanged() {
         });
     }
     if (liveFilterCheck->isChecked()) {
+        keywordHistory->noteChange();
         runFilter();
     }
 }
@@ -115,9 +139,9 @@ void MainWindow::showStatusLine() {
     }
     const QString status =
         fromUtf8(narrowby::composeStatusLine(currentRow, static_cast<std::uint64_t>(rows),
-                                             file_.lines().lineCount(), search_.resultLimit()));
+                                             file_.lines().lineCount(), search_.lastLimit()));
     statusPanel->setText(status);
-    statusPanel->setToolTip(status);
+    showStatusTip();
     if (currentRow) {
         listHint = model_->rowText(current.row());
     }

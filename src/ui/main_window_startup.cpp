@@ -12,8 +12,11 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
 #include <limits>
 
+#include "core/search_history.h"
+#include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
 #include "ui/message_box.h"
@@ -173,6 +176,16 @@ void MainWindow::applySettings() {
     foldKanaAction->setChecked(folds.kana);
     reportFailures(SettingKey::FoldKana);
 
+    search_.setExclusions(record.exclude);
+    excludeAction->setChecked(record.exclude);
+    reportFailures(SettingKey::Exclude);
+
+    keywordHistory->open(record.history, narrowby::SearchHistory::defaultPath(
+                                             std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
+    reportFailures(SettingKey::History);
+    lineNumbersAction->setChecked(record.lineNumbers);
+    resultList->setLineNumbersShown(record.lineNumbers);
+    reportFailures(SettingKey::LineNumbers);
     // Without a dictionary the romaji item cannot be chosen, and asking for it in the settings
     // says so once; the search goes on without it.
     search_.setRomajiDictionary(toLocalBytes(context_.romajiDictionary));

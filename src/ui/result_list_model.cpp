@@ -1,34 +1,24 @@
 #include "ui/result_list_model.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "core/text_codec.h"
-#include "ui/line_text.h"
 
 namespace narrowby::ui {
 
 ResultListModel::ResultListModel(const narrowby::LineStore* store, QObject* parent)
-    : QAbstractListModel(parent), store_(store) {}
+    : LineRowsModel(store, parent) {}
 
 int ResultListModel::rowCount(const QModelIndex& parent) const {
     // The filter's limit is a signed 32-bit count, so the rows always fit an int.
     return parent.isValid() ? 0 : static_cast<int>(lines_.size());
 }
 
-QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) {
-        return {};
-    }
-    switch (role) {
-        case Qt::DisplayRole:
-            return shownLineText(rowBytes(index.row()), store_->codePage());
-        case MarkedTextRole:
-            return QVariant::fromValue(rowMarkedText(index.row()));
-        default:
-            return {};
-    }
+narrowby::LineIndex ResultListModel::rowLine(int row) const {
+    return lines_[static_cast<std::size_t>(row)];
 }
 
 QModelIndexList ResultListModel::match(const QModelIndex& start, int role, const QVariant& value,
@@ -39,7 +29,7 @@ QModelIndexList ResultListModel::match(const QModelIndex& start, int role, const
         start.model() != this || rows == 0) {
         return QAbstractListModel::match(start, role, value, hits, flags);
     }
-    const narrowby::CodePage& codePage = store_->codePage();
+    const narrowby::CodePage& codePage = store().codePage();
     const QByteArray typed = value.toString().toUtf8();
     const std::optional<std::string> encoded = narrowby::encodeFromUtf8(
         std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())), codePage.id());
@@ -63,11 +53,7 @@ void ResultListModel::setResults(std::vector<narrowby::LineIndex> lines,
                                  std::shared_ptr<const narrowby::ReadingSets> readings) {
     beginResetModel();
     lines_ = std::move(lines);
-    terms_ = std::move(terms);
-    fold_ = fold;
-    readings_ = std::move(readings);
-    finder_.reset();
-    finderCodePage_ = nullptr;
+    setTerms(std::move(terms), fold, std::move(readings));
     endResetModel();
 }
 
@@ -75,30 +61,20 @@ void ResultListModel::clearResults() {
     setResults({}, {}, {});
 }
 
-std::string_view ResultListModel::rowBytes(int row) const {
-    const narrowby::LineIndex line = lines_[static_cast<std::size_t>(row)];
-    return line < store_->lineCount() ? store_->line(line) : std::string_view();
-}
-
-QString ResultListModel::rowText(int row) const {
-    return lineText(rowBytes(row), store_->codePage());
-}
-
-MarkedText ResultListModel::rowMarkedText(int row, std::size_t limit) const {
-    const narrowby::CodePage& codePage = store_->codePage();
-    const std::string_view bytes = rowBytes(row);
-    const std::string_view prefix = shownPrefix(bytes, codePage, limit);
-    spans_.clear();
-    if (!terms_.empty()) {
-        if (finder_ == nullptr || finderCodePage_ != &codePage) {
-            finder_ =
-                std::make_unique<narrowby::MatchSpanFinder>(terms_, codePage, fold_, readings_);
-            finderCodePage_ = &codePage;
-        }
-        // Only occurrences that start in the shown bytes are looked for.
-        finder_->find(bytes, spans_, prefix.size());
+std::optional<int> ResultListModel::rowAfter(narrowby::LineIndex line) const {
+    const auto after = std::upper_bound(lines_.begin(), lines_.end(), line);
+    if (after == lines_.end()) {
+        return std::nullopt;
     }
-    return shownMarkedText(bytes, prefix, codePage, spans_);
+    return static_cast<int>(after - lines_.begin());
+}
+
+std::optional<int> ResultListModel::rowBefore(narrowby::LineIndex line) const {
+    const auto notBefore = std::lower_bound(lines_.begin(), lines_.end(), line);
+    if (notBefore == lines_.begin()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(notBefore - lines_.begin()) - 1;
 }
 
 }  // namespace narrowby::ui

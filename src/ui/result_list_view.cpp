@@ -146,12 +146,22 @@ void ResultListView::updateGeometries() {
     bar->setPageStep(shown);
     bar->setRange(0, std::max(0, rows() - shown));
     horizontalScrollBar()->setRange(0, 0);
+    placeGutter();
     QAbstractItemView::updateGeometries();
+}
+
+void ResultListView::resizeEvent(QResizeEvent* event) {
+    // QListView skips a resize while a layout of its own is pending and lays its rows out later;
+    // rows placed by arithmetic need only the new scroll range, at once.
+    QAbstractItemView::resizeEvent(event);
 }
 
 void ResultListView::scrollContentsBy(int, int) {
     // The scroll bars count rows; the rows are painted afresh at their new places.
     viewport()->update();
+    if (gutter_ != nullptr) {
+        gutter_->update();
+    }
 }
 
 int ResultListView::horizontalOffset() const {
@@ -285,6 +295,10 @@ void ResultListView::paintEvent(QPaintEvent* event) {
         }
         option.state.setFlag(QStyle::State_MouseOver, index == hover);
         delegate->paint(&painter, option, index);
+    }
+    // A row painted afresh may have a new number or background.
+    if (gutter_ != nullptr && lineNumbersShown_) {
+        gutter_->update();
     }
 }
 

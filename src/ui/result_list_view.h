@@ -17,6 +17,12 @@
 // calling noteSelectionChange().
 //
 // Rows are painted by a ResultRowDelegate, which marks the places of the filter's terms.
+//
+// Gutter. On request each row's line number (LineRowsModel::LineNumberRole) is shown in a gutter
+// left of the rows, as wide as the last row's number needs (the rows' numbers ascend), with the
+// row's own background (Qt::BackgroundRole) behind it. The gutter is beside the viewport, so a
+// row's place, its hit tests and its text are the same with and without it
+// (result_list_gutter.cpp).
 #pragma once
 
 #include <QListView>
@@ -39,6 +45,9 @@ class ResultListView : public QListView {
     // One range for every row, without looking at each row for hidden ones (there are none).
     void selectAll() override;
 
+    void setLineNumbersShown(bool shown);
+    bool lineNumbersShown() const { return lineNumbersShown_; }
+
   signals:
     void userSelectionChanged();
 
@@ -47,6 +56,7 @@ class ResultListView : public QListView {
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -55,6 +65,8 @@ class ResultListView : public QListView {
     void updateGeometries() override;
 
   private:
+    friend class LineNumberGutter;
+
     void finishEvent();
     int rows() const;
     int topRow() const;
@@ -63,10 +75,16 @@ class ResultListView : public QListView {
     // The row at viewport height `y`, not clamped to existing rows.
     qint64 rowAtY(int y) const;
     int measureRowHeight() const;
+    // The gutter's width (0 while hidden), its place beside the viewport, and its painting.
+    int gutterWidth() const;
+    void placeGutter();
+    void paintGutter(QPainter& painter, const QRect& dirty) const;
 
     int rowHeight_ = 1;
     int eventDepth_ = 0;
     bool changed_ = false;
+    bool lineNumbersShown_ = false;
+    QWidget* gutter_ = nullptr;  // a LineNumberGutter, made when first shown
 };
 
 }  // namespace narrowby::ui

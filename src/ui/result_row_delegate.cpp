@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 
-#include "ui/result_list_model.h"
+#include "ui/line_rows_model.h"
 
 namespace narrowby::ui {
 
@@ -129,7 +129,7 @@ QString markedTextHtml(const MarkedText& marked) {
 
 void ResultRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-    const QVariant value = index.data(ResultListModel::MarkedTextRole);
+    const QVariant value = index.data(LineRowsModel::MarkedTextRole);
     const bool elidesAtEnd =
         option.textElideMode == Qt::ElideNone || option.textElideMode == Qt::ElideRight;
     if (!elidesAtEnd || !value.canConvert<MarkedText>()) {

@@ -33,7 +33,7 @@ class ResultRowDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    // Marks what the row's ResultListModel::MarkedTextRole holds.
+    // Marks what the row's LineRowsModel::MarkedTextRole holds.
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 };

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,14 @@ struct SearchSession::Dictionary {
     std::unique_ptr<RomajiDictionary> dictionary;
 };
 
+// The readings of the query's ordinary terms by `dictionary` (null: romaji search is off), read
+// on the calling run's thread. The excluded terms never take readings.
+TermReadings SearchSession::readingsOf(Dictionary* dictionary, const Query& query,
+                                       const CodePage& codePage, FoldOptions folds) {
+    const RomajiDictionary* romaji = dictionary != nullptr ? dictionary->get() : nullptr;
+    return romaji != nullptr ? romaji->readings(query.terms, codePage, folds) : TermReadings{};
+}
+
 SearchSession::SearchSession(const LineStore& lines, QObject* parent)
     : QObject(parent),
       lines_(lines),
@@ -38,23 +47,46 @@ bool SearchSession::romajiAvailable() const {
 
 bool SearchSession::run(const QString& typed, MatchMode mode, ShowLines show) {
     const QByteArray utf8 = typed.toUtf8();
-    std::vector<std::string> terms = termsFromTypedText(
+    Query query = queryFromTypedText(
         std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-        lines_.codePage(), folds_);
-    auto work = [lines = lines_, terms = std::move(terms), mode, limit = resultLimit_,
-                 folds = folds_,
-                 dictionary = romaji_ ? dictionary_ : nullptr](const std::atomic<bool>& stop) {
-        TermReadings readings;
-        if (const RomajiDictionary* romaji = dictionary ? dictionary->get() : nullptr)
-            readings = romaji->readings(terms, lines.codePage(), folds);
-        return runFilter(lines, terms, mode, limit, folds, &stop, std::move(readings));
+        lines_.codePage(), folds_, exclusions_);
+    const bool lifted = std::exchange(limitLifted_, false);
+    const std::int32_t limit = lifted ? std::numeric_limits<std::int32_t>::max() : resultLimit_;
+    counters_.cancel();
+    std::shared_ptr<Dictionary> dictionary = romaji_ ? dictionary_ : nullptr;
+    auto work = [lines = lines_, query, mode, limit, folds = folds_,
+                 dictionary](const std::atomic<bool>& stop) {
+        return runFilter(lines, query, mode, limit, folds, &stop,
+                         readingsOf(dictionary.get(), query, lines.codePage(), folds));
     };
-    auto handOver = [this, show = std::move(show)](FilterResult result) {
+    auto handOver = [this, show = std::move(show), query = std::move(query), mode, limit, lifted,
+                     dictionary = std::move(dictionary)](FilterResult result) mutable {
         terms_ = std::move(result.terms);
         readingSets_ = std::move(result.readingSets);
+        lastLifted_ = lifted;
+        counts_.reset();
+        const std::uint64_t listed = result.lines.size();
         show(std::move(result.lines));
+        if (limit <= 0 || listed >= static_cast<std::uint64_t>(limit))
+            countRest(std::move(query), mode, listed, std::move(dictionary));
     };
     return filters_.start(std::move(work), std::move(handOver), workBudget_);
+}
+
+void SearchSession::countRest(Query query, MatchMode mode, std::uint64_t listed,
+                              std::shared_ptr<Dictionary> dictionary) {
+    auto work = [lines = lines_, query = std::move(query), mode, folds = folds_,
+                 dictionary = std::move(dictionary)](const std::atomic<bool>& stop) {
+        return countMatches(lines, query, mode, folds, &stop, true,
+                            readingsOf(dictionary.get(), query, lines.codePage(), folds));
+    };
+    auto handOver = [this, listed](MatchCounts counts) {
+        counts_ = std::move(counts);
+        countedListed_ = listed;
+        if (countsShown_)
+            countsShown_();
+    };
+    counters_.start(std::move(work), std::move(handOver), std::chrono::milliseconds(0));
 }
 
 }  // namespace narrowby::ui

@@ -1,6 +1,7 @@
 // SearchSession: the search over the current file's lines.
 //
 // Owns the road from typed text to terms (in the lines' code page, with the folds), the folds,
+// whether "-term" excludes,
 // the result limit, the terms of the last run handed over, and the one filter run that may go
 // on off the window's thread. It never touches a widget: a run's result reaches the window
 // through the hand-over it passes to run().
@@ -13,7 +14,12 @@
 // - terms() and readingSets() are those of the last run handed over (empty before the first);
 //   they change in the same step as the hand-over, just before it.
 // - The romaji dictionary is read at the first run that asks for it, on the run's thread, and
-//   kept for every later run; a run with romaji off never reads it.
+//   kept for every later run; a run with romaji off never reads it. Romaji readings belong to
+//   the ordinary terms only: an excluded term is always looked for as typed.
+// - When the limit cut a run's list, the lines it did not list are counted after the hand-over,
+//   always off the window's thread, so counting never delays the listed lines. A newer run or
+//   cancel() stops the count as it stops a run; counts() are those of the last run handed over,
+//   and only once its count has ended (nullopt before, and for a run the limit did not cut).
 #pragma once
 
 #include <QObject>
@@ -21,7 +27,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +54,21 @@ class SearchSession : public QObject {
     void setResultLimit(std::int32_t limit) { resultLimit_ = limit; }
     FoldOptions folds() const { return folds_; }
     void setFolds(FoldOptions folds) { folds_ = folds; }
+    bool exclusions() const { return exclusions_; }
+    void setExclusions(bool on) { exclusions_ = on; }
     const std::vector<std::string>& terms() const { return terms_; }
+    // The limit of the last run handed over: the result limit, or the largest after
+    // liftLimitOnce().
+    std::int32_t lastLimit() const {
+        return lastLifted_ ? std::numeric_limits<std::int32_t>::max() : resultLimit_;
+    }
+    // The next run lists every matching line; the runs after it go by the result limit again.
+    void liftLimitOnce() { limitLifted_ = true; }
+    const std::optional<MatchCounts>& counts() const { return counts_; }
+    // How many lines the counted run listed.
+    std::uint64_t countedListed() const { return countedListed_; }
+    // Called on the window's thread when counts() become known.
+    void setCountsShown(std::function<void()> shown) { countsShown_ = std::move(shown); }
     const std::shared_ptr<const ReadingSets>& readingSets() const { return readingSets_; }
 
     // Romaji search: romaji terms also match their readings in the dictionary at `path` (by
@@ -64,20 +86,37 @@ class SearchSession : public QObject {
     // then returns true), else later, unless a newer run or cancel() came first.
     bool run(const QString& typed, MatchMode mode, ShowLines show);
     // Stops the pending run, if any; its result is dropped.
-    void cancel() { filters_.cancel(); }
+    void cancel() {
+        filters_.cancel();
+        counters_.cancel();
+    }
 
   private:
     struct Dictionary;
 
+    // Counts every line of `query` off the window's thread, for a run that listed `listed`.
+    // With `dictionary`, the terms count by their readings as the run listed them.
+    void countRest(Query query, MatchMode mode, std::uint64_t listed,
+                   std::shared_ptr<Dictionary> dictionary);
+    static TermReadings readingsOf(Dictionary* dictionary, const Query& query,
+                                   const CodePage& codePage, FoldOptions folds);
+
     const LineStore& lines_;
     std::int32_t resultLimit_ = 0;
     FoldOptions folds_;
+    bool exclusions_ = false;
     std::vector<std::string> terms_;
     std::shared_ptr<const ReadingSets> readingSets_;
     bool romaji_ = false;
     std::shared_ptr<Dictionary> dictionary_;
     std::chrono::milliseconds workBudget_{50};
+    bool limitLifted_ = false;  // for the next run
+    bool lastLifted_ = false;   // for the last run handed over
+    std::optional<MatchCounts> counts_;
+    std::uint64_t countedListed_ = 0;
+    std::function<void()> countsShown_;
     JobRunner<FilterResult> filters_{this};
+    JobRunner<MatchCounts> counters_{this};
 };
 
 }  // namespace narrowby::ui

@@ -12,11 +12,11 @@ done
 # One scratch folder holds all the run leaves on disk, so that even a run that crashes leaves
 # nothing behind. The accessibility bus puts its socket in the runtime folder (or a shared one
 # under the home folder when there is none): each run gets its own, or runs side by side would
-# share one bus.
+# share one bus. The recent searches go to the scratch's state folder, not the user's.
 scratch=$(mktemp -d)
 marker=$scratch/session
-mkdir -m 700 "$scratch/runtime" "$scratch/tmp"
-export XDG_RUNTIME_DIR=$scratch/runtime TMPDIR=$scratch/tmp
+mkdir -m 700 "$scratch/runtime" "$scratch/tmp" "$scratch/state"
+export XDG_RUNTIME_DIR=$scratch/runtime TMPDIR=$scratch/tmp XDG_STATE_HOME=$scratch/state
 cleanup_session() {
     local sid left status=0
     sid=$(cat "$marker" 2>/dev/null)

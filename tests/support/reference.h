@@ -3,8 +3,8 @@
 //
 // Invariants: each reading follows its rule literally, one step at a time, and uses nothing of
 // the core but the pieces that are checked on their own (lower-casing and the character-aligned
-// search of a code page, and the list of a fold's sources and results); nothing here needs a test
-// framework, so the fuzz targets include it as it stands.
+// search of a code page, the list of a fold's sources and results, encoding typed text); nothing
+// here needs a test framework, so the fuzz targets include it as it stands.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
 #include "core/match_spans.h"
+#include "core/text_codec.h"
 #include "core/text_fold.h"
 
 namespace narrowby::test {
@@ -181,34 +182,75 @@ inline std::string referenceSearchForm(std::string_view text, const CodePage& cp
 }
 
 // The filter as a plain scan over already parsed terms: every line is put in search form
-// (lower-cased, and folded when folds are on) and every term looked for in it on character
-// boundaries; the scan stops once as many lines are listed as the limit allows, and a limit of 0
-// or less still examines the first line. A term with readings is found where the term or any of
-// its readings is.
+// (lower-cased, and folded when folds are on) and every term, and every excluded term, looked for
+// in it on character boundaries; a line is listed when it holds the terms by the mode (every line
+// does when there are none) and no excluded term; the scan stops once as many lines are listed as
+// the limit allows, and a limit of 0 or less still examines the first line. A term with readings
+// is found where the term or any of its readings is; excluded terms have none.
 inline std::vector<LineIndex> referenceFilter(const LineStore& store,
                                               const std::vector<std::string>& terms, MatchMode mode,
                                               std::int32_t maxView, FoldOptions fold = {},
+                                              const std::vector<std::string>& excluded = {},
                                               const TermReadings& readings = {}) {
     const CodePage& cp = store.codePage();
     std::vector<LineIndex> listed;
     for (LineIndex i = 0; i < store.lineCount(); ++i) {
         const std::string lowered = referenceSearchForm(store.line(i), cp, fold);
+        auto holds = [&](const std::string& term) {
+            return referenceFindAligned(lowered, term, cp.id()) != std::string_view::npos;
+        };
         std::size_t hits = 0;
         for (std::size_t t = 0; t < terms.size(); ++t) {
             std::vector<std::string> alternatives{terms[t]};
             if (t < readings.size())
                 alternatives.insert(alternatives.end(), readings[t].begin(), readings[t].end());
-            if (std::any_of(alternatives.begin(), alternatives.end(), [&](const std::string& a) {
-                    return referenceFindAligned(lowered, a, cp.id()) != std::string_view::npos;
-                }))
+            if (std::any_of(alternatives.begin(), alternatives.end(), holds))
                 ++hits;
         }
-        if (hits >= terms.size() || (mode == MatchMode::Any && hits >= 1))
+        const bool termsHeld = hits >= terms.size() || (mode == MatchMode::Any && hits >= 1);
+        if (termsHeld && std::none_of(excluded.begin(), excluded.end(), holds))
             listed.push_back(i);
         if (static_cast<std::int64_t>(listed.size()) >= maxView)
             break;
     }
     return listed;
+}
+
+// The query of typed UTF-8 text taken literally: the text is cut at every " " and every "　";
+// each non-empty piece that, with exclusions on, starts with "-" or "－" and is longer than that
+// mark stands for its rest as an excluded term, any other piece for itself as a term; each text is
+// encoded into the code page ("\0" where it cannot be) and put in search form. Not for the code
+// page "none", which takes typed bytes as they stand.
+inline Query referenceQuery(std::string_view utf8, const CodePage& cp, FoldOptions fold = {},
+                            bool exclusions = false) {
+    std::vector<std::string> pieces(1);
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (utf8[i] == ' ' || utf8.substr(i, 3) == "\xE3\x80\x80") {
+            pieces.emplace_back();
+            i += utf8[i] == ' ' ? 1 : 3;
+        } else {
+            pieces.back() += utf8[i++];
+        }
+    }
+    Query query;
+    for (const std::string& piece : pieces) {
+        if (piece.empty())
+            continue;
+        std::string text = piece;
+        bool excluded = false;
+        for (const std::string_view mark :
+             {std::string_view("-"), std::string_view("\xEF\xBC\x8D")}) {
+            if (exclusions && !excluded && piece.size() > mark.size() &&
+                piece.compare(0, mark.size(), mark) == 0) {
+                text = piece.substr(mark.size());
+                excluded = true;
+            }
+        }
+        const auto encoded = encodeFromUtf8(text, cp.id());
+        std::string term = encoded ? referenceSearchForm(*encoded, cp, fold) : std::string(1, '\0');
+        (excluded ? query.excluded : query.terms).push_back(std::move(term));
+    }
+    return query;
 }
 
 // The spans of a line painted one by one: every occurrence of every term in the search form,

@@ -183,36 +183,51 @@ class BackgroundTest : public QObject {
                               QStringLiteral("cherry")}));
     }
 
-    // The reload of a file that only grew reads its new bytes alone: a change made in place far
-    // before its old end stays unseen. Once the code page choice changed since the lines were
-    // read, the reload reads the file whole in the new choice.
+    // The reload of a file that only grew reads its new bytes alone: the lines it had stay where
+    // they were in memory, and the new ones follow them. A file changed in place as it grew, or a
+    // code page choice changed since the lines were read, is read whole.
     void grownFileIsReadByItsNewBytesInTheSameCodePageOnly() {
         form_->setWorkBudget(60000ms);
-        for (const bool choiceChanged : {false, true}) {
+        struct Case {
+            const char* name;
+            bool editedInPlace;
+            bool choiceChanged;
+            bool appended;
+        };
+        const Case cases[] = {
+            {"grown", false, false, true},
+            {"grown and edited", true, false, false},
+            {"grown, choice changed", false, true, false},
+        };
+        for (const Case& c : cases) {
             QByteArray content = "apple one\n";
             for (int i = 0; i < 1000; ++i)
-                content += QByteArray(99, 'x') + '\n';  // the last 64 KiB stay as they were
+                content += QByteArray(99, 'x') + '\n';
             scratch_->write(kDataName, content);
             form_->keywordBox->clear();
             form_->chooseCodePage(narrowby::kAutomaticCodePage);
             QCOMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple one"));
+            const char* const before = form_->fileSession().lines().content().data();
 
             QFile file(scratch_->path(kDataName));
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QCOMPARE(file.write("grape"), 5);  // same size, in the first line
+            if (c.editedInPlace)
+                QCOMPARE(file.write("grape"), 5);  // same size, in the first line
             QVERIFY(file.seek(file.size()));
             QCOMPARE(file.write("cherry\n"), 7);
             file.close();
-            if (choiceChanged)
+            if (c.choiceChanged)
                 form_->chooseCodePage(narrowby::CodePageId::Utf8);
             else
                 form_->reloadCurrentFile();
             QVERIFY(!form_->fileSession().loading());
-            const QString first = choiceChanged ? QStringLiteral("grape one")
-                                                : QStringLiteral("apple one");
+            QVERIFY2((form_->fileSession().lines().content().data() == before) == c.appended,
+                     c.name);
             form_->anyTermRadio->setChecked(true);  // OR
             form_->keywordBox->setText(QStringLiteral("apple grape cherry"));
             form_->runFilter();
+            const QString first =
+                c.editedInPlace ? QStringLiteral("grape one") : QStringLiteral("apple one");
             QCOMPARE(rowTexts(form_.get()), (QStringList{first, QStringLiteral("cherry")}));
         }
     }

@@ -89,6 +89,30 @@ class ClipboardTest : public QObject {
         QCOMPARE(QGuiApplication::clipboard()->text(), crlfJoined(lines));
     }
 
+    // Each line as "N: text", N its line number in the file, in list order.
+    void copyWithLineNumbers_data() {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<QList<int>>("ctrlClicks");  // the first click is a plain one
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("picked bottom up, an empty line")
+            << QString() << QList<int>{3, 1, 2} << QStringLiteral("2: アソ\r\n3: \r\n4: x|y\r\n");
+        QTest::newRow("a filtered line keeps its own number")
+            << QStringLiteral("x|") << QList<int>{0} << QStringLiteral("4: x|y\r\n");
+        QTest::newRow("a long line whole")
+            << QString() << QList<int>{4} << QStringLiteral("5: ") + kLongText + "\r\n";
+    }
+    void copyWithLineNumbers() {
+        QFETCH(QString, keywords);
+        QFETCH(QList<int>, ctrlClicks);
+        QFETCH(QString, copied);
+        runFilter(form_.get(), keywords);
+        for (qsizetype i = 0; i < ctrlClicks.size(); ++i) {
+            clickRow(form_.get(), ctrlClicks[i], i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+        }
+        form_->copyNumberedAction->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    }
+
     void selectAllThenCtrlCCopiesEverything() {
         clickRow(form_.get(), 3);
         QTest::keyClick(form_->resultList, Qt::Key_A, Qt::ControlModifier);
@@ -109,6 +133,9 @@ class ClipboardTest : public QObject {
         QTest::newRow("all results, empty list") << "zzz"
                                                  << "copyAllAction"
                                                  << "コピーする行が無い";
+        QTest::newRow("with numbers, none selected") << ""
+                                                     << "copyNumberedAction"
+                                                     << "選択行が無い";
     }
     void nothingToCopy() {
         QFETCH(QString, keywords);

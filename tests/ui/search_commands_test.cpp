@@ -244,6 +244,40 @@ class SearchCommandsTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
     }
 
+    // Enter on a focused push button clicks it once, on the release, whatever modifiers are held;
+    // the release of any other key there does nothing.
+    void enterPressesAFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("filter, Return") << "filterButton" << int(Qt::Key_Return) << 1;
+        QTest::newRow("filter, keypad Enter") << "filterButton" << int(Qt::Key_Enter) << 1;
+        QTest::newRow("clear, Return") << "clearButton" << int(Qt::Key_Return) << 1;
+        QTest::newRow("exit, Return") << "exitButton" << int(Qt::Key_Return) << 1;
+        QTest::newRow("filter, letter") << "filterButton" << int(Qt::Key_X) << 0;
+    }
+    void enterPressesAFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, clicks);
+        auto* target = form_->findChild<QPushButton*>(button);
+        QVERIFY(target != nullptr);
+        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QSignalSpy clicked(target, &QAbstractButton::clicked);
+        QTest::keyPress(target, Qt::Key(key), Qt::ShiftModifier);
+        QCOMPARE(clicked.size(), 0);
+        QTest::keyRelease(target, Qt::Key(key), Qt::ShiftModifier);
+        QCOMPARE(clicked.size(), clicks);
+        if (button == QStringLiteral("filterButton") && clicks == 1) {
+            QCOMPARE(rowTexts(form_.get()), QStringList{"date"});
+        }
+        if (button == QStringLiteral("exitButton")) {
+            QCOMPARE(form_->isVisible(), false);
+        }
+    }
+
     void ctrlASelectsEveryLineWithoutReporting_data() {
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<bool>("selectsAll");

@@ -73,9 +73,11 @@ class MessageBoxAnswerer : public QObject {
 
 class Scratch {
   public:
+    // The recent searches of a window started here are kept in the scratch's state folder.
     Scratch() {
         QDir(root_.path()).mkpath(QStringLiteral("work"));
         QDir(root_.path()).mkpath(QStringLiteral("bin"));
+        qputenv("XDG_STATE_HOME", path(QStringLiteral("state")).toLocal8Bit());
     }
     // Puts the process back in the directory it was in before enter().
     ~Scratch() {

@@ -243,7 +243,7 @@ class WindowLayoutTest : public QObject {
 
     void popupMenu() {
         const QList<QAction*> items = form_->resultMenu->actions();
-        QCOMPARE(items.size(), 9);
+        QCOMPARE(items.size(), 16);
         QCOMPARE(items[0], form_->copySelectedAction);
         QCOMPARE(items[1], form_->copyAllAction);
         QCOMPARE(items[2], form_->copySeparator);
@@ -259,9 +259,25 @@ class WindowLayoutTest : public QObject {
         QCOMPARE(form_->codePageMenu->title(), QStringLiteral("文字コード"));
         QCOMPARE(items[6], form_->foldWidthAction);
         QCOMPARE(items[7], form_->foldKanaAction);
-        QCOMPARE(items[8], form_->romajiAction);
+        QCOMPARE(items[8], form_->excludeAction);
+        QCOMPARE(items[9], form_->showAllAction);
+        QCOMPARE(items[10], form_->clearHistoryAction);
         QCOMPARE(form_->foldWidthAction->text(), QStringLiteral("全角・半角を区別しない"));
         QCOMPARE(form_->foldKanaAction->text(), QStringLiteral("ひらがな・カタカナを区別しない"));
+        // The items for reading a line in its place and for line numbers come after the others.
+        QCOMPARE(items[11], form_->contextSeparator);
+        QVERIFY(form_->contextSeparator->isSeparator());
+        QCOMPARE(items[12], form_->showContextAction);
+        QCOMPARE(items[13], form_->lineNumbersAction);
+        QCOMPARE(items[14], form_->copyNumberedAction);
+        QCOMPARE(items[15], form_->romajiAction);
+        QCOMPARE(form_->romajiAction->text(), QStringLiteral("ローマ字で検索"));
+        QCOMPARE(form_->showContextAction->text(), QStringLiteral("前後の行を表示"));
+        QCOMPARE(form_->lineNumbersAction->text(), QStringLiteral("行番号を表示"));
+        QCOMPARE(form_->copyNumberedAction->text(), QStringLiteral("行番号付きでコピー"));
+        QVERIFY(!form_->showContextAction->isCheckable());
+        QVERIFY(!form_->copyNumberedAction->isCheckable());
+        QVERIFY(!form_->lineNumbersAction->isChecked());
         const QList<QAction*> codePages = form_->codePageMenu->actions();
         QCOMPARE(codePages, (QList<QAction*>{form_->codePageAutoAction, form_->codePageSjisAction,
                                              form_->codePageUtf8Action, form_->codePageEucJpAction,
@@ -272,7 +288,8 @@ class WindowLayoutTest : public QObject {
         }
         QCOMPARE(codePageTexts,
                  (QStringList{"自動判別", "Shift_JIS", "UTF-8", "EUC-JP", "UTF-16"}));
-        for (const QAction* item : codePages + QList<QAction*>{items[6], items[7]}) {
+        for (const QAction* item :
+             codePages + QList<QAction*>{items[6], items[7], items[8], items[13], items[15]}) {
             QVERIFY2(item->isCheckable(), qPrintable(item->text()));
         }
         QCOMPARE(form_->resultList->contextMenuPolicy(), Qt::CustomContextMenu);

@@ -1,0 +1,40 @@
+#include "cli/context_lines.h"
+
+#include <algorithm>
+
+namespace narrowby::cli {
+
+ContextWalk::ContextWalk(const std::vector<LineIndex>& listed, LineIndex lineCount,
+                         ContextWidth width)
+    : listed_(listed), lineCount_(lineCount), width_(width) {}
+
+std::optional<PrintedLine> ContextWalk::next() {
+    bool separator = false;
+    if (position_ >= groupEnd_) {
+        // The group so far is done: the next one starts `before` lines ahead of the next listed
+        // line, but never on a line already printed.
+        if (nextListed_ >= listed_.size())
+            return std::nullopt;
+        const LineIndex match = listed_[nextListed_];
+        const LineIndex start = match - std::min(match, width_.before);
+        separator = printedAny_ && width_.separated && start > position_;
+        position_ = std::max(position_, start);
+        groupEnd_ = position_;
+    }
+    PrintedLine line;
+    line.index = position_;
+    line.separatorBefore = separator;
+    if (nextListed_ < listed_.size() && listed_[nextListed_] == position_) {
+        line.listed = true;
+        ++nextListed_;
+        // Trailing lines run `after` lines past this one, clipped to the file.
+        const LineIndex room = lineCount_ - position_ - 1;
+        groupEnd_ = std::max(groupEnd_, position_ + 1 + std::min(room, width_.after));
+    }
+    ++position_;
+    groupEnd_ = std::max(groupEnd_, position_);
+    printedAny_ = true;
+    return line;
+}
+
+}  // namespace narrowby::cli

@@ -1,0 +1,32 @@
+// What tells whether a file changed since it was last looked at, read without opening it.
+//
+// FileStamp is the finer stamp a reload is decided on: the modification time to the nanosecond,
+// the size, and the device and inode, so that a write landing in the same second as the last
+// look, or a file replaced by another of the same time, still changes it. probeFileTime keeps
+// the whole-second time where a time is shown or stored in seconds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace narrowby {
+
+struct FileStamp {
+    std::int64_t seconds = 0;      // modification time, seconds since 1970-01-01 UTC
+    std::int64_t nanoseconds = 0;  // and the part of a second
+    std::uint64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool exists = false;  // false: the path could not be examined, every other field is 0
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of `path`; the file is not opened.
+FileStamp probeFileStamp(const std::string& path);
+
+// Modification time of `path` in whole seconds since 1970-01-01 UTC: 0 when the path cannot be
+// examined, -1 when the time does not fit a positive signed 32-bit count. The file is not opened.
+std::int32_t probeFileTime(const std::string& path);
+
+}  // namespace narrowby

@@ -1,0 +1,105 @@
+// Line numbers as the user meets them: the context window's gutter, the result list's gutter
+// on request (the popup item, the LINENO key and its message), and copied lines left alone.
+#include <QAction>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include "hit_lines_fixture.h"
+
+using namespace window_test;
+using narrowby::ui::LineRowsModel;
+
+class LineNumbersTest : public HitLinesTest {
+    Q_OBJECT
+
+  private slots:
+    void init() { startAfresh(); }
+    void cleanup() { finish(); }
+
+    // The context window's gutter is always there, as wide as its largest number needs; the
+    // rows start right of it.
+    void contextGutter() {
+        openOn(0);
+        QAbstractItemView* lines = form_->contextWindow()->lineList();
+        QWidget* gutter = gutterOf(lines);
+        QVERIFY(gutter != nullptr);
+        QVERIFY(gutter->isVisible());
+        const int needed = lines->fontMetrics().horizontalAdvance(QStringLiteral("30"));
+        QVERIFY(gutter->width() > needed);
+        QVERIFY(gutter->width() < 4 * needed);
+        QCOMPARE(lines->viewport()->geometry().left(), gutter->geometry().right() + 1);
+        for (int row : {0, 4, 29}) {
+            QCOMPARE(lines->model()->index(row, 0).data(LineRowsModel::LineNumberRole),
+                     QVariant::fromValue<qulonglong>(row + 1));
+        }
+        QVERIFY(!gutter->grab().isNull());
+        // The wheel over the numbers scrolls the rows.
+        resizeShown(form_->contextWindow(), QSize(300, 120));
+        QScrollBar* bar = lines->verticalScrollBar();
+        bar->setValue(0);
+        const QPointF inside(gutter->width() / 2.0, gutter->height() / 2.0);
+        QWheelEvent wheel(inside, gutter->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(gutter, &wheel);
+        QVERIFY(bar->value() > 0);
+
+        // A file with five-digit numbers gets a wider gutter.
+        const int narrow = gutter->width();
+        scratch_->write(QStringLiteral("data.txt"), dataFile(10000));
+        form_->reloadCurrentFile();
+        QVERIFY(gutter->width() > narrow);
+    }
+
+    // The list's gutter comes and goes with its item and shows the listed lines' numbers; the
+    // copied text stays the lines alone.
+    void listGutterOnRequest() {
+        QWidget* gutter = gutterOf(form_->resultList);
+        QVERIFY(gutter == nullptr || !gutter->isVisible());
+        const int left = form_->resultList->viewport()->geometry().left();
+        form_->lineNumbersAction->trigger();
+        QVERIFY(form_->lineNumbersAction->isChecked());
+        gutter = gutterOf(form_->resultList);
+        QVERIFY(gutter != nullptr && gutter->isVisible());
+        QVERIFY(form_->resultList->viewport()->geometry().left() > left);
+        QCOMPARE(form_->resultModel()->index(3, 0).data(LineRowsModel::LineNumberRole),
+                 QVariant::fromValue<qulonglong>(25));
+        clickRow(form_->resultList, 1);
+        form_->copySelectedAction->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), lineText(11) + "\r\n");
+        form_->lineNumbersAction->trigger();
+        QVERIFY(!gutter->isVisible());
+        QCOMPARE(form_->resultList->viewport()->geometry().left(), left);
+    }
+
+    void lineNumbersFromTheSettings_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("on") << QByteArray("LINENO=1\n") << true << QStringList();
+        QTest::newRow("on, hexadecimal") << QByteArray("LINENO=$1\n") << true << QStringList();
+        QTest::newRow("off") << QByteArray("LINENO=0\n") << false << QStringList();
+        QTest::newRow("missing") << QByteArray() << false << QStringList();
+        QTest::newRow("neither 0 nor 1")
+            << QByteArray("LINENO=2\n") << false << QStringList{QStringLiteral("LINENOが不正")};
+        QTest::newRow("after the folds' messages")
+            << QByteArray("LINENO=on\nFOLDKANA=yes\n") << false
+            << QStringList{QStringLiteral("FOLDKANAが不正"), QStringLiteral("LINENOが不正")};
+    }
+    void lineNumbersFromTheSettings() {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, shown);
+        QFETCH(QStringList, messages);
+        form_.reset();
+        scratch_->writeSettings("[NRBY]\n" + settings);
+        MessageBoxAnswerer answerer;
+        form_ = scratch_->start({QStringLiteral("data.txt")});
+        QCOMPARE(answerer.texts(), messages);
+        QCOMPARE(form_->lineNumbersAction->isChecked(), shown);
+        QCOMPARE(form_->resultList->lineNumbersShown(), shown);
+    }
+};
+
+QTEST_MAIN(LineNumbersTest)
+#include "line_numbers_test.moc"
