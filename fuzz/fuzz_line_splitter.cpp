@@ -3,6 +3,7 @@
 // everything from the first NUL on is ignored. Also checks the offsets the fast scans rely on.
 // A UTF-16 load (by a byte-order mark, or chosen) is held against a plain conversion to UTF-8
 // followed by the same rule.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,9 @@
 
 #include "core/code_page.h"
 #include "core/code_page_detect.h"
+#include "core/content_scan.h"
 #include "core/line_store.h"
+#include "core/text_codec.h"
 #include "reference.h"
 
 namespace {
@@ -58,14 +61,21 @@ void checkStore(const narrowby::LineStore& store, std::string_view input,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> expected = narrowby::test::referenceSplit(input);
-    const std::string converted = narrowby::test::referenceUtf16ToUtf8(input);
+    // Without a byte-order mark, UTF-16 is read in the byte order its NUL bytes show.
+    const bool bigEndian = input.starts_with("\xFE\xFF") ||
+                           (!input.starts_with("\xFF\xFE") &&
+                            narrowby::utf16ByteOrder(input) == narrowby::ByteOrder::Big);
+    const std::string converted = narrowby::test::referenceUtf16ToUtf8(input, bigEndian);
     const std::vector<std::string> expectedConverted = narrowby::test::referenceSplit(converted);
 
     narrowby::LineStore store;
     require(static_cast<bool>(store.assign("previous\r\nlines")), "assign of a fixture failed");
     require(static_cast<bool>(store.assign(input)), "assign failed");
+    const std::uint64_t contentSize = std::min(input.find('\0'), input.size());
     const narrowby::CodePageId detected =
-        narrowby::detectCodePage(input.substr(0, input.find('\0')));
+        narrowby::detectFileCodePage(input, contentSize,
+                                     narrowby::firstHighByte(input.data(), contentSize))
+            .codePage;
     if (detected == narrowby::CodePageId::Utf16) {
         checkStore(store, converted, expectedConverted);
         require(store.codePage().id() == narrowby::CodePageId::Utf8,

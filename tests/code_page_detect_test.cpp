@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/content_scan.h"
 #include "core/text_codec.h"
 
 namespace narrowby {
@@ -69,6 +71,34 @@ TEST(CodePageDetect, ByteOrderMarksWin) {
         {"\xFE\xFF\x30\xC6", CodePageId::Utf16, "UTF-16BE mark and テ"},
         {"\xFE", CodePageId::Cp932, "half a mark"},
     });
+}
+
+// A file whose content a NUL cuts short is UTF-16 when its bytes read as UTF-16 without a mark;
+// a mark still decides first, and a stray NUL changes nothing.
+TEST(CodePageDetect, Utf16WithoutAMarkFromTheFilesBytes) {
+    struct Case {
+        std::string bytes;
+        CodePageId expected;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {std::string("a\0b\0\r\0\n\0\xC6\x30", 10), CodePageId::Utf16, "little-endian"},
+        {std::string("\0a\0b\0\r\0\n\x30\xC6", 10), CodePageId::Utf16, "big-endian"},
+        {std::string("\xEF\xBB\xBF"
+                     "a\0b\0",
+                     7),
+         CodePageId::Utf8, "a UTF-8 mark first"},
+        {kSjisSentence + std::string("\0\0", 2), CodePageId::Cp932, "Shift-JIS then NULs"},
+        {kEucSentence + std::string("\0", 1) + "x", CodePageId::EucJp, "EUC-JP, a stray NUL"},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t contentSize = std::min(c.bytes.find('\0'), c.bytes.size());
+        EXPECT_EQ(
+            detectFileCodePage(c.bytes, contentSize, firstHighByte(c.bytes.data(), contentSize))
+                .codePage,
+            c.expected)
+            << c.why;
+    }
 }
 
 TEST(CodePageDetect, Utf8) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/code_page_detect.h"
+#include "core/text_codec.h"
 #include "hex.h"
 #include "process_memory.h"
 #include "reference.h"
@@ -84,10 +85,7 @@ const std::vector<SplitCase>& splitCases() {
          "\x83\x41\x83\x5C\r\n\x83\x5C\\",
          {"\x83\x41\x83\x5C", "\x83\x5C\\"}},
         {"duplicates all stay", "x\nx\nx", {"x", "x", "x"}},
-        {"UTF-16LE stops within the first character",
-         bytes({'A', 0, 'B', 0, '\r', 0, '\n', 0}),
-         {"A"}},
-        {"UTF-16BE starts with a zero byte", bytes({0, 'A', 0, 'B'}), {}},
+        {"a stray NUL ends the content", bytes({'A', 'B', 0, 'C', 'D'}), {"AB"}},
         {"break on both sides of a 32-byte block",
          std::string(31, 'a') + "\r\n" + std::string(30, 'b') + "\r\n" + std::string(33, 'c'),
          {std::string(31, 'a'), std::string(30, 'b'), std::string(33, 'c')}},
@@ -214,7 +212,13 @@ TEST(LineStoreUtf16, IsConvertedThenSplit) {
         {"BE mark, CR LF, last line without a break", beMark + be, automatic, {"ab", "テ"}},
         {"chosen, LE mark", leMark + le, utf16, {"ab", "テ"}},
         {"chosen, BE mark", beMark + be, utf16, {"ab", "テ"}},
-        {"chosen, no mark is LE", le, utf16, {"ab", "テ"}},
+        {"chosen, no mark, LE content", le, utf16, {"ab", "テ"}},
+        {"chosen, no mark, BE content", be, utf16, {"ab", "テ"}},
+        {"chosen, no mark, no NUL is LE", bytes({0xC6, 0x30}), utf16, {"テ"}},
+        {"no mark, LE content", le, automatic, {"ab", "テ"}},
+        {"no mark, BE content", be, automatic, {"ab", "テ"}},
+        {"no mark, LE letters", bytes({'A', 0, 'B', 0, '\r', 0, '\n', 0}), automatic, {"AB"}},
+        {"no mark, BE starts with a zero byte", bytes({0, 'A', 0, 'B'}), automatic, {"AB"}},
         {"mark alone", leMark, automatic, {}},
         {"lone CR and LF",
          leMark + bytes({'x', 0, '\r', 0, 'y', 0, '\n', 0, 'z', 0}),
@@ -285,7 +289,11 @@ TEST(LineStoreUtf16, AgreesWithAPlainConversionOnGeneratedContents) {
         content = marks[random() % 3] + content;
         LineStore store;
         ASSERT_TRUE(store.assign(content, CodePageId::Utf16));
-        const std::string converted = test::referenceUtf16ToUtf8(content);
+        // Without a mark the text is read in the byte order its NUL bytes show.
+        const bool bigEndian =
+            content.starts_with("\xFE\xFF") ||
+            (!content.starts_with("\xFF\xFE") && utf16ByteOrder(content) == ByteOrder::Big);
+        const std::string converted = test::referenceUtf16ToUtf8(content, bigEndian);
         ASSERT_EQ(hex(std::string(store.content())), hex(converted.substr(0, converted.find('\0'))))
             << hex(content);
         ASSERT_EQ(linesOf(store), referenceSplit(converted)) << hex(content);

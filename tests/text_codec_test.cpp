@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -31,6 +33,49 @@ struct DecodeCase {
     std::string bytes;
     std::string utf8;
 };
+
+// UTF-16 without a byte-order mark, told by its NUL bytes: "テスト" CR LF "ab" CR LF, and what
+// only looks like it.
+TEST(TextCodec, Utf16ByteOrderWithoutAMark) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<ByteOrder> order;
+    };
+    auto units = [](std::initializer_list<char16_t> text, ByteOrder order) {
+        std::string out;
+        for (const char16_t unit : text) {
+            const auto low = static_cast<char>(unit & 0xFF);
+            const auto high = static_cast<char>(unit >> 8);
+            out += order == ByteOrder::Little ? std::string{low, high} : std::string{high, low};
+        }
+        return out;
+    };
+    const std::initializer_list<char16_t> text = {0x30C6, 0x30B9, 0x30C8, '\r', '\n',
+                                                  'a',    'b',    '\r',   '\n'};
+    // 一 (U+4E00) and the ideographic space hold a NUL at the other place.
+    const std::initializer_list<char16_t> kanji = {0x4E00, 0x3000, 0x4E8C, ' ',
+                                                   '1',    '2',    '\r',   '\n'};
+    const std::initializer_list<char16_t> pair = {'a', 'b', 0xD83D, 0xDE00, '\r', '\n'};
+    const std::initializer_list<char16_t> lowAlone = {'a', 'b', 0xDE00, 0xD83D, '\r', '\n'};
+    const std::vector<Case> cases = {
+        {"little-endian", units(text, ByteOrder::Little), ByteOrder::Little},
+        {"big-endian", units(text, ByteOrder::Big), ByteOrder::Big},
+        {"kanji with NULs at the other place, LE", units(kanji, ByteOrder::Little),
+         ByteOrder::Little},
+        {"kanji with NULs at the other place, BE", units(kanji, ByteOrder::Big), ByteOrder::Big},
+        {"surrogate pair, BE", units(pair, ByteOrder::Big), ByteOrder::Big},
+        {"low surrogate before its high one", units(lowAlone, ByteOrder::Little), std::nullopt},
+        {"no NUL at all", "\x83\x65\x83\x58\x83\x67\r\nab\r\n", std::nullopt},
+        {"one stray NUL", std::string("abc\0def", 7), std::nullopt},
+        {"NULs at every place", std::string(16, '\0') + "ab", std::nullopt},
+        {"a few NULs in a long text", std::string("a\0b\0", 4) + std::string(4000, 'x'),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf16ByteOrder(c.bytes), c.order) << c.name;
+    }
+}
 
 TEST(TextCodec, DecodeToUtf8) {
     const std::string r(kReplacement);

@@ -10,6 +10,7 @@
 
 #include "core/content_scan.h"
 #include "core/defined_codes.h"
+#include "core/text_codec.h"
 
 namespace narrowby {
 namespace {
@@ -233,6 +234,16 @@ CodePageDetection detectCodePage(std::string_view content, std::uint64_t firstHi
     std::string storage;
     bool whole = false;
     return {chooseFromSample(detectionSample(content, firstHigh, storage, whole)), true};
+}
+
+CodePageDetection detectFileCodePage(std::string_view bytes, std::uint64_t contentSize,
+                                     std::uint64_t firstHigh) {
+    const std::string_view content = bytes.substr(0, contentSize);
+    const bool marked = content.starts_with("\xEF\xBB\xBF") || content.starts_with("\xFF\xFE") ||
+                        content.starts_with("\xFE\xFF");
+    if (!marked && contentSize < bytes.size() && utf16ByteOrder(bytes))
+        return {CodePageId::Utf16, true};
+    return detectCodePage(content, firstHigh);
 }
 
 CodePageId detectCodePage(std::string_view content) {

@@ -8,7 +8,9 @@
 // piece falls). Its cost thus does not grow with the file. A character is invalid in a reading
 // when its bytes are out of range or name no character of glibc's converter. In order, the first
 // rule that decides:
-//   1. a byte-order mark: EF BB BF utf-8; FF FE or FE FF utf-16;
+//   1. a byte-order mark: EF BB BF utf-8; FF FE or FE FF utf-16; without one, in a file whose
+//      content a NUL cuts short, NUL bytes at every other place of its first bytes, read before
+//      that cut (utf16ByteOrder, text_codec.h): utf-16;
 //   2. no byte of 0x80 or more: cp932, and the choice has no evidence;
 //   3. well-formed UTF-8 sequences, with at most one broken sequence or stray byte for every four
 //      of them: utf-8 (a log with a character cut in two is still UTF-8);
@@ -47,6 +49,11 @@ struct CodePageDetection {
 CodePageDetection detectCodePage(std::string_view content, std::uint64_t firstHigh);
 // The same, finding the first such byte itself.
 CodePageId detectCodePage(std::string_view content);
+// The code page for a file's `bytes`, whose content ends at `contentSize` (its first NUL, or its
+// end) and whose first byte of 0x80 or more is at `firstHigh`: UTF-16 without a byte-order mark
+// when the bytes show it (rule 1), else detectCodePage of the content.
+CodePageDetection detectFileCodePage(std::string_view bytes, std::uint64_t contentSize,
+                                     std::uint64_t firstHigh);
 
 // What detection looks at of `content` (see above): a view of it, or of `storage`, which then
 // holds the pieces joined. `whole` tells whether that is every line from the one holding

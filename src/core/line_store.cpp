@@ -215,8 +215,8 @@ LoadResult LineStore::adopt(std::shared_ptr<Memory> memory, std::uint64_t size,
         return stopResult;
     const CodePageDetection detection =
         choice ? CodePageDetection{*choice, true}
-               : detectCodePage(std::string_view(memory->bytes.as<char>(), scan->contentSize),
-                                scan->firstHigh);
+               : detectFileCodePage(std::string_view(memory->bytes.as<char>(), size),
+                                    scan->contentSize, scan->firstHigh);
     if (raised(stop))
         return stopResult;
     const bool converted = detection.codePage == CodePageId::Utf16;

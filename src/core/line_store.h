@@ -12,8 +12,9 @@
 // found by looking at the last one or two bytes. The content ends at the first NUL or at the end
 // of the file; what follows is ignored. Sizes and offsets are 64-bit, so files of 2 GiB and more
 // load.
-// A UTF-16 file (by its byte-order mark, or chosen) is first converted to UTF-8 as a whole, and
-// the rules above apply to the converted text; its lines are then utf-8.
+// A UTF-16 file (by its byte-order mark, by NUL bytes at every other place, or chosen) is first
+// converted to UTF-8 as a whole, and the rules above apply to the converted text; its lines are
+// then utf-8.
 //
 // Memory: the buffer and the index live in one block of memory that copies of a store share
 // (copies are cheap, read-only views). The block is reserved larger than the file, so that a

@@ -72,11 +72,39 @@ std::uint64_t utf8SizeBoundForUtf16(std::uint64_t size) {
     return size / 2 * 3 + 3;
 }
 
+std::optional<ByteOrder> utf16ByteOrder(std::string_view bytes) {
+    constexpr std::size_t kSample = 64 * 1024;
+    const std::string_view sample =
+        bytes.substr(0, std::min(bytes.size(), kSample) & ~std::size_t{1});
+    const std::size_t units = sample.size() / 2;
+    std::size_t nuls[2] = {0, 0};  // at even and at odd places
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        nuls[i % 2] += sample[i] == '\0' ? 1 : 0;
+    // Little-endian text holds its zero high bytes at odd places.
+    const ByteOrder order = nuls[1] >= nuls[0] ? ByteOrder::Little : ByteOrder::Big;
+    const std::size_t high = order == ByteOrder::Little ? 1 : 0;
+    const std::size_t there = nuls[high];
+    if (there < 2 || there < units / 256 || there < 2 * nuls[1 - high])
+        return std::nullopt;
+    bool expectLow = false;  // the unit before was a high surrogate
+    for (std::size_t unit = 0; unit < units; ++unit) {
+        const auto top = static_cast<std::uint8_t>(sample[2 * unit + high]);
+        const bool highSurrogate = top >= 0xD8 && top <= 0xDB;
+        const bool lowSurrogate = top >= 0xDC && top <= 0xDF;
+        if (lowSurrogate != expectLow)
+            return std::nullopt;
+        expectLow = highSurrogate;
+    }
+    return order;
+}
+
 std::optional<std::uint64_t> convertUtf16ToUtf8(std::string_view utf16, char* out,
                                                 const std::atomic<bool>* stop) {
-    const bool bigEndian = utf16.starts_with("\xFE\xFF");
+    bool bigEndian = utf16.starts_with("\xFE\xFF");
     if (bigEndian || utf16.starts_with("\xFF\xFE"))
         utf16.remove_prefix(2);
+    else
+        bigEndian = utf16ByteOrder(utf16) == ByteOrder::Big;
     IconvConverter& toUtf8 = converter("UTF-8", bigEndian ? "UTF-16BE" : "UTF-16LE");
     constexpr std::size_t kSlice = 1 << 20;
     constexpr std::string_view kReplacement = "\xEF\xBF\xBD";

@@ -124,6 +124,8 @@ void MainWindow::wireEvents() {
     connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         resultMenu->popup(resultList->viewport()->mapToGlobal(pos));
     });
+    // The menu takes the pointer off the list without the list being told it left.
+    connect(resultMenu, &QMenu::aboutToShow, this, guardedSlot(&MainWindow::restoreTipSettings));
 
     // Every change of the current line or the selection that the program did not make is the
     // user's; the view gathers those of one input event into one report.
@@ -148,6 +150,8 @@ void MainWindow::wireEvents() {
     auto restoreStatus = [this] { statusPanel->setText(statusBeforeLoad_); };
     connect(&file_, &narrowby::ui::FileSession::failed, this, restoreStatus);
     connect(&file_, &narrowby::ui::FileSession::cancelled, this, restoreStatus);
+    connect(&file_, &narrowby::ui::FileSession::cancelled, this,
+            guardedSlot(&MainWindow::giveBackKeywords));
 
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { focusMoved(now); });

@@ -16,7 +16,8 @@
 //   MainWindow               the controls and what only they show: the typed text, AND/OR, live
 //                            filtering, the reload timer and its settings, the tooltip settings
 //                            saved while the pointer is over the list, the template panel's state,
-//                            the status text given back when a load does not end
+//                            the status text given back when a load does not end, the keyword
+//                            text given back when an open does not end
 //
 // Invariants: every search goes through runFilter() and every reload through
 // reloadCurrentFile(), whichever control or key asked for it; the open button's tool tip shows
@@ -50,6 +51,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -243,9 +245,12 @@ class MainWindow : public QWidget {
     // exit handlers; focus leaving for another window or application is not a move.
     void focusMoved(QWidget* now);
     void applySettings();
-    // Checks the code-page item of the lines in the list (of the choice while no file is
-    // loaded), and the automatic item too while the choice is automatic.
+    // Checks the item of the code-page choice alone, and names in the automatic item's caption
+    // the code page detection found for the lines in the list while the choice is automatic.
     void updateCodePageChecks();
+    // The tool tip's note of a code page chosen in place of detection; empty while detection
+    // chooses.
+    QString codePageChoiceNote() const;
     // Empties the result list; a change the program makes, never reported as the user's.
     void emptyResultList();
     void copySelection(narrowby::ui::LineNumbering numbering);
@@ -267,15 +272,19 @@ class MainWindow : public QWidget {
     // the lines as they were. A newer load or Esc drops this one: `done` is then never called.
     void loadAndFilter(const QString& path, narrowby::ui::FileSession::LoadKind kind,
                        narrowby::ui::FileSession::LoadDone done);
-    // The open and drop roads after a file is named: load and filter, empty and focus the
-    // keyword box, record the file time, make the file current; `failed` runs when the load
-    // fails.
+    // The open and drop roads after a file is named: empty the keyword box, load and filter,
+    // focus the keyword box, record the file time, make the file current; `failed` runs when
+    // the load fails, after the box has its text back.
     void openPath(const QString& path, std::function<void()> failed);
+    // Ends the running open's hold on the keyword box's previous text: the box gets it back
+    // unless the user typed since the open emptied it.
+    void giveBackKeywords();
     // Shows a filter run's lines in the list, the first as the current line, and the status.
     void showFilterResult(std::vector<narrowby::LineIndex> lines);
     // The status panel while a load runs: how much of the file is read, in bytes.
     void showLoadProgress(quint64 done, quint64 total);
-    // The status panel's tool tip from its text and the notes that apply (status_tip.h).
+    // The status panel's tool tip from its text and the notes that apply (status_tip.h): a code
+    // page chosen in place of detection, the count of every matching line.
     void showStatusTip();
     // Sets keywordBox's text whole (past its typing limit); raises keywordsChanged only when it
     // differs.
@@ -285,6 +294,8 @@ class MainWindow : public QWidget {
     narrowby::ui::FileSession file_;
     narrowby::ui::SearchSession search_{file_.lines()};
     QString statusBeforeLoad_;  // the status panel's text, given back when a load does not end
+    // The keyword box's text before a running open emptied it; none while no open runs.
+    std::optional<QString> keywordsBeforeOpen_;
     narrowby::ui::ResultListModel* model_ = nullptr;
     // True while the program itself changes the list's rows, current line or selection (each
     // such change holds it with a QScopedValueRollback); those changes are not the user's.

@@ -11,10 +11,10 @@ QString aboutText() {
     const QStringList lines = {
         QStringLiteral("検索補助"),
         QStringLiteral("narrowby v1.00.01<20151110a>"),
-        QStringLiteral("Copyright (C) narrowby developers"),
-        QStringLiteral("Free to use and copy."),
+        QStringLiteral("著作者: narrowby 開発者"),
+        QStringLiteral("自由に使用・複製できます。"),
         QString(),
-        QStringLiteral("No warranty."),
+        QStringLiteral("無保証です。"),
         QString(),
         QString(),
         QStringLiteral(" "),

@@ -10,18 +10,22 @@
 //
 // While a load runs off the window's thread the status panel shows how far it got, ticks wait,
 // and filters wait for it: the filter that follows the load uses the keyword box's text as it is
-// then.
+// then. The open and drop roads empty the box when they start, so that typing during the load
+// filters the new lines; an open that fails or is stopped gives the box back its text, unless
+// the user has typed since.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "ui/context_window.h"
@@ -48,8 +52,8 @@ QString namedFile(const QFileDialog& dialog) {
 }
 
 // What the open dialog starts with: its folder, the name in its name box (empty when the box
-// is) and its filter entry. A cancelled dialog goes back to it, so that what was typed or
-// browsed before cancelling is not offered next time; only a confirmed name is.
+// is) and its file type, as its list shows it. A cancelled dialog goes back to it, so that what was
+// typed or browsed before cancelling is not offered next time; only a confirmed name is.
 struct DialogStart {
     QString folder;
     QString name;
@@ -106,20 +110,44 @@ void MainWindow::showLoadProgress(quint64 done, quint64 total) {
 }
 
 void MainWindow::openPath(const QString& path, std::function<void()> failed) {
+    // The box is emptied as the open starts, so that what the user types while the file loads
+    // filters its lines; an open that does not end with them gives the box back.
+    if (!keywordsBeforeOpen_) {
+        keywordsBeforeOpen_ = keywordBox->text();
+    }
+    setKeywordText(QString());
     loadAndFilter(path, FileSession::LoadKind::Whole,
                   [this, path, failed = std::move(failed)](bool loaded, std::int32_t fileTime) {
                       if (!loaded) {
+                          giveBackKeywords();
                           failed();
                           return;
                       }
-                      setKeywordText(QString());
+                      keywordsBeforeOpen_.reset();
                       keywordBox->setFocus();
                       file_.recordFileTime(fileTime);
                       file_.setPath(path);
                   });
 }
 
+void MainWindow::giveBackKeywords() {
+    if (!keywordsBeforeOpen_) {
+        return;
+    }
+    const QString before = *std::exchange(keywordsBeforeOpen_, std::nullopt);
+    // What the user typed since the open began is theirs to keep.
+    if (keywordBox->text().isEmpty()) {
+        setKeywordText(before);
+    }
+}
+
 void MainWindow::openFileDialog() {
+    // A dialog that names no file of its own starts in the current file's folder.
+    if (dialogStart(*openDialog).name.isEmpty() && !file_.path().isEmpty()) {
+        if (const QFileInfo current(file_.path()); current.dir().exists()) {
+            openDialog->setDirectory(current.absolutePath());
+        }
+    }
     const DialogStart start = dialogStart(*openDialog);
     if (openDialog->exec() != QDialog::Accepted) {
         restoreStart(*openDialog, start);
@@ -149,6 +177,8 @@ void MainWindow::reloadCurrentFile() {
         openFileDialog();
         return;
     }
+    // A reload that drops a running open reads the current file for the keywords it had.
+    giveBackKeywords();
     loadAndFilter(file_.path(), FileSession::LoadKind::GrownOrWhole,
                   [this](bool loaded, std::int32_t fileTime) {
                       if (!loaded) {

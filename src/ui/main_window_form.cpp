@@ -6,6 +6,7 @@
 // visibility changes.
 #include <QAbstractItemView>
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -59,17 +60,24 @@ QFont withPixelSize(QFont font, int pixels) {
     return font;
 }
 
-// "description|patterns|description|patterns..." as the dialog's name filters, each written
-// "description (pattern pattern ...)" with the description kept exactly.
-QStringList nameFilters(const QString& pairs) {
-    const QStringList parts = pairs.split(QLatin1Char('|'));
+// The open dialog's file types: each description as it is shown, and its name filter,
+// "description (pattern pattern ...)".
+struct FileTypes {
+    QStringList descriptions;
     QStringList filters;
+};
+
+// "description|patterns|description|patterns..." as the dialog's file types.
+FileTypes fileTypes(const QString& pairs) {
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    FileTypes types;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        types.descriptions << parts[i];
+        types.filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
-    return filters;
+    return types;
 }
 
 }  // namespace
@@ -186,6 +194,8 @@ void MainWindow::buildForm() {
     templateButton->setObjectName(QStringLiteral("templateButton"));
     templateButton->setText(QStringLiteral("@"));
     templateButton->setGeometry(284, 4, 24, 19);
+    // Flat and captioned with one sign, it would read as a label without a tool tip.
+    templateButton->setToolTip(QStringLiteral("設定ファイル(ini)のひな形を表示・非表示"));
 
     templateText = new QPlainTextEdit(resultGroup);
     templateText->setObjectName(QStringLiteral("templateText"));
@@ -222,18 +232,18 @@ void MainWindow::buildForm() {
     // A typed name of a missing file is accepted; the load then reports it.
     openDialog->setFileMode(QFileDialog::AnyFile);
     // "*.*" would pass only names holding a dot here; every file is "*".
-    const QStringList filters = nameFilters(QStringLiteral(
+    const FileTypes types = fileTypes(QStringLiteral(
         "テキスト csv dat(.txt  .csv .dat)|*.txt;*.csv;*.dat|テキスト(.txt)|*.txt|csv(.csv)|*.csv|"
         "テキストdat(.dat)|*.dat|プログラムソース(.h .c .cpp .asm)|*.h;*.c;*.cpp;*.asm|"
         "すべてのファイル(*.*)|*"));
-    openDialog->setNameFilters(filters);
-    // The dialog merges runs of blanks in what it is given; its list of file types shows the
-    // descriptions as written. The dialog picks filters by position, so only the shown text
-    // changes.
-    if (auto* types = openDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        types != nullptr && types->count() == filters.size()) {
-        for (int i = 0; i < types->count(); ++i) {
-            types->setItemText(i, filters[i]);
+    openDialog->setNameFilters(types.filters);
+    // The list of file types shows each description once, as written: the dialog would add the
+    // patterns that the descriptions already name, and its own way of hiding them merges runs
+    // of blanks. The dialog filters by the position chosen, so only the shown text changes.
+    if (auto* typeList = openDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        typeList != nullptr && typeList->count() == types.descriptions.size()) {
+        for (int i = 0; i < typeList->count(); ++i) {
+            typeList->setItemText(i, types.descriptions[i]);
         }
     }
 
@@ -250,8 +260,6 @@ void MainWindow::buildForm() {
     copyToKeywordsAction->setObjectName(QStringLiteral("copyToKeywordsAction"));
     codePageSeparator = resultMenu->addSeparator();
     codePageSeparator->setObjectName(QStringLiteral("codePageSeparator"));
-    // Not a group of exclusive items: while the choice is automatic, the automatic item and the
-    // detected code page's are both checked.
     codePageMenu = resultMenu->addMenu(QStringLiteral("文字コード"));
     codePageMenu->setObjectName(QStringLiteral("codePageMenu"));
     auto addCheckable = [](QMenu* menu, const QString& text, const char* name) {
@@ -262,13 +270,23 @@ void MainWindow::buildForm() {
     };
     codePageAutoAction =
         addCheckable(codePageMenu, QStringLiteral("自動判別"), "codePageAutoAction");
+    using narrowby::CodePageId;
+    using narrowby::ui::codePageName;
     codePageSjisAction =
-        addCheckable(codePageMenu, QStringLiteral("Shift_JIS"), "codePageSjisAction");
-    codePageUtf8Action = addCheckable(codePageMenu, QStringLiteral("UTF-8"), "codePageUtf8Action");
+        addCheckable(codePageMenu, codePageName(CodePageId::Cp932), "codePageSjisAction");
+    codePageUtf8Action =
+        addCheckable(codePageMenu, codePageName(CodePageId::Utf8), "codePageUtf8Action");
     codePageEucJpAction =
-        addCheckable(codePageMenu, QStringLiteral("EUC-JP"), "codePageEucJpAction");
+        addCheckable(codePageMenu, codePageName(CodePageId::EucJp), "codePageEucJpAction");
     codePageUtf16Action =
-        addCheckable(codePageMenu, QStringLiteral("UTF-16"), "codePageUtf16Action");
+        addCheckable(codePageMenu, codePageName(CodePageId::Utf16), "codePageUtf16Action");
+    // One choice: checking an item unchecks the others.
+    auto* codePageItems = new QActionGroup(codePageMenu);
+    codePageItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (QAction* item : {codePageAutoAction, codePageSjisAction, codePageUtf8Action,
+                          codePageEucJpAction, codePageUtf16Action}) {
+        codePageItems->addAction(item);
+    }
     foldWidthAction =
         addCheckable(resultMenu, QStringLiteral("全角・半角を区別しない"), "foldWidthAction");
     foldKanaAction = addCheckable(resultMenu, QStringLiteral("ひらがな・カタカナを区別しない"),

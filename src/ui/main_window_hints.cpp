@@ -3,8 +3,9 @@
 // While the pointer is over the list, the application's tooltip settings are the list's: a six
 // minute hide pause, a yellow background and the list's font size. The usual values are saved
 // at the first movement over the list (savedTipPause stops being -1 then, for good) and put
-// back whenever the pointer leaves it. The tooltip marks the places of the filter's terms as the
-// row does, in rich text that shows every character of the line as it is.
+// back whenever the pointer leaves it, whichever way: out of its edge, into its popup menu, to
+// a message box or another window, or the list going out of sight. The tooltip marks the places of
+// the filter's terms as the row does, in rich text that shows every character of the line as it is.
 #include <QApplication>
 #include <QGroupBox>
 #include <cstddef>

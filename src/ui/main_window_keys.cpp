@@ -3,9 +3,10 @@
 // Key releases are seen by the window before the control that has the focus (key preview): the
 // filter watches every widget of the application and acts only for those of this window. A
 // release is handled once, where it started, whichever of its parents it passes on its way up.
-// The filter also keeps right clicks off the list's selection, feeds the list's tooltip, and
-// docks the result group when the template panel shows or hides. Enter released on a focused push
-// button clicks it, as Space does, so the button's own click road runs.
+// The filter also keeps right clicks off the list's selection, feeds the list's tooltip and gives
+// the usual tooltip settings back whichever way the pointer leaves the list, and docks the result
+// group when the template panel shows or hides. Enter released on a focused push button clicks
+// it, as Space does, so the button's own click road runs.
 #include <QAction>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -153,8 +154,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 runGuarded([this, at] { showLineTip(at.x(), at.y()); });
             }
             break;
+        // The pointer leaves the list in more ways than a Leave tells: a window that blocks
+        // this one or takes the activation, or the list going out of sight, each end the list's
+        // tooltip settings as well.
         case QEvent::Leave:
+        case QEvent::Hide:
             if (watched == resultList) {
+                runGuarded([this] { restoreTipSettings(); });
+            }
+            break;
+        case QEvent::WindowBlocked:
+        case QEvent::WindowDeactivate:
+            if (watched == this) {
                 runGuarded([this] { restoreTipSettings(); });
             }
             break;

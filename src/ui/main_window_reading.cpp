@@ -2,15 +2,36 @@
 // "-term" excludes and romaji search.
 //
 // The choice of code page belongs to the file session, not to one file: it applies to every later
-// load (open, drop, reload, poll) until the automatic item is chosen again. The code-page items'
-// checks are set from the choice and the lines in the list each time the submenu shows, since
-// the list changes under it (a poll reloads, a drop loads); a UTF-16 file's lines are held as
-// UTF-8, so the store is asked what its file was read as, not what its lines are.
+// load (open, drop, reload, poll) until the automatic item is chosen again. The code-page items
+// are one exclusive group: the item of the choice is checked, and the automatic item's caption
+// names what detection found in the lines in the list. Both are set each time the submenu shows,
+// since the list changes under it (a poll reloads, a drop loads); a UTF-16 file's lines are held
+// as UTF-8, so the store is asked what its file was read as, not what its lines are.
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QStringList>
 #include <optional>
+#include <utility>
 
 #include "ui/main_window.h"
+#include "ui/main_window_shared.h"
+
+QString narrowby::ui::codePageName(CodePageId id) {
+    switch (id) {
+        case CodePageId::Cp932:
+            return QStringLiteral("Shift_JIS");
+        case CodePageId::EucJp:
+            return QStringLiteral("EUC-JP");
+        case CodePageId::Utf8:
+            return QStringLiteral("UTF-8");
+        case CodePageId::Utf16:
+            return QStringLiteral("UTF-16");
+        case CodePageId::None:
+            break;
+    }
+    return QStringLiteral("なし");
+}
 
 void MainWindow::chooseCodePage(narrowby::CodePageChoice choice) {
     file_.setCodePageChoice(choice);
@@ -18,16 +39,37 @@ void MainWindow::chooseCodePage(narrowby::CodePageChoice choice) {
     // when there is no current file.
     reloadCurrentFile();
     updateCodePageChecks();
+    showStatusTip();
 }
 
 void MainWindow::updateCodePageChecks() {
     using narrowby::CodePageId;
-    const std::optional<CodePageId> inUse = file_.codePageInUse();
-    codePageAutoAction->setChecked(!file_.codePageChoice().has_value());
-    codePageSjisAction->setChecked(inUse == CodePageId::Cp932);
-    codePageUtf8Action->setChecked(inUse == CodePageId::Utf8);
-    codePageEucJpAction->setChecked(inUse == CodePageId::EucJp);
-    codePageUtf16Action->setChecked(inUse == CodePageId::Utf16);
+    const narrowby::CodePageChoice choice = file_.codePageChoice();
+    const std::pair<QAction*, narrowby::CodePageChoice> items[] = {
+        {codePageAutoAction, narrowby::kAutomaticCodePage},
+        {codePageSjisAction, CodePageId::Cp932},
+        {codePageUtf8Action, CodePageId::Utf8},
+        {codePageEucJpAction, CodePageId::EucJp},
+        {codePageUtf16Action, CodePageId::Utf16},
+    };
+    for (const auto& [item, itemChoice] : items) {
+        item->setChecked(itemChoice == choice);
+    }
+    QString automatic = QStringLiteral("自動判別");
+    if (const std::optional<CodePageId> detected = file_.lines().fileCodePage();
+        detected && !choice) {
+        automatic +=
+            QStringLiteral("（") + narrowby::ui::codePageName(*detected) + QStringLiteral("）");
+    }
+    codePageAutoAction->setText(automatic);
+}
+
+QString MainWindow::codePageChoiceNote() const {
+    const narrowby::CodePageChoice choice = file_.codePageChoice();
+    if (!choice)
+        return QString();
+    return QStringLiteral("文字コード指定: ") + narrowby::ui::codePageName(*choice) +
+           QStringLiteral("（自動判別しません）");
 }
 
 void MainWindow::applyFoldItems() {

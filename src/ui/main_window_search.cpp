@@ -86,7 +86,8 @@ void MainWindow::showStatusTip() {
         countNote = fromUtf8(narrowby::composeCountNote(
             *counts, search_.countedListed(), search_.terms(), file_.lines().codePage().id()));
     }
-    statusPanel->setToolTip(narrowby::ui::composeStatusTip(statusPanel->text(), {countNote}));
+    statusPanel->setToolTip(
+        narrowby::ui::composeStatusTip(statusPanel->text(), {codePageChoiceNote(), countNote}));
 }
 
 void MainWindow::clearKeywords() {

@@ -1,7 +1,10 @@
 // What the window's own source files share, and nothing outside them includes: the designed
-// client size and the keyword box's typing limit.
+// client size, the keyword box's typing limit and the names the window gives code pages.
 #pragma once
 
+#include <QString>
+
+#include "core/code_page.h"
 #include "ui/byte_strings.h"
 
 namespace narrowby::ui {
@@ -9,5 +12,9 @@ namespace narrowby::ui {
 inline constexpr int kClientWidth = 339;
 inline constexpr int kClientHeight = 257;
 inline constexpr int kKeywordLimit = 100;  // keywordBox's typing limit
+
+// A code page as the window names it, in the code-page menu and wherever it says which one is in
+// force ("Shift_JIS", "EUC-JP", ...).
+QString codePageName(CodePageId id);
 
 }  // namespace narrowby::ui

@@ -39,6 +39,7 @@ void MainWindow::startUp() {
     runGuarded([this] {
         setWindowTitle(QStringLiteral("narrowby - 検索補助"));
         applySettings();
+        showStatusTip();  // a code page the settings chose is in force before any load
 
         reloadButton->setToolTip(
             QStringLiteral("再読込自動") +

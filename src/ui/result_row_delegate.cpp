@@ -41,18 +41,58 @@ QColor textColour(const QStyleOptionViewItem& option) {
         group, option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
 }
 
+// How much of the line a row shows before its first marker when it starts the row from there:
+// a quarter of the row's width.
+constexpr int kLeadDivisor = 4;
+
+// `marked` as a row `width` pixels wide shows it: whole when its first marker ends within the
+// width, else from a little before that marker, after a leading "…", so that what made the row
+// match is in sight.
+MarkedText fromFirstMarker(const MarkedText& marked, const QFontMetrics& metrics, int width) {
+    if (marked.spans.empty()) {
+        return marked;
+    }
+    const TextSpan& first = marked.spans.front();
+    if (metrics.horizontalAdvance(marked.text.left(first.end)) <= width) {
+        return marked;
+    }
+    const QString ellipsis(QChar(0x2026));
+    const int lead = width / kLeadDivisor - metrics.horizontalAdvance(ellipsis);
+    qsizetype start = first.begin;
+    while (start > 0) {
+        qsizetype before = start - 1;
+        if (before > 0 && marked.text[before].isLowSurrogate()) {
+            --before;  // a character outside the basic plane is taken whole
+        }
+        if (metrics.horizontalAdvance(marked.text.mid(before, first.begin - before)) > lead) {
+            break;
+        }
+        start = before;
+    }
+    MarkedText shown;
+    shown.text = ellipsis + marked.text.mid(start);
+    const qsizetype shift = ellipsis.size() - start;
+    for (const TextSpan& span : marked.spans) {
+        shown.spans.push_back({span.begin + shift, span.end + shift, span.term});
+    }
+    return shown;
+}
+
 // Draws `marked` in the item's text rectangle the way the style draws an item's text: inside
 // the focus frame's margins, one layout line per line (or wrapped), the block aligned as the
-// item asks, elided on the right when the item elides. `marked.text` is option.text.
+// item asks, elided on the right when the item elides; a one-line row whose first marker lies
+// past its width starts a little before that marker. `marked.text` is option.text.
 void drawMarkedText(QPainter* painter, const QStyleOptionViewItem& option, const QStyle* style,
                     const QRect& textRect, const MarkedText& marked) {
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
     const QRect area = textRect.adjusted(margin, 0, -margin, 0);
 
-    QString text = marked.text;
-    qsizetype markable = text.size();  // characters of the original text still shown
-    if (option.textElideMode == Qt::ElideRight &&
-        !(option.features & QStyleOptionViewItem::WrapText)) {
+    const bool oneLine = !(option.features & QStyleOptionViewItem::WrapText);
+    const MarkedText shown =
+        oneLine ? fromFirstMarker(marked, QFontMetrics(option.font), area.width()) : marked;
+    QString text = shown.text;
+    qsizetype markable = text.size();  // characters of the shown text still shown
+    if (option.textElideMode == Qt::ElideRight && oneLine) {
         const QString elided =
             QFontMetrics(option.font).elidedText(text, Qt::ElideRight, area.width());
         if (elided != text) {
@@ -69,7 +109,7 @@ void drawMarkedText(QPainter* painter, const QStyleOptionViewItem& option, const
     textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
 
     QList<QTextLayout::FormatRange> formats;
-    for (const TextSpan& span : marked.spans) {
+    for (const TextSpan& span : shown.spans) {
         const qsizetype end = std::min(span.end, markable);
         if (span.begin >= end) {
             break;

@@ -10,6 +10,10 @@
 // the style the same way with its text left out, and its text is then laid out as the style lays
 // out an item's text (same font, margins, alignment, pen and elision), so a marked row lines up
 // with the unmarked rows around it. A row's text is always shown as it is, never as markup.
+//
+// Rows are not scrolled sideways, so a row whose first marked term ends past the row's width is
+// painted from a little before that term, after a leading "…"; only the painting changes, the
+// row's text (what is copied, what the tooltip and assistive tools read) stays the whole line.
 #pragma once
 
 #include <QColor>

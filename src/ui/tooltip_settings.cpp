@@ -3,27 +3,78 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QStringTokenizer>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
+#include <QtMath>
+#include <algorithm>
 
 namespace narrowby::ui {
 
 namespace {
 
-// A result line may look like markup ("<b>", "&lt;"); QToolTip would render it. Escaped text in
-// a pre-wrap paragraph shows every character and blank as the line holds them.
-QString plainTip(const QString& text) {
-    if (!Qt::mightBeRichText(text)) {
-        return text;
+// How wide a tooltip shown at `globalPos` may grow before its text wraps: most of its screen.
+int widestTip(const QPoint& globalPos, const QWidget* owner) {
+    const QScreen* screen = QGuiApplication::screenAt(globalPos);
+    if (screen == nullptr && owner != nullptr) {
+        screen = owner->screen();
     }
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen != nullptr ? screen->availableGeometry().width() * 9 / 10 : 640;
+}
+
+// `html` as the tooltip shows it, as wide as its longest line needs up to `widest` pixels. The
+// tooltip label wraps rich text at about eighty characters whatever room the screen has, which
+// makes a long line a tall, narrow box over what is around it; a table of a fixed width keeps
+// the label from wrapping it narrower. `last` holds the last answer.
+QString fittedTip(const QString& html, int widest, TooltipSettings::FittedTip& last) {
+    if (html == last.html && widest == last.widest && QToolTip::font() == last.font) {
+        return last.tip;
+    }
+    last = {html, widest, QToolTip::font(), html};
+    QTextDocument document;
+    document.setDefaultFont(QToolTip::font());
+    document.setHtml(html);
+    const qreal natural = document.idealWidth();  // unwrapped
+    document.adjustSize();                        // as the label lays it out
+    if (document.idealWidth() + 1 < natural) {
+        const int width = std::min(qCeil(natural), widest);
+        last.tip = QStringLiteral("<table width=") + QString::number(width) +
+                   QStringLiteral(" cellspacing=0 cellpadding=0><tr><td>") + html +
+                   QStringLiteral("</td></tr></table>");
+    }
+    return last.tip;
+}
+
+// Escaped text in a pre-wrap paragraph shows every character and blank as the text holds them.
+QString preWrapped(const QString& text) {
     return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
            QStringLiteral("</p>");
+}
+
+// A result line may look like markup ("<b>", "&lt;"); QToolTip would render it, so such a text
+// is shown escaped. So is a text with a line wider than `widest`, which the label would neither
+// wrap nor keep on the screen as plain text.
+QString plainTip(const QString& text, int widest, TooltipSettings::FittedTip& last) {
+    if (Qt::mightBeRichText(text)) {
+        return fittedTip(preWrapped(text), widest, last);
+    }
+    const QFontMetrics metrics(QToolTip::font());
+    for (const QStringView line : QStringTokenizer(text, u'\n')) {
+        if (metrics.horizontalAdvance(line.toString()) > widest) {
+            return fittedTip(preWrapped(text), widest, last);
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -85,7 +136,8 @@ void TooltipSettings::setFontFamilies(const QStringList& families) {
 
 void TooltipSettings::showAt(const QPoint& globalPos, const QString& text, QWidget* owner,
                              const QRect& keepWithin) {
-    QToolTip::showText(globalPos, plainTip(text), owner, keepWithin, hidePause_);
+    QToolTip::showText(globalPos, plainTip(text, widestTip(globalPos, owner), lastFitted_), owner,
+                       keepWithin, hidePause_);
 }
 
 void TooltipSettings::showRichAt(const QPoint& globalPos, const QString& html, QWidget* owner,
@@ -93,7 +145,8 @@ void TooltipSettings::showRichAt(const QPoint& globalPos, const QString& html, Q
     // QToolTip tells rich text by its look: text without a tag would show as plain, escapes and
     // all, so it gets a paragraph round it.
     const QString tip = Qt::mightBeRichText(html) ? html : QStringLiteral("<p>%1</p>").arg(html);
-    QToolTip::showText(globalPos, tip, owner, keepWithin, hidePause_);
+    QToolTip::showText(globalPos, fittedTip(tip, widestTip(globalPos, owner), lastFitted_), owner,
+                       keepWithin, hidePause_);
 }
 
 void TooltipSettings::hide() {

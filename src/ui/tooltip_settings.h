@@ -12,10 +12,13 @@
 //   - a widget registered with setShowsOwnTips() gets no tooltip from the resting pointer: it
 //     shows its tooltips itself through showAt(), and nothing here hides them;
 //   - text is always shown as plain text, whatever markup it seems to hold, unless it is given
-//     as rich text (showRichAt).
+//     as rich text (showRichAt);
+//   - a tooltip is as wide as its longest line needs, up to most of its screen's width, before
+//     its text wraps.
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -23,7 +26,6 @@
 #include <QString>
 #include <QStringList>
 
-class QFont;
 class QWidget;
 
 namespace narrowby::ui {
@@ -61,6 +63,15 @@ class TooltipSettings : public QObject {
 
     void setShowsOwnTips(QWidget* widget);
 
+    // A tooltip's text as last fitted to its screen, kept because the list shows its tooltip
+    // again at every movement of the pointer and a long line takes milliseconds to lay out.
+    struct FittedTip {
+        QString html;
+        int widest = 0;
+        QFont font;
+        QString tip;
+    };
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -68,6 +79,7 @@ class TooltipSettings : public QObject {
     explicit TooltipSettings(QObject* parent);
 
     int hidePause_ = kUsualHidePause;
+    FittedTip lastFitted_;
     QSet<const QObject*> showsOwnTips_;
 };
 

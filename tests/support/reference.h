@@ -94,12 +94,11 @@ inline std::size_t referenceFindAligned(std::string_view text, std::string_view 
     return std::string_view::npos;
 }
 
-// UTF-16 to UTF-8, one code unit at a time: FE FF first means big-endian (anything else
-// little-endian) and a leading mark is dropped; a high surrogate followed by a low one is one
-// character; any other surrogate, and an odd last byte, is U+FFFD.
-inline std::string referenceUtf16ToUtf8(std::string_view bytes) {
-    const bool bigEndian = bytes.substr(0, 2) == "\xFE\xFF";
-    if (bigEndian || bytes.substr(0, 2) == "\xFF\xFE")
+// UTF-16 to UTF-8, one code unit at a time: a leading mark is dropped, and `bigEndian` tells the
+// byte order; a high surrogate followed by a low one is one character; any other surrogate, and
+// an odd last byte, is U+FFFD.
+inline std::string referenceUtf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    if (bytes.substr(0, 2) == "\xFE\xFF" || bytes.substr(0, 2) == "\xFF\xFE")
         bytes.remove_prefix(2);
     auto unit = [&](std::size_t at) -> char32_t {
         const auto first = static_cast<std::uint8_t>(bytes[at]);

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 
 #include "settings/settings.h"
 #include "window_fixture.h"
@@ -46,8 +47,12 @@ class AboutTest : public QObject {
         QCOMPARE(lines.size(), 10);
         QCOMPARE(lines[0], QStringLiteral("検索補助"));
         QCOMPARE(lines[1], QStringLiteral("narrowby v1.00.01<20151110a>"));
+        // The maker's notice reads in Japanese, as everything else the window says.
         for (const int notice : {2, 3, 5}) {
             QVERIFY(!lines[notice].isEmpty());
+            QVERIFY2(std::any_of(lines[notice].cbegin(), lines[notice].cend(),
+                                 [](QChar c) { return c.unicode() >= 0x3000; }),
+                     qPrintable(lines[notice]));
         }
         QCOMPARE(lines[4], QString());
         QCOMPARE(lines.mid(6), (QStringList{"", "", " ", ""}));

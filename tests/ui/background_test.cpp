@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include <chrono>
 #include <cstdio>
@@ -148,6 +149,74 @@ class BackgroundTest : public QObject {
         QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索数 ( 1 / 2 )  全データ数 ( 3 )"));
     }
 
+    // An open empties the keyword box as it starts: what is typed during the load filters the
+    // new lines. An open that fails or is stopped gives the box its text back, unless the user
+    // has typed since.
+    void keystrokesDuringAnOpenAreKept_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("typed");  // during the load
+        QTest::addColumn<bool>("escape");    // Esc stops the load
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<QStringList>("rows");
+
+        const QStringList before{QStringLiteral("apple pie")};
+        QTest::newRow("typed during the open")
+            << "new.txt"
+            << "cherry" << false << "cherry" << QStringList{QStringLiteral("cherry")};
+        QTest::newRow("nothing typed")
+            << "new.txt"
+            << "" << false << ""
+            << QStringList{QStringLiteral("apple new"), QStringLiteral("cherry"),
+                           QStringLiteral("apple old")};
+        QTest::newRow("stopped") << "new.txt"
+                                 << "" << true << "apple" << before;
+        QTest::newRow("stopped after typing") << "new.txt"
+                                              << "banana" << true << "banana" << before;
+        QTest::newRow("failed") << "missing.txt"
+                                << "" << false << "apple" << before;
+        QTest::newRow("failed after typing") << "missing.txt"
+                                             << "tart" << false << "tart" << before;
+    }
+    void keystrokesDuringAnOpenAreKept() {
+        QFETCH(QString, file);
+        QFETCH(QString, typed);
+        QFETCH(bool, escape);
+        QFETCH(QString, keywords);
+        QFETCH(QStringList, rows);
+        scratch_->write(QStringLiteral("new.txt"), kNew);
+        form_->keywordBox->setText(QStringLiteral("apple"));
+        form_->runFilter();
+        QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("apple pie")});
+
+        MessageBoxAnswerer answerer;
+        // The dialog confirms the file as soon as it shows; the load then runs on after it.
+        form_->openDialog->selectFile(scratch_->path(file));
+        QTimer::singleShot(0, form_.get(), [this] {
+            QTRY_VERIFY(form_->openDialog->isVisible());
+            QTest::keyClick(
+                form_->openDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                Qt::Key_Return);
+        });
+        form_->openFileDialog();
+        QVERIFY(form_->fileSession().loading());
+        QCOMPARE(form_->keywordBox->text(), QString());
+        if (!typed.isEmpty()) {
+            QTest::keyClicks(form_->keywordBox, typed);
+        }
+        if (escape) {
+            pressEscape(form_.get());
+        }
+        QTRY_VERIFY(!form_->fileSession().loading());
+        QTRY_COMPARE(rowTexts(form_.get()), rows);
+        QCOMPARE(form_->keywordBox->text(), keywords);
+        const bool failed = file != QStringLiteral("new.txt");
+        QCOMPARE(answerer.texts(),
+                 failed ? QStringList{QStringLiteral("OPENできません")} : QStringList());
+        const bool opened = !failed && !escape;
+        QCOMPARE(form_->fileSession().path(),
+                 opened ? scratch_->path(QStringLiteral("new.txt")) : kDataName);
+    }
+
     // A newer search stops the one before it; the list and the status end as a search in place
     // of the latest text gives them.
     void newerSearchSupersedesAnOlderOne() {
@@ -252,6 +321,8 @@ class BackgroundTest : public QObject {
         QCOMPARE(form_->fileSession().fileTime(), 1600000000);
         QTRY_COMPARE(rowTexts(form_.get()).size(), 3);
         form_->pollFile();
+        // The first load may have read the new lines already: the poll's load is waited for.
+        QTRY_VERIFY(!form_->fileSession().loading());
         QTRY_COMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
         QCOMPARE(form_->fileSession().fileTime(), 1600000100);
     }

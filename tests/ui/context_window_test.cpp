@@ -243,7 +243,9 @@ class ContextWindowTest : public HitLinesTest {
         ContextWindow* window = form_->contextWindow();
         QCOMPARE(window->windowTitle(), QStringLiteral("前後の行 - other.txt"));
         QCOMPARE(window->model()->rowCount(), 3);
-        QCOMPARE(markedLine(window), std::optional<qulonglong>(1));
+        // An open empties the keyword box first: the list holds every line of the new file, and
+        // the window follows its current line, the first.
+        QCOMPARE(markedLine(window), std::optional<qulonglong>(0));
     }
 
     // A row's tooltip is its line with the terms marked, cut as the list's tooltip is.

@@ -3,6 +3,7 @@
 // put back or deleted under the running window.
 #include <sys/time.h>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -233,8 +234,9 @@ class FilesTest : public QObject {
         QTest::newRow("cancel") << QString() << false << QStringList() << before << false;
         QTest::newRow("missing file")
             << "missing.txt" << false << QStringList{"OPENできません"} << before << false;
-        QTest::newRow("file, previous keywords")
-            << "new.txt" << false << QStringList() << QStringList{"apple new", "apple old"} << true;
+        QTest::newRow("file, keywords emptied as the open starts")
+            << "new.txt" << false << QStringList()
+            << QStringList{"apple new", "cherry", "apple old"} << true;
         QTest::newRow("file, live filtering")
             << "new.txt" << true << QStringList() << QStringList{"apple new", "cherry", "apple old"}
             << true;
@@ -352,13 +354,14 @@ class FilesTest : public QObject {
         // More than 259 bytes in all, each name within the file system's limit.
         const QString deep = QStringLiteral("%1/%1/%1/%1/%1/deep.txt").arg(QString(60, u'd'));
         QTest::newRow("several files, the first loads")
-            << QStringList{"new.txt", "data.txt"} << QStringList{"apple new", "apple old"} << true;
+            << QStringList{"new.txt", "data.txt"} << QStringList{"apple new", "cherry", "apple old"}
+            << true;
         QTest::newRow("a folder") << QStringList{"folder"} << QStringList{"apple pie", "banana"}
                                   << false;
         QTest::newRow("a missing file")
             << QStringList{"gone.txt"} << QStringList{"apple pie", "banana"} << false;
         QTest::newRow("a long path, taken whole")
-            << QStringList{deep} << QStringList{"apple deep"} << true;
+            << QStringList{deep} << QStringList{"apple deep", "banana deep"} << true;
     }
     void drops() {
         QFETCH(QStringList, dropped);
@@ -470,9 +473,12 @@ class FilesTest : public QObject {
         const QString folder = scratch_->path(QStringLiteral("listing"));
         answerer.onNextDialog([&](QFileDialog* dialog) {
             dialog->setDirectory(folder);
-            for (const QString& filter : dialog->nameFilters()) {
-                if (filter.startsWith(type)) {
-                    dialog->selectNameFilter(filter);
+            // Chosen as the user chooses it, by the text the list of file types shows.
+            auto* typeList = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(typeList != nullptr);
+            for (int i = 0; i < typeList->count(); ++i) {
+                if (typeList->itemText(i).startsWith(type)) {
+                    dialog->selectNameFilter(typeList->itemText(i));
                 }
             }
             auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
@@ -496,6 +502,72 @@ class FilesTest : public QObject {
         form_->openFileDialog();
         QCOMPARE(answerer.dialogsShown, 1);
         QCOMPARE(shown, listed);
+    }
+
+    // The list of file types shows each type once, as written, the first one chosen; a type
+    // chosen before a cancel is chosen again next time.
+    void fileTypesShowOnceAndWhole() {
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        ModalAnswerer answerer(form_.get());
+        QStringList shown;
+        QString chosen;
+        answerer.onNextDialog([&](QFileDialog* dialog) {
+            auto* typeList = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(typeList != nullptr);
+            for (int i = 0; i < typeList->count(); ++i) {
+                shown << typeList->itemText(i);
+            }
+            chosen = typeList->currentText();
+            dialog->selectNameFilter(shown.value(2));
+            dialog->reject();
+        });
+        form_->openFileDialog();
+        QCOMPARE(shown,
+                 (QStringList{"テキスト csv dat(.txt  .csv .dat)", "テキスト(.txt)", "csv(.csv)",
+                              "テキストdat(.dat)", "プログラムソース(.h .c .cpp .asm)",
+                              "すべてのファイル(*.*)"}));
+        QCOMPARE(chosen, shown.first());
+        answerer.onNextDialog([&](QFileDialog* dialog) {
+            chosen = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
+            dialog->reject();
+        });
+        form_->openFileDialog();
+        QCOMPARE(chosen, shown.first());
+    }
+
+    // A dialog that names no file of its own starts in the current file's folder, wherever the
+    // program was started.
+    void dialogStartsInTheCurrentFilesFolder_data() {
+        QTest::addColumn<QString>("argument");  // the start-up file, relative to the scratch
+        QTest::addColumn<bool>("absolute");
+        QTest::newRow("another folder, absolute") << "elsewhere/far.txt" << true;
+        QTest::newRow("the working folder, relative") << "data.txt" << false;
+    }
+    void dialogStartsInTheCurrentFilesFolder() {
+        QFETCH(QString, argument);
+        QFETCH(bool, absolute);
+        QDir(scratch_->path(QString())).mkpath(QStringLiteral("elsewhere"));
+        scratch_->write(QStringLiteral("elsewhere/far.txt"), kNew);
+        QVERIFY(scratch_->enter(QStringLiteral("work")));
+        if (!absolute) {
+            scratch_->write(QStringLiteral("work/data.txt"), kOld);
+        }
+        const QString path =
+            scratch_->path(absolute ? argument : QStringLiteral("work/") + argument);
+        form_ = scratch_->start({absolute ? path : argument});
+        QVERIFY(showActive(form_.get()));
+        QCOMPARE(form_->fileSession().path(), absolute ? path : argument);
+        ModalAnswerer answerer(form_.get());
+        QString folder;
+        answerer.onNextDialog([&folder](QFileDialog* dialog) {
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        form_->openFileDialog();
+        QCOMPARE(answerer.dialogsShown, 1);
+        QCOMPARE(QFileInfo(folder).canonicalFilePath(),
+                 QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath());
     }
 
   private:

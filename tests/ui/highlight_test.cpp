@@ -18,7 +18,10 @@ using namespace window_test;
 namespace {
 
 const QString kFar = QString(2100, u'z') + QStringLiteral(" apple pie");
-const QStringList kLines{"apple pie", "<b>apple</b> &amp; pie", kFar, "pie only", "banana"};
+// Within the part a row shows, but far past the row's right edge.
+const QString kPastTheEdge = QString(300, u'z') + QStringLiteral(" apple pie");
+const QStringList kLines{"apple pie", "<b>apple</b> &amp; pie", kFar, "pie only", "banana",
+                         kPastTheEdge};
 
 bool holdsColour(const QImage& image, const QColor& colour) {
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
@@ -67,6 +70,8 @@ class HighlightTest : public QObject {
         QTest::newRow("second term only") << both << 3 << false << kLines[3] << false << true;
         QTest::newRow("terms beyond the shown part")
             << both << 2 << false << QString(2000, u'z') + QChar(0x2026) << false << false;
+        QTest::newRow("terms past the right edge, the row's text whole")
+            << both << 4 << false << kPastTheEdge << true << true;
         QTest::newRow("no keywords") << QString() << 0 << false << kLines[0] << false << false;
     }
     void rowsPaintTheirTermsColours() {
@@ -79,7 +84,7 @@ class HighlightTest : public QObject {
         form_->anyTermRadio->setChecked(true);  // either term
         form_->keywordBox->setText(keywords);
         form_->runFilter();
-        QCOMPARE(form_->resultList->model()->rowCount(), keywords.isEmpty() ? 5 : 4);
+        QCOMPARE(form_->resultList->model()->rowCount(), keywords.isEmpty() ? 6 : 5);
 
         const QModelIndex index = form_->resultList->model()->index(row, 0);
         QCOMPARE(index.data().toString(), text);
@@ -152,9 +157,7 @@ class HighlightTest : public QObject {
         QTRY_VERIFY(QToolTip::isVisible());
         const QString tip = QToolTip::text();
         QVERIFY(Qt::mightBeRichText(tip));
-        QTextDocument document;
-        document.setHtml(tip);
-        QCOMPARE(document.toPlainText(), kLines[1]);
+        QCOMPARE(tipPlainText(tip), kLines[1]);
         QVERIFY(tip.contains(narrowby::ui::matchColour(0).name()));
         form_->restoreTipSettings();
     }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,13 +39,7 @@ QLabel* tipLabel() {
 
 // What the visible tooltip reads, markup taken away.
 QString tipReads() {
-    const QString text = QToolTip::text();
-    if (!Qt::mightBeRichText(text)) {
-        return text;
-    }
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
+    return tipPlainText(QToolTip::text());
 }
 
 // The pointer moving to `at` over `widget`, delivered as the window system delivers it, at once
@@ -150,23 +145,52 @@ class HintsTest : public QObject {
         QFETCH(int, row);
         QFETCH(QString, line);
         if (!kLines.contains(line)) {
-            scratch_->write(QStringLiteral("data.txt"), (line + u'\n').toUtf8());
-            form_ = scratch_->start({QStringLiteral("data.txt")});
-            form_->resize(600, 500);
-            QVERIFY(showActive(form_.get()));
+            QVERIFY(restartWith(line, QSize(600, 500)));
         }
-        form_->keywordBox->setText(keywords);
-        form_->runFilter();
-        const QModelIndex index = form_->resultList->model()->index(row, 0);
-        QCOMPARE(index.data().toString(), line);
-        movePointer(form_->resultList->viewport(), form_->resultList->visualRect(index).center());
+        pointAtTheRow(keywords, row);
+        QCOMPARE(form_->resultList->model()->index(row, 0).data().toString(), line);
 
         QTRY_VERIFY(QToolTip::isVisible());
         QVERIFY(Qt::mightBeRichText(QToolTip::text()));
-        QTextDocument document;
-        document.setHtml(QToolTip::text());
-        QCOMPARE(document.toPlainText(), line);
+        QCOMPARE(tipReads(), line);
         QCOMPARE(form_->listHint, line);
+    }
+
+    // A long line's tooltip is as wide as the line needs, up to most of the screen, before it
+    // wraps: never a narrow, tall box over the rows around it.
+    void longLineTooltipFitsTheScreen_data() {
+        QTest::addColumn<int>("words");  // "word " repeated, then the term
+        QTest::addColumn<QString>("keywords");
+        QTest::newRow("wider than the screen, marked") << 200 << "term";
+        QTest::newRow("wider than the screen, plain") << 200 << "";
+        QTest::newRow("within the screen, marked") << 18 << "term";
+    }
+    void longLineTooltipFitsTheScreen() {
+        QFETCH(int, words);
+        QFETCH(QString, keywords);
+        const QString line = QStringLiteral("word ").repeated(words) + QStringLiteral("term");
+        scratch_->writeSettings(QByteArray());  // the list's designed font size
+        QVERIFY(restartWith(line, QSize(400, 300)));
+        pointAtTheRow(keywords, 0);
+        QTRY_VERIFY(tipLabel() != nullptr);
+        QCOMPARE(tipReads(), line);
+
+        const QRect screen = form_->screen()->availableGeometry();
+        const QFontMetrics metrics(tipLabel()->font());
+        const int natural = metrics.horizontalAdvance(line);
+        const QRect tip = tipLabel()->geometry();
+        QVERIFY2(screen.contains(tip), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                      .arg(tip.x())
+                                                      .arg(tip.y())
+                                                      .arg(tip.width())
+                                                      .arg(tip.height())));
+        if (natural < screen.width() * 8 / 10) {
+            QVERIFY2(tip.height() < 2 * metrics.lineSpacing(),
+                     qPrintable(QString::number(tip.height())));  // one line
+        } else {
+            QVERIFY2(tip.width() >= screen.width() * 8 / 10,
+                     qPrintable(QString::number(tip.width())));
+        }
     }
 
     void hugeLineShowsItsBeginning() {
@@ -280,6 +304,54 @@ class HintsTest : public QObject {
         QCOMPARE(tips.color(), usualColor_);
     }
 
+    // The pointer leaves the list without a Leave of its own reaching it: the usual settings come
+    // back all the same, before any other tooltip can show.
+    void everyWayOutRestoresTheUsualSettings_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("the list's popup menu") << "menu";
+        QTest::newRow("a message box") << "message box";
+        QTest::newRow("another window") << "window";
+        QTest::newRow("the list hidden") << "hidden";
+    }
+    void everyWayOutRestoresTheUsualSettings() {
+        QFETCH(QString, way);
+        auto& tips = narrowby::ui::TooltipSettings::instance();
+        QWidget* area = form_->resultList->viewport();
+        movePointer(area, QPoint(10, 1));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(tips.hidePause(), 360000);
+
+        auto usual = [&] {
+            return tips.hidePause() == usualPause_ && tips.color() == usualColor_ &&
+                   tips.fontPointSize() == usualPoints_;
+        };
+        bool usualMeanwhile = false;  // while the menu or the box is up
+        QWidget elsewhere;
+        if (way == QStringLiteral("menu")) {
+            form_->resultMenu->popup(area->mapToGlobal(QPoint(10, 1)));
+            QTRY_VERIFY(form_->resultMenu->isVisible());
+            usualMeanwhile = usual();
+            form_->resultMenu->close();
+        } else if (way == QStringLiteral("message box")) {
+            QTimer::singleShot(0, form_.get(), [&] {
+                QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+                usualMeanwhile = usual();
+                QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+            });
+            form_->showAbout();
+        } else if (way == QStringLiteral("window")) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            usualMeanwhile = true;
+        } else {
+            form_->resultList->hide();
+            usualMeanwhile = true;
+        }
+        QVERIFY(usualMeanwhile);
+        QTRY_VERIFY(usual());
+    }
+
     void leavingBeforeAnyMoveChangesNothing() {
         auto& tips = narrowby::ui::TooltipSettings::instance();
         tips.setHidePause(1234);
@@ -344,6 +416,21 @@ class HintsTest : public QObject {
     }
 
   private:
+    // A new window on a file of the one line `line`, `size` large and active.
+    bool restartWith(const QString& line, QSize size) {
+        scratch_->write(QStringLiteral("data.txt"), (line + u'\n').toUtf8());
+        form_ = scratch_->start({QStringLiteral("data.txt")});
+        form_->resize(size);
+        return showActive(form_.get());
+    }
+    // Filters by `keywords` and moves the pointer over row `row`.
+    void pointAtTheRow(const QString& keywords, int row) {
+        form_->keywordBox->setText(keywords);
+        form_->runFilter();
+        const QModelIndex index = form_->resultList->model()->index(row, 0);
+        movePointer(form_->resultList->viewport(), form_->resultList->visualRect(index).center());
+    }
+
     std::unique_ptr<Scratch> scratch_;
     std::unique_ptr<MainWindow> form_;
     int usualPause_ = 0;

@@ -24,6 +24,8 @@ namespace {
 const QByteArray kEucJp = "\xA5\xC6\xA5\xB9\xA5\xC8\nabc\n";
 const QByteArray kSjis = "\x83\x65\x83\x58\x83\x67\nabc\n";
 const QByteArray kUtf16 = QByteArray("\xFF\xFE\xC6\x30\xB9\x30\xC8\x30\n\0a\0b\0c\0\n\0", 18);
+// The same big-endian, without a byte-order mark.
+const QByteArray kUtf16BeNoMark = QByteArray("\x30\xC6\x30\xB9\x30\xC8\0\n\0a\0b\0c\0\n", 16);
 const QString kTerm = QStringLiteral("テスト");
 
 QStringList checkedItems(MainWindow* form) {
@@ -75,46 +77,61 @@ class ReadingTest : public QObject {
         scratch_->write(QStringLiteral("euc.txt"), kEucJp);
         scratch_->write(QStringLiteral("sjis.txt"), kSjis);
         scratch_->write(QStringLiteral("utf16.txt"), kUtf16);
+        scratch_->write(QStringLiteral("utf16be.txt"), kUtf16BeNoMark);
     }
     void cleanup() { scratch_.reset(); }
 
-    // The submenu checks the code page the listed lines were read in (the choice while none
-    // are), and the automatic item while the choice is automatic.
+    // The submenu is one choice: only the item of the choice is checked. While the choice is
+    // automatic, the automatic item names what detection found in the listed lines; while a code
+    // page is chosen, the status panel's tool tip says so under the status line.
     void codePageFromSettings_data() {
         QTest::addColumn<QByteArray>("setting");  // CODEPAGE's value; empty: no settings file
         QTest::addColumn<QString>("file");        // the start-up file; empty: none
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<QString>("automatic");    // the automatic item's caption
+        QTest::addColumn<QString>("statusNote");   // the status tool tip's line after the status
         QTest::addColumn<QStringList>("matches");  // rows for テスト
 
         const QStringList match{kTerm};
-        QTest::newRow("automatic, no file") << QByteArray() << QString() << QStringList()
-                                            << QStringList{"codePageAutoAction"} << QStringList();
+        const QStringList automatic{"codePageAutoAction"};
+        QTest::newRow("automatic, no file")
+            << QByteArray() << QString() << QStringList() << automatic << "自動判別" << QString()
+            << QStringList();
         QTest::newRow("automatic, EUC-JP file")
-            << QByteArray() << "euc.txt" << QStringList()
-            << QStringList{"codePageAutoAction", "codePageEucJpAction"} << match;
+            << QByteArray() << "euc.txt" << QStringList() << automatic << "自動判別（EUC-JP）"
+            << QString() << match;
         QTest::newRow("automatic, Shift_JIS file")
-            << QByteArray("AUTO") << "sjis.txt" << QStringList()
-            << QStringList{"codePageAutoAction", "codePageSjisAction"} << match;
+            << QByteArray("AUTO") << "sjis.txt" << QStringList() << automatic
+            << "自動判別（Shift_JIS）" << QString() << match;
         QTest::newRow("automatic, UTF-16 file held as UTF-8")
-            << QByteArray() << "utf16.txt" << QStringList()
-            << QStringList{"codePageAutoAction", "codePageUtf16Action"} << match;
-        QTest::newRow("fixed, no file") << QByteArray("UTF8") << QString() << QStringList()
-                                        << QStringList{"codePageUtf8Action"} << QStringList();
+            << QByteArray() << "utf16.txt" << QStringList() << automatic << "自動判別（UTF-16）"
+            << QString() << match;
+        QTest::newRow("automatic, UTF-16BE file without a mark")
+            << QByteArray() << "utf16be.txt" << QStringList() << automatic << "自動判別（UTF-16）"
+            << QString() << match;
+        QTest::newRow("fixed, no file")
+            << QByteArray("UTF8") << QString() << QStringList() << QStringList{"codePageUtf8Action"}
+            << "自動判別"
+            << "文字コード指定: UTF-8（自動判別しません）" << QStringList();
         QTest::newRow("fixed Shift_JIS reads an EUC-JP file as Shift_JIS")
             << QByteArray("SJIS") << "euc.txt" << QStringList() << QStringList{"codePageSjisAction"}
-            << QStringList();
+            << "自動判別"
+            << "文字コード指定: Shift_JIS（自動判別しません）" << QStringList();
         QTest::newRow("fixed UTF-16") << QByteArray("UTF16") << "utf16.txt" << QStringList()
-                                      << QStringList{"codePageUtf16Action"} << match;
+                                      << QStringList{"codePageUtf16Action"} << "自動判別"
+                                      << "文字コード指定: UTF-16（自動判別しません）" << match;
         QTest::newRow("a bad name is automatic")
-            << QByteArray("utf-8") << "euc.txt" << QStringList{"CODEPAGEが不正"}
-            << QStringList{"codePageAutoAction", "codePageEucJpAction"} << match;
+            << QByteArray("utf-8") << "euc.txt" << QStringList{"CODEPAGEが不正"} << automatic
+            << "自動判別（EUC-JP）" << QString() << match;
     }
     void codePageFromSettings() {
         QFETCH(QByteArray, setting);
         QFETCH(QString, file);
         QFETCH(QStringList, messages);
         QFETCH(QStringList, checked);
+        QFETCH(QString, automatic);
+        QFETCH(QString, statusNote);
         QFETCH(QStringList, matches);
         if (!setting.isEmpty()) {
             scratch_->writeSettings("[NRBY]\nCODEPAGE=" + setting + "\n");
@@ -124,8 +141,13 @@ class ReadingTest : public QObject {
 
         QCOMPARE(answerer.texts(), messages);
         QCOMPARE(checkedItems(form.get()), checked);
+        QCOMPARE(form->codePageAutoAction->text(), automatic);
         QCOMPARE(form->fileSession().codePageChoice().has_value(),
                  !checked.contains("codePageAutoAction"));
+        const QStringList tip = form->statusPanel->toolTip().split(u'\n');
+        QCOMPARE(tip.first(), form->statusPanel->text());
+        QCOMPARE(tip.value(1), statusNote);
+        QCOMPARE(tip.size(), statusNote.isEmpty() ? 1 : 2);
         QCOMPARE(search(form.get(), kTerm), matches);
     }
 
@@ -143,6 +165,8 @@ class ReadingTest : public QObject {
         QCOMPARE(form->fileSession().codePageChoice(), std::optional{narrowby::CodePageId::EucJp});
         QCOMPARE(checkedItems(form.get()), QStringList{"codePageEucJpAction"});
         QCOMPARE(form->fileSession().path(), QStringLiteral("euc.txt"));
+        QVERIFY(form->statusPanel->toolTip().endsWith(
+            QStringLiteral("\n文字コード指定: EUC-JP（自動判別しません）")));
 
         form->openDroppedFile(scratch_->path(QStringLiteral("sjis.txt")));
         QCOMPARE(form->fileSession().path(), scratch_->path(QStringLiteral("sjis.txt")));
@@ -152,8 +176,9 @@ class ReadingTest : public QObject {
         form->codePageAutoAction->trigger();
         QCOMPARE(rowTexts(form.get()), QStringList{kTerm});
         QCOMPARE(form->fileSession().codePageChoice(), narrowby::CodePageChoice());
-        QCOMPARE(checkedItems(form.get()),
-                 (QStringList{"codePageAutoAction", "codePageSjisAction"}));
+        QCOMPARE(checkedItems(form.get()), QStringList{"codePageAutoAction"});
+        QCOMPARE(form->codePageAutoAction->text(), QStringLiteral("自動判別（Shift_JIS）"));
+        QCOMPARE(form->statusPanel->toolTip(), form->statusPanel->text());
         QCOMPARE(answerer.texts(), QStringList());
     }
 
@@ -170,7 +195,9 @@ class ReadingTest : public QObject {
         QCOMPARE(form->fileSession().path(), QString());
         QCOMPARE(form->fileSession().codePageChoice(), std::optional{narrowby::CodePageId::Utf8});
         QCOMPARE(rowTexts(form.get()), (QStringList{kTerm, "abc"}));
-        QCOMPARE(checkedItems(form.get()), QStringList{"codePageEucJpAction"});  // the lines listed
+        QCOMPARE(checkedItems(form.get()), QStringList{"codePageUtf8Action"});  // the choice
+        QVERIFY(form->statusPanel->toolTip().endsWith(
+            QStringLiteral("\n文字コード指定: UTF-8（自動判別しません）")));
 
         form->codePageSjisAction->trigger();
         QCOMPARE(dialogs.shown, 1);

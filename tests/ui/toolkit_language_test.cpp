@@ -1,9 +1,12 @@
 // The toolkit's own texts in Japanese: a text box's standard context menu and the open dialog's
-// button, built after the translation is installed.
+// button and type column, built after the translation is installed.
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "ui/toolkit_language.h"
@@ -29,6 +32,35 @@ class ToolkitLanguageTest : public QObject {
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         QCOMPARE(dialog.labelText(QFileDialog::Accept), QStringLiteral("開く(&O)"));
+    }
+
+    // The dialog's type column names folders and files in Japanese too.
+    void openDialogTypesAreJapanese() {
+        QVERIFY(narrowby::ui::installToolkitTranslation(*QCoreApplication::instance()));
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("folder")));
+        QFile file(root.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a line\n");
+        file.close();
+
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDirectory(root.path());
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        QVERIFY(model != nullptr);
+        QString folderType;
+        QString fileType;
+        QTRY_VERIFY([&] {
+            folderType = model->type(model->index(root.filePath(QStringLiteral("folder"))));
+            fileType = model->type(model->index(root.filePath(QStringLiteral("notes.txt"))));
+            return !folderType.isEmpty() && !fileType.isEmpty();
+        }());
+        QCOMPARE(folderType, QStringLiteral("フォルダ"));
+        // The MIME database's name of plain text, in Japanese.
+        QVERIFY2(std::any_of(fileType.cbegin(), fileType.cend(),
+                             [](QChar c) { return c.unicode() >= 0x3000; }),
+                 qPrintable(fileType));
     }
 };
 

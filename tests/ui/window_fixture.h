@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -143,6 +144,22 @@ inline bool showActive(MainWindow* form) {
     form->show();
     form->activateWindow();
     return QTest::qWaitForWindowActive(form);
+}
+
+// What a tooltip's text reads: rich text as a text document shows it, without the empty line a
+// table adds above and below itself (a long line's tooltip is laid out in one).
+inline QString tipPlainText(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) {
+        return tip;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    QString text = document.toPlainText();
+    if (tip.startsWith(QStringLiteral("<table")) && text.startsWith(u'\n') &&
+        text.endsWith(u'\n')) {
+        text = text.mid(1, text.size() - 2);
+    }
+    return text;
 }
 
 inline QStringList rowTexts(MainWindow* form) {

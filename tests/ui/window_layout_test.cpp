@@ -134,7 +134,8 @@ class WindowLayoutTest : public QObject {
         QTest::newRow("liveFilterCheck")
             << "liveFilterCheck" << QStringLiteral("キーワード変化毎に絞込実行");
         QTest::newRow("aboutButton") << "aboutButton" << QStringLiteral("narrowbyについて");
-        QTest::newRow("templateButton") << "templateButton" << QString();
+        QTest::newRow("templateButton")
+            << "templateButton" << QStringLiteral("設定ファイル(ini)のひな形を表示・非表示");
         QTest::newRow("exitButton") << "exitButton" << QString();
         QTest::newRow("resultGroup") << "resultGroup" << QString();
         QTest::newRow("templateText") << "templateText" << QString();
@@ -300,23 +301,24 @@ class WindowLayoutTest : public QObject {
     }
 
     void openDialogFilters() {
-        const QStringList expected{
-            QStringLiteral("テキスト csv dat(.txt  .csv .dat) (*.txt *.csv *.dat)"),
-            QStringLiteral("テキスト(.txt) (*.txt)"),
-            QStringLiteral("csv(.csv) (*.csv)"),
-            QStringLiteral("テキストdat(.dat) (*.dat)"),
-            QStringLiteral("プログラムソース(.h .c .cpp .asm) (*.h *.c *.cpp *.asm)"),
-            QStringLiteral("すべてのファイル(*.*) (*)"),
+        // The dialog shows the descriptions exactly, each once, the two blanks in the first one
+        // included; the first is chosen.
+        const QStringList descriptions{
+            QStringLiteral("テキスト csv dat(.txt  .csv .dat)"),
+            QStringLiteral("テキスト(.txt)"),
+            QStringLiteral("csv(.csv)"),
+            QStringLiteral("テキストdat(.dat)"),
+            QStringLiteral("プログラムソース(.h .c .cpp .asm)"),
+            QStringLiteral("すべてのファイル(*.*)"),
         };
-        // The dialog shows the descriptions exactly, the two blanks in the first one included.
         auto* types = form_->openDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types != nullptr);
         QStringList shown;
         for (int i = 0; i < types->count(); ++i) {
             shown << types->itemText(i);
         }
-        QCOMPARE(shown, expected);
-        QCOMPARE(form_->openDialog->selectedNameFilter(), expected.first());
+        QCOMPARE(shown, descriptions);
+        QCOMPARE(form_->openDialog->selectedNameFilter(), descriptions.first());
         QVERIFY(form_->openDialog->testOption(QFileDialog::DontUseNativeDialog));
     }
 
