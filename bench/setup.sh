@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what bench/compare.sh needs beside the build tools.
+# Installs what bench/compare.sh and bench/romaji.sh need beside the build tools.
 set -euo pipefail
 apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ripgrep hyperfine time grep python3 >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ripgrep hyperfine time grep python3 cmigemo >/dev/null

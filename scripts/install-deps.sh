@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libicu-dev qt6-translations-l10n
+  libmigemo-dev libmigemo1 cmigemo-common cmigemo libvectorscan-dev
   xvfb xauth xdotool xclip x11-utils dbus dbus-x11 python3-pyatspi python3-xlib at-spi2-core imagemagick
   desktop-file-utils
   dpkg-dev go-md2man gzip lintian appstream bash-completion man-db

@@ -24,8 +24,13 @@ namespace {
 using narrowby::test::CommandLine;
 using narrowby::test::Outcome;
 
-Outcome runFilter(const std::vector<std::string>& args) {
-    return narrowby::test::runProgram(NARROWBY_FILTER_PATH, args);
+// Runs the program with `args`, and `env` (NAME=value words) added to this process's environment.
+Outcome runFilter(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+    if (env.empty())
+        return narrowby::test::runProgram(NARROWBY_FILTER_PATH, args);
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        env.emplace_back(*variable);
+    return narrowby::test::runProgram(NARROWBY_FILTER_PATH, args, &env);
 }
 
 class CliTest : public ::testing::Test {
@@ -118,7 +123,8 @@ TEST_F(CliTest, ListsWhatEachQueryFinds) {
     const std::string kana = write("kana.txt", "\x83\x41\n\x83\x5C\nplain\n");
     const std::string greek = write("greek.txt", "ΑΛΦΑ\nＡＢＣ\nПривет\n");
     // テスト and ＡＢＣ in EUC-JP.
-    const std::string euc = write("euc.txt", "\xA5\xC6\xA5\xB9\xA5\xC8\n\xA3\xC1\xA3\xC2\xA3\xC3\n");
+    const std::string euc =
+        write("euc.txt", "\xA5\xC6\xA5\xB9\xA5\xC8\n\xA3\xC1\xA3\xC2\xA3\xC3\n");
     // "ab" CR LF "テスト" in UTF-16LE without a final break: printed as UTF-8.
     const std::string le("a\0b\0\r\0\n\0\xC6\x30\xB9\x30\xC8\x30", 14);
     const std::string marked = write("le.txt", std::string("\xFF\xFE", 2) + le);
@@ -131,10 +137,10 @@ TEST_F(CliTest, ListsWhatEachQueryFinds) {
     const std::string folds = write("folds.txt", "ｶﾞｲﾄﾞ\nがいど\nＡＢＣ\nカ\n");
     // The same in EUC-JP, typed byte by byte, and ﾊﾟﾝ: the folds' expectations below come from
     // these bytes, not from the fold's own tables.
-    const std::string eucFolds = write(
-        "euc-folds.txt",
-        "\x8E\xB6\x8E\xDE\x8E\xB2\x8E\xC4\x8E\xDE\n\xA4\xAC\xA4\xA4\xA4\xC9\n"
-        "\xA3\xC1\xA3\xC2\xA3\xC3\n\xA5\xAB\n\x8E\xCA\x8E\xDF\x8E\xDD\n");
+    const std::string eucFolds =
+        write("euc-folds.txt",
+              "\x8E\xB6\x8E\xDE\x8E\xB2\x8E\xC4\x8E\xDE\n\xA4\xAC\xA4\xA4\xA4\xC9\n"
+              "\xA3\xC1\xA3\xC2\xA3\xC3\n\xA5\xAB\n\x8E\xCA\x8E\xDF\x8E\xDD\n");
     const std::string red = "\x1b[1;31m";
     const std::string green = "\x1b[1;32m";
     const std::string reset = "\x1b[m";
@@ -195,8 +201,8 @@ TEST_F(CliTest, ListsWhatEachQueryFinds) {
         {{"abc", sjis}, "\x83\x5C\\ABC xabcx\n"},                     // auto by default
         // Decoded, each span is converted with the colour codes around it.
         {{"--color", "always", "--decode", "--or", "ソ abc", sjis},
-         red + "ソ" + reset + "\\" + green + "ABC" + reset + " x" + green + "abc" + reset +
-             "x\n" + red + "ソ" + reset + "\\\n"},
+         red + "ソ" + reset + "\\" + green + "ABC" + reset + " x" + green + "abc" + reset + "x\n" +
+             red + "ソ" + reset + "\\\n"},
         // Folds, in UTF-8 and in EUC-JP.
         {{"ガイド", folds}, ""},
         {{"--fold-width", "ガイド", folds}, "ｶﾞｲﾄﾞ\n"},
@@ -228,6 +234,58 @@ TEST_F(CliTest, ListsWhatEachQueryFinds) {
         EXPECT_EQ(run.out, c.out) << shown;
         EXPECT_EQ(run.err, "") << shown;
     }
+}
+
+TEST_F(CliTest, RomajiKeywordsMatchTheirReadings) {
+    const std::string utf8 =
+        write("romaji.txt",
+              "検索する\nけんさく\nケンサク\nＫＥＮＳＡＫＵ\nKenSaku\n無関係\nｹﾝｻｸ\n"
+              "検索エラー\n");
+    // Shift-JIS: 検索 (8C 9F 8D F5); the same bytes after a lead byte, inside 厩 (89 8C) and
+    // two more characters; and 東京.
+    const std::string sjis = write(
+        "romaji-sjis.txt", "\x8C\x9F\x8D\xF5\r\n\x89\x8C\x9F\x8D\xF5\r\n\x93\x8C\x8B\x9E\r\n");
+    const std::string red = "\x1b[1;31m";
+    const std::string green = "\x1b[1;32m";
+    const std::string reset = "\x1b[m";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"kensaku", utf8}, "KenSaku\n"},
+        {{"--romaji", "kensaku", utf8},
+         "検索する\nけんさく\nケンサク\nＫＥＮＳＡＫＵ\nKenSaku\n検索エラー\n"},
+        {{"--romaji", "--fold-width", "kensaku", utf8},
+         "検索する\nけんさく\nケンサク\nＫＥＮＳＡＫＵ\nKenSaku\nｹﾝｻｸ\n検索エラー\n"},
+        {{"--romaji", "kensaku エラー", utf8}, "検索エラー\n"},
+        {{"--romaji", "--or", "無関係 KENSAKU", utf8},
+         "検索する\nけんさく\nケンサク\nＫＥＮＳＡＫＵ\nKenSaku\n無関係\n検索エラー\n"},
+        {{"--romaji", "--color", "always", "kensaku する", utf8},
+         red + "検索" + reset + green + "する" + reset + "\n"},
+        {{"--romaji", "kensaku", sjis}, "\x8C\x9F\x8D\xF5\n"},
+        {{"--romaji", "--decode", "toukyou", sjis}, "東京\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "'" + a + "' ";
+        const Outcome run = runFilter(c.args);
+        EXPECT_EQ(run.exitCode, 0) << shown;
+        EXPECT_EQ(run.out, c.out) << shown;
+        EXPECT_EQ(run.err, "") << shown;
+    }
+}
+
+TEST_F(CliTest, RomajiWithoutADictionarySaysSoOnceAndSearchesAsWithout) {
+    const std::string file = write("romaji.txt", "検索\nkensaku\nKENSAKU x\n");
+    const Outcome plain = runFilter({"kensaku", file});
+    const Outcome run = runFilter({"--romaji", "--status", "kensaku", file},
+                                  {"NARROWBY_ROMAJI_DICTIONARY=" + dir() + "/missing-dict"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "ローマ字辞書が見つかりません\n");
+    EXPECT_EQ(plain.out, "kensaku\nKENSAKU x\n");
+    EXPECT_EQ(run.out.substr(0, plain.out.size()), plain.out);
 }
 
 TEST_F(CliTest, NoHitsIsSuccessWithEmptyOutput) {

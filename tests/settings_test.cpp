@@ -60,6 +60,7 @@ void expectRecord(const SettingsRecord& record, const SettingsRecord& expected) 
     EXPECT_EQ(record.foldWidth, expected.foldWidth);
     EXPECT_EQ(record.foldKana, expected.foldKana);
     EXPECT_EQ(record.lineNumbers, expected.lineNumbers);
+    EXPECT_EQ(record.romaji, expected.romaji);
     EXPECT_EQ(messageTexts(record), messageTexts(expected));
 }
 
@@ -80,6 +81,7 @@ void expectDefaults(const SettingsRecord& record, bool stayOnTop) {
                           .foldWidth = false,
                           .foldKana = false,
                           .lineNumbers = false,
+                          .romaji = false,
                           .messages = {}});
 }
 
@@ -389,8 +391,8 @@ TEST(FlagKeyTest, OnlyTheTextOneTurnsAFlagOn) {
     }
 }
 
-// The switches beyond the template (the folds, the line numbers) go by the number rule: 0 is off,
-// 1 is on, anything else is reported and off.
+// The switches beyond the template (the folds, the line numbers, romaji) go by the number rule: 0
+// is off, 1 is on, anything else is reported and off.
 TEST(SwitchKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
     struct Case {
         std::string value;  // as it stands after "="
@@ -405,7 +407,7 @@ TEST(SwitchKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
         {"11", false, true},  {"", false, true},      {"yes", false, true},
         {"1 x", false, true}, {"１", false, true},    {"$FFFFFFFF", false, true},
     };
-    const std::string_view names[] = {"FOLDWIDTH", "FOLDKANA", "LINENO"};
+    const std::string_view names[] = {"FOLDWIDTH", "FOLDKANA", "LINENO", "ROMAJI"};
     for (const std::string_view name : names) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name) + "=" + c.value);
@@ -414,6 +416,7 @@ TEST(SwitchKeyTest, ZeroOrOneByTheNumberRuleElseAMessage) {
             EXPECT_EQ(record.foldWidth, name == "FOLDWIDTH" && c.on);
             EXPECT_EQ(record.foldKana, name == "FOLDKANA" && c.on);
             EXPECT_EQ(record.lineNumbers, name == "LINENO" && c.on);
+            EXPECT_EQ(record.romaji, name == "ROMAJI" && c.on);
             const std::vector<std::string> expected =
                 c.message ? std::vector<std::string>{std::string(name) + kIsBad}
                           : std::vector<std::string>{};
@@ -474,6 +477,18 @@ TEST(SearchKeyTest, ExcludeAndHistorySwitches) {
     }
     EXPECT_EQ(settingKeyName(SettingKey::Exclude), "EXCLUDE");
     EXPECT_EQ(settingKeyName(SettingKey::History), "HISTORY");
+}
+
+// ROMAJI is the last key: its message comes after every other.
+TEST(MessagesTest, RomajiComesLast) {
+    const SettingsRecord record =
+        interpret("[NRBY]\nROMAJI=2\nLINENO=x\nHISTORY=x\nEXCLUDE=x\nFOLDKANA=x\n");
+    EXPECT_EQ(messageTexts(record),
+              (std::vector<std::string>{"FOLDKANA" + kIsBad, "EXCLUDE" + kIsBad, "HISTORY" + kIsBad,
+                                        "LINENO" + kIsBad, "ROMAJI" + kIsBad}));
+    ASSERT_EQ(record.messages.size(), 5u);
+    EXPECT_EQ(record.messages[4].key, SettingKey::Romaji);
+    EXPECT_EQ(settingKeyName(SettingKey::Romaji), "ROMAJI");
 }
 
 TEST(MessagesTest, ComeInKeyOrderWhateverTheFileOrder) {

@@ -1,7 +1,7 @@
 // narrowby-filter: the window's load and keyword filter, for scripts and measurements.
 //
 //   narrowby-filter [--or] [--exclude] [--max N] [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]
-//                   [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]
+//                   [--fold-width] [--fold-kana] [--romaji] [--color auto|always|never] [--decode]
 //                   [-n|--line-number] [-A N] [-B N] [-C N] [--status] [--count]
 //                   [--stats] KEYWORDS FILE
 //   narrowby-filter --version | --help
@@ -14,13 +14,18 @@
 // them ("12:" before a listed line, "12-" before a context line, "--" between groups that do not
 // touch); the limit counts listed lines only. --count prints only how many lines match, every one
 // of them, as grep -c does. Exit status: 0 with or without hits, 2 for bad usage, a bad limit or
-// a file that cannot be loaded.
+// a file that cannot be loaded. With --romaji and no romaji dictionary, a message on stderr and
+// the search as without the option. The dictionary is read from NARROWBY_ROMAJI_DICTIONARY when
+// that is set (tests point it at a missing file), else from the system's. Readings belong to the
+// ordinary keywords only: an excluded keyword is looked for as typed.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +35,7 @@
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
 #include "core/match_spans.h"
+#include "core/romaji_dictionary.h"
 #include "core/status_line.h"
 #include "core/text_codec.h"
 #include "settings/settings.h"
@@ -39,9 +45,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: narrowby-filter [--or] [--exclude] [--max N]\n"
     "                       [--codepage auto|cp932|utf-8|euc-jp|utf-16|none]\n"
-    "                       [--fold-width] [--fold-kana] [--color auto|always|never] [--decode]\n"
-    "                       [-n|--line-number] [-A N] [-B N] [-C N] [--status] [--count]\n"
-    "                       [--stats] KEYWORDS FILE\n"
+    "                       [--fold-width] [--fold-kana] [--romaji] [--color auto|always|never]\n"
+    "                       [--decode] [-n|--line-number] [-A N] [-B N] [-C N] [--status]\n"
+    "                       [--count] [--stats] KEYWORDS FILE\n"
     "       narrowby-filter --version\n"
     "       narrowby-filter --help\n";
 
@@ -58,6 +64,8 @@ constexpr const char* kOptionHelp =
     "  --fold-width      match full-width Latin letters and digits with ASCII and\n"
     "                    half-width katakana with full-width ones\n"
     "  --fold-kana       match hiragana with katakana\n"
+    "  --romaji          match keywords typed in romaji with their Japanese readings\n"
+    "                    (kana, kanji and full-width letters)\n"
     "  --color WHEN      paint each match (default auto: when stdout is a terminal)\n"
     "  --decode          convert the printed lines from the file's code page to UTF-8\n"
     "  -n, --line-number print each line's number before it, with \":\" after a listed\n"
@@ -90,6 +98,7 @@ struct Options {
     narrowby::CodePageChoice codePage = narrowby::kAutomaticCodePage;
     bool decode = false;
     narrowby::FoldOptions fold;
+    bool romaji = false;
     ColorChoice color = ColorChoice::Auto;
     bool lineNumbers = false;
     // grep's rule: -A and -B win over -C whatever their order.
@@ -193,6 +202,8 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             options.fold.width = true;
         } else if (arg == "--fold-kana") {
             options.fold.kana = true;
+        } else if (arg == "--romaji") {
+            options.romaji = true;
         } else if ((arg == "--color" && hasValue) || arg.substr(0, 8) == "--color=") {
             const auto choice = colorChoice(arg == "--color" ? argv[++i] : arg.substr(8));
             if (!choice)
@@ -225,15 +236,31 @@ narrowby::cli::ContextWidth contextOf(const Options& options) {
 // After the times of --stats: the number of every matching line, then one line per keyword
 // with the number of lines holding it, the keyword as searched (lower-cased, folded) in UTF-8.
 void printTermCounts(const narrowby::LineStore& store, const narrowby::Query& query,
-                     const Options& options) {
+                     const Options& options, const narrowby::TermReadings& readings) {
     const narrowby::MatchCounts counts =
-        narrowby::countMatches(store, query, options.mode, options.fold);
+        narrowby::countMatches(store, query, options.mode, options.fold, nullptr, true, readings);
     std::fprintf(stderr, "matched=%llu\n", static_cast<unsigned long long>(counts.lines));
     for (std::size_t i = 0; i < query.terms.size(); ++i) {
         const std::string term = narrowby::decodeToUtf8(query.terms[i], store.codePage().id());
         std::fprintf(stderr, "term_lines=%llu term=%s\n",
                      static_cast<unsigned long long>(counts.perTerm[i]), term.c_str());
     }
+}
+
+// The readings of the query's ordinary terms with --romaji; none without it, or without a
+// dictionary (which stderr is told).
+narrowby::TermReadings readingsOf(const Options& options, const narrowby::Query& query,
+                                  const narrowby::CodePage& codePage) {
+    if (!options.romaji)
+        return {};
+    const char* chosen = std::getenv("NARROWBY_ROMAJI_DICTIONARY");
+    const auto dictionary = narrowby::RomajiDictionary::open(
+        chosen != nullptr ? chosen : narrowby::kRomajiDictionaryPath);
+    if (!dictionary) {
+        std::fputs("ローマ字辞書が見つかりません\n", stderr);
+        return {};
+    }
+    return dictionary->readings(query.terms, codePage, options.fold);
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -277,22 +304,24 @@ int main(int argc, char** argv) {
 
     const narrowby::Query query =
         narrowby::queryFromTypedText(keywords, store.codePage(), options->fold, options->exclude);
+    const narrowby::TermReadings readings = readingsOf(*options, query, store.codePage());
     if (options->count) {
-        const narrowby::MatchCounts counts =
-            narrowby::countMatches(store, query, options->mode, options->fold, nullptr, false);
+        const narrowby::MatchCounts counts = narrowby::countMatches(
+            store, query, options->mode, options->fold, nullptr, false, readings);
         std::printf("%llu\n", static_cast<unsigned long long>(counts.lines));
         return 0;
     }
     const auto filterStart = std::chrono::steady_clock::now();
-    const narrowby::FilterResult result =
-        narrowby::runFilter(store, query, options->mode, *maxView, options->fold);
+    const narrowby::FilterResult result = narrowby::runFilter(store, query, options->mode, *maxView,
+                                                              options->fold, nullptr, readings);
     const double filterMs = millisecondsSince(filterStart);
 
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     const bool color = options->color == ColorChoice::Always ||
                        (options->color == ColorChoice::Auto && ::isatty(STDOUT_FILENO) == 1);
-    narrowby::MatchSpanFinder spanFinder(result.terms, store.codePage(), options->fold);
+    narrowby::MatchSpanFinder spanFinder(result.terms, store.codePage(), options->fold,
+                                         result.readingSets);
     std::vector<narrowby::MatchSpan> spans;
     std::string decoded;
     // Spans never cut a character, so each piece decodes on its own.
@@ -341,7 +370,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "load_ms=%.3f filter_ms=%.3f lines=%llu listed=%zu\n", loadMs,
                      filterMs, static_cast<unsigned long long>(store.lineCount()),
                      result.lines.size());
-        printTermCounts(store, query, *options);
+        printTermCounts(store, query, *options, readings);
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "core/byte_scan.h"
 #include "core/fold_scan.h"
 #include "core/line_match.h"
+#include "core/reading_scan.h"
 
 namespace narrowby {
 namespace {
@@ -45,6 +46,10 @@ struct Scan {
     const std::vector<CandidateFinder>& matchFinders;
     const std::atomic<bool>* stop;    // the caller's: give up as soon as possible
     const std::atomic<bool>* enough;  // the earlier share's: its lines fill the limit
+    // With readings: each term's, and the matcher of the literals that lead to candidate lines.
+    const ReadingSets* readingSets;
+    const LiteralMatcher* readingCandidates;
+    const std::vector<std::size_t>* wholeTerm;  // CandidateLiterals::wholeTerm
     // The store's bytes and line starts, looked up once.
     const char* base = store.content().data();
     const std::uint64_t* starts = store.lineStarts();
@@ -59,6 +64,8 @@ struct Scan {
     bool run(LineIndex first, LineIndex last, Listing& listed) const {
         if (terms.empty())
             return runCandidates(first, last, listed, exclusionFinders, true);
+        if (readingCandidates != nullptr)
+            return runReadings(first, last, listed);
         if (fold != nullptr)
             return runCandidates(first, last, listed, foldedFinders, false);
         const CodePage& codePage = store.codePage();
@@ -179,6 +186,65 @@ struct Scan {
         }
     }
 
+    // The scan with readings: each line a candidate literal lands on is checked whole. The
+    // content is passed to the matcher in stretches, so a stop is heard between them.
+    bool runReadings(LineIndex first, LineIndex last, Listing& listed) const {
+        constexpr std::uint64_t kStretch = 16u << 20;
+        LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, nullptr, readingSets);
+        BoundaryWalk walk(store.codePage());
+        LineIndex walked = last;  // the line `walk` was reset for
+        LiteralMatcher::Scratch scratch;
+        scratch.fit(*readingCandidates);
+        const std::uint64_t end = store.lineOffset(last);
+        std::uint64_t from = starts[first];  // candidates before it are passed over
+        LineIndex line = first;
+        bool done = false;
+        std::uint32_t hits = 0;
+        while (!done && from < end) {
+            if (raised(stop) || raised(enough))
+                return false;
+            const LineIndex stretchEnd =
+                std::min<LineIndex>(last, store.lineAt(std::min(end - 1, from + kStretch)) + 1);
+            const std::uint64_t stretchStart = from;
+            const std::string_view stretch(base + from,
+                                           store.lineOffset(stretchEnd) - stretchStart);
+            bool stopped = false;
+            readingCandidates->scan(stretch, scratch, [&](std::size_t begin, std::size_t literal) {
+                const std::uint64_t at = stretchStart + begin;
+                if (at < from)
+                    return true;
+                if ((++hits & 1023) == 0 && (raised(stop) || raised(enough))) {
+                    stopped = true;
+                    return false;
+                }
+                line = lineOf(at, line);
+                const std::string_view text = store.line(line);
+                // A literal that spells a reading whole on a character boundary settles its term.
+                std::size_t known = (*wholeTerm)[literal];
+                if (known != CandidateLiterals::kPart) {
+                    if (walked != line) {
+                        walk.reset(text);
+                        walked = line;
+                    }
+                    if (!walk.startsCharacter(at - starts[line]))
+                        known = CandidateLiterals::kPart;
+                }
+                if (known == CandidateLiterals::kPart)
+                    known = terms.size();
+                const char* next = nullptr;
+                done = !takeLine(matcher, line, text, known, last, listed, next);
+                if (!done)
+                    from = static_cast<std::uint64_t>(next - base);
+                return !done;
+            });
+            if (stopped)
+                return false;
+            if (!done)
+                from = std::max(from, store.lineOffset(stretchEnd));
+        }
+        return true;
+    }
+
     // Lists `line` when it qualifies (`known`: a term found in it already, or terms.size()), and
     // sets `from` to the next line's start; false when the scan is done: the limit reached, or
     // `line` its last.
@@ -233,10 +299,12 @@ const TextFold* activeFold(const CodePage& codePage, FoldOptions options) {
 // The finders are chosen here: lines without a candidate of the needed terms cannot qualify and
 // are passed over. In AND mode one term must occur in every listed line, so only the rarest is
 // looked for; in OR mode any of them; with excluded terms alone, the excluded ones, whose lines
-// are the ones passed over.
+// are the ones passed over. With `readingSets` (made of `readings`), the candidates are the
+// literals that lead to the terms' readings.
 bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
                const std::vector<std::string>& excluded, MatchMode mode, std::uint64_t limit,
-               const TextFold* textFold, const std::atomic<bool>* stop, Listing& listed) {
+               const TextFold* textFold, const std::atomic<bool>* stop,
+               const TermReadings& readings, const ReadingSets* readingSets, Listing& listed) {
     const LineIndex lineCount = store.lineCount();
     if (terms.empty() && excluded.empty()) {
         listed.count = std::min<LineIndex>(lineCount, limit);
@@ -254,13 +322,21 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
     std::vector<CandidateFinder> foldedFinders;
     std::vector<CandidateFinder> exclusionFinders;
     std::vector<CandidateFinder> matchFinders;
-    if (textFold == nullptr) {
+    std::unique_ptr<LiteralMatcher> candidateMatcher;
+    CandidateLiterals candidates;
+    const bool withReadings = readingSets != nullptr && !terms.empty();
+    if (textFold == nullptr && !withReadings) {
         for (const auto* list : {&terms, &excluded}) {
             for (const std::string& term : *list)
                 matchFinders.emplace_back(term, codePage, counts);
         }
     }
-    if (terms.empty() && textFold != nullptr) {
+    if (withReadings) {
+        candidates =
+            readingCandidates(terms, readings, mode == MatchMode::All,
+                              textFold != nullptr ? *textFold : TextFold::get(codePage, {}));
+        candidateMatcher = std::make_unique<LiteralMatcher>(candidates.literals);
+    } else if (terms.empty() && textFold != nullptr) {
         exclusionFinders =
             foldedCandidateFinders(excluded, false, *textFold, store.content(), counts);
     } else if (terms.empty()) {
@@ -285,9 +361,22 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
         finderTerm = {rarest};
     }
     auto scanOf = [&](const std::atomic<bool>* enough) {
-        return Scan{store,        terms, excluded, finders,       finderTerm,
-                    mode,         limit, textFold, foldedFinders, exclusionFinders,
-                    matchFinders, stop,  enough};
+        return Scan{store,
+                    terms,
+                    excluded,
+                    finders,
+                    finderTerm,
+                    mode,
+                    limit,
+                    textFold,
+                    foldedFinders,
+                    exclusionFinders,
+                    matchFinders,
+                    stop,
+                    enough,
+                    withReadings ? readingSets : nullptr,
+                    candidateMatcher.get(),
+                    &candidates.wholeTerm};
     };
 
     // Two shares of the lines, the later one on a second thread; the later share's lines are
@@ -329,10 +418,13 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
 // Counts the lines of the query with no limit.
 std::uint64_t countLines(const LineStore& store, const std::vector<std::string>& terms,
                          const std::vector<std::string>& excluded, MatchMode mode,
-                         const TextFold* textFold, const std::atomic<bool>* stop, bool& complete) {
+                         const TextFold* textFold, const std::atomic<bool>* stop,
+                         const TermReadings& readings, bool& complete) {
     Listing listed{nullptr};
+    const bool withReadings = !terms.empty() && hasReadings(readings);
+    const ReadingSets readingSets = withReadings ? makeReadingSets(readings) : ReadingSets{};
     complete = scanStore(store, terms, excluded, mode, std::numeric_limits<std::uint64_t>::max(),
-                         textFold, stop, listed) &&
+                         textFold, stop, readings, withReadings ? &readingSets : nullptr, listed) &&
                complete;
     return listed.count;
 }
@@ -340,37 +432,46 @@ std::uint64_t countLines(const LineStore& store, const std::vector<std::string>&
 }  // namespace
 
 FilterResult runFilter(const LineStore& store, Query query, MatchMode mode, std::int32_t maxView,
-                       FoldOptions fold, const std::atomic<bool>* stop) {
+                       FoldOptions fold, const std::atomic<bool>* stop, TermReadings readings) {
     FilterResult result;
     result.terms = std::move(query.terms);
     result.excluded = std::move(query.excluded);
     if (store.lineCount() == 0)
         return result;
     const TextFold* textFold = activeFold(store.codePage(), fold);
+    // Readings belong to the ordinary terms; with none of those there is nothing to read.
+    if (!result.terms.empty() && hasReadings(readings))
+        result.readingSets = std::make_shared<const ReadingSets>(makeReadingSets(readings));
+    const ReadingSets* readingSets = result.readingSets.get();
     // A limit of 0 or less ends the scan after the first line.
     if (maxView <= 0) {
-        LineMatcher matcher(result.terms, result.excluded, mode, store.codePage(), textFold);
+        LineMatcher matcher(result.terms, result.excluded, mode, store.codePage(), textFold,
+                            nullptr, readingSets);
         if (matcher.qualifies(store.line(0), result.terms.size()))
             result.lines.push_back(0);
         return result;
     }
     Listing listed{&result.lines};
-    result.complete = scanStore(store, result.terms, result.excluded, mode,
-                                static_cast<std::uint64_t>(maxView), textFold, stop, listed);
+    result.complete =
+        scanStore(store, result.terms, result.excluded, mode, static_cast<std::uint64_t>(maxView),
+                  textFold, stop, readings, readingSets, listed);
     return result;
 }
 
 FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
-                       std::int32_t maxView, FoldOptions fold, const std::atomic<bool>* stop) {
-    return runFilter(store, Query{std::move(terms), {}}, mode, maxView, fold, stop);
+                       std::int32_t maxView, FoldOptions fold, const std::atomic<bool>* stop,
+                       TermReadings readings) {
+    return runFilter(store, Query{std::move(terms), {}}, mode, maxView, fold, stop,
+                     std::move(readings));
 }
 
 MatchCounts countMatches(const LineStore& store, const Query& query, MatchMode mode,
-                         FoldOptions fold, const std::atomic<bool>* stop, bool eachTerm) {
+                         FoldOptions fold, const std::atomic<bool>* stop, bool eachTerm,
+                         const TermReadings& readings) {
     MatchCounts counts;
     const TextFold* textFold = activeFold(store.codePage(), fold);
-    counts.lines =
-        countLines(store, query.terms, query.excluded, mode, textFold, stop, counts.complete);
+    counts.lines = countLines(store, query.terms, query.excluded, mode, textFold, stop, readings,
+                              counts.complete);
     if (!eachTerm)
         return counts;
     // A lone term's own count is the total.
@@ -378,9 +479,10 @@ MatchCounts countMatches(const LineStore& store, const Query& query, MatchMode m
         counts.perTerm = {counts.lines};
         return counts;
     }
-    for (const std::string& term : query.terms) {
+    for (std::size_t i = 0; i < query.terms.size(); ++i) {
+        const TermReadings own = i < readings.size() ? TermReadings{readings[i]} : TermReadings{};
         counts.perTerm.push_back(
-            countLines(store, {term}, {}, mode, textFold, stop, counts.complete));
+            countLines(store, {query.terms[i]}, {}, mode, textFold, stop, own, counts.complete));
     }
     return counts;
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "core/code_page.h"
 #include "core/keyword_terms.h"
 #include "core/line_store.h"
+#include "core/reading_scan.h"
 #include "core/text_fold.h"
 
 namespace narrowby {
@@ -30,21 +32,25 @@ enum class MatchMode { All, Any };
 struct FilterResult {
     std::vector<std::string> terms;     // the terms searched for
     std::vector<std::string> excluded;  // the excluded terms
-    std::vector<LineIndex> lines;       // listed lines, in file order
-    bool complete = true;               // false: stopped on request; `lines` is then a part
+    // The terms' readings, ready to be looked for (match_spans.h); null without readings.
+    std::shared_ptr<const ReadingSets> readingSets;
+    std::vector<LineIndex> lines;  // listed lines, in file order
+    bool complete = true;          // false: stopped on request; `lines` is then a part
 };
 
 // The query's terms are in search form in the store's code page, as keyword_terms.h gives them
 // (with the same `fold`). With folds each line is compared in search form: folded, then
 // lower-cased. A big store is scanned by two threads, each over one half of its lines; the result
 // is the same as one thread's. Raising `stop` (from any thread) ends the run soon with
-// `complete` false.
+// `complete` false. With `readings`, the ordinary terms that have them match by their readings;
+// the excluded terms never have readings.
 FilterResult runFilter(const LineStore& store, Query query, MatchMode mode, std::int32_t maxView,
-                       FoldOptions fold = {}, const std::atomic<bool>* stop = nullptr);
+                       FoldOptions fold = {}, const std::atomic<bool>* stop = nullptr,
+                       TermReadings readings = {});
 // The same without excluded terms.
 FilterResult runFilter(const LineStore& store, std::vector<std::string> terms, MatchMode mode,
                        std::int32_t maxView, FoldOptions fold = {},
-                       const std::atomic<bool>* stop = nullptr);
+                       const std::atomic<bool>* stop = nullptr, TermReadings readings = {});
 
 // How many lines a query lists with no limit and, with `eachTerm`, in how many lines each of its
 // terms stands on its own (in term order; otherwise `perTerm` is empty). The total costs what the
@@ -57,6 +63,6 @@ struct MatchCounts {
 };
 MatchCounts countMatches(const LineStore& store, const Query& query, MatchMode mode,
                          FoldOptions fold = {}, const std::atomic<bool>* stop = nullptr,
-                         bool eachTerm = true);
+                         bool eachTerm = true, const TermReadings& readings = {});
 
 }  // namespace narrowby

@@ -15,6 +15,8 @@
 #include "core/byte_scan.h"
 #include "core/code_page.h"
 #include "core/keyword_filter.h"
+#include "core/literal_matcher.h"
+#include "core/reading_scan.h"
 #include "core/text_fold.h"
 
 namespace narrowby {
@@ -98,19 +100,28 @@ class BoundaryWalk {
 // looked for in the raw line: every place its finder stops at is checked to start a character and
 // to hold the term once lowered, so only the bytes a term covers are ever lowered. Otherwise the
 // whole line is lower-cased (and folded, with folds) and each term looked for in it on character
-// boundaries. Both give the same answer.
+// boundaries. Both give the same answer. With `readings`, a term that has them is held where one of
+// its readings stands in the lowered line; readings belong to the ordinary terms only, so the
+// excluded terms are always looked for as typed.
 class LineMatcher {
   public:
     LineMatcher(const std::vector<std::string>& terms, const std::vector<std::string>& excluded,
                 MatchMode mode, const CodePage& codePage, const TextFold* fold,
-                const std::vector<CandidateFinder>* finders = nullptr)
+                const std::vector<CandidateFinder>* finders = nullptr,
+                const ReadingSets* readings = nullptr)
         : terms_(terms),
           excluded_(excluded),
           mode_(mode),
           codePage_(codePage),
           fold_(fold),
-          finders_(fold == nullptr ? finders : nullptr),
-          walk_(codePage) {}
+          finders_(fold == nullptr && readings == nullptr ? finders : nullptr),
+          readings_(readings),
+          walk_(codePage) {
+        for (std::size_t i = 0; readings_ != nullptr && i < readings_->size(); ++i) {
+            if ((*readings_)[i])
+                scratch_.fit((*readings_)[i]->matcher());
+        }
+    }
 
     // `known` is a term already found in the line (or terms.size() for none).
     bool qualifies(std::string_view line, std::size_t known) {
@@ -141,6 +152,10 @@ class LineMatcher {
             codePage_.lowerInPlace(lowered_.data(), lowered_.size());
         }
         return judge(termsHeld, known, [&](std::size_t i) {
+            const ReadingSet* set =
+                readings_ != nullptr && i < readings_->size() ? (*readings_)[i].get() : nullptr;
+            if (set != nullptr)
+                return set->occursIn(lowered_, codePage_, scratch_, starts_);
             const std::string& term = i < terms_.size() ? terms_[i] : excluded_[i - terms_.size()];
             return codePage_.findAligned(lowered_, term) != std::string_view::npos;
         });
@@ -174,8 +189,11 @@ class LineMatcher {
     const CodePage& codePage_;
     const TextFold* fold_;                         // null: lower-casing alone
     const std::vector<CandidateFinder>* finders_;  // null: the lowered line is searched
+    const ReadingSets* readings_;                  // null: no term has readings
     BoundaryWalk walk_;
     std::string lowered_;
+    LiteralMatcher::Scratch scratch_;
+    std::vector<std::uint8_t> starts_;
 };
 
 }  // namespace narrowby

@@ -6,10 +6,19 @@
 namespace narrowby {
 
 MatchSpanFinder::MatchSpanFinder(std::vector<std::string> terms, const CodePage& codePage,
-                                 FoldOptions fold)
-    : terms_(std::move(terms)), codePage_(codePage), fold_(TextFold::get(codePage, fold)) {
+                                 FoldOptions fold, std::shared_ptr<const ReadingSets> readings)
+    : terms_(std::move(terms)),
+      codePage_(codePage),
+      fold_(TextFold::get(codePage, fold)),
+      readings_(std::move(readings)) {
     for (const std::string& term : terms_)
         longestTerm_ = std::max(longestTerm_, term.size());
+    for (std::size_t t = 0; readings_ != nullptr && t < readings_->size(); ++t) {
+        if (const ReadingSet* set = (*readings_)[t].get()) {
+            scratch_.fit(set->matcher());
+            longestTerm_ = std::max(longestTerm_, set->longest());
+        }
+    }
 }
 
 void MatchSpanFinder::find(std::string_view line, std::vector<MatchSpan>& spans,
@@ -46,14 +55,21 @@ void MatchSpanFinder::find(std::string_view line, std::vector<MatchSpan>& spans,
         if (term.empty())
             continue;
         const std::size_t firstOfTerm = found_.size();
-        for (std::size_t at = form_.find(term); at != std::string::npos;
-             at = form_.find(term, at + 1)) {
-            if (!starts_[at])
-                continue;
+        occurrences_.clear();
+        if (readings_ != nullptr && t < readings_->size() && (*readings_)[t]) {
+            (*readings_)[t]->occurrences(form_, starts_, scratch_, occurrences_);
+        } else {
+            for (std::size_t at = form_.find(term); at != std::string::npos;
+                 at = form_.find(term, at + 1)) {
+                if (starts_[at])
+                    occurrences_.emplace_back(at, term.size());
+            }
+        }
+        for (const auto& [at, length] : occurrences_) {
             const std::size_t begin = origin_[at];
             if (begin >= byteLimit)
                 break;
-            const std::size_t end = origin_[at + term.size()];
+            const std::size_t end = origin_[at + length];
             if (found_.size() > firstOfTerm && begin <= found_.back().end) {
                 found_.back().end = std::max(found_.back().end, end);
             } else {
@@ -85,9 +101,11 @@ std::vector<MatchSpan> MatchSpanFinder::find(std::string_view line, std::size_t 
 }
 
 std::vector<MatchSpan> matchSpans(std::string_view line, const std::vector<std::string>& terms,
-                                  const CodePage& codePage, FoldOptions fold,
-                                  std::size_t byteLimit) {
-    return MatchSpanFinder(terms, codePage, fold).find(line, byteLimit);
+                                  const CodePage& codePage, FoldOptions fold, std::size_t byteLimit,
+                                  const TermReadings& readings) {
+    return MatchSpanFinder(terms, codePage, fold,
+                           std::make_shared<const ReadingSets>(makeReadingSets(readings)))
+        .find(line, byteLimit);
 }
 
 }  // namespace narrowby

@@ -15,14 +15,19 @@
 // A byte limit N restricts the work to occurrences that start in the first N bytes (a window
 // shows a bounded prefix of a long line): spans of later occurrences are not computed, and a
 // span may still end after N.
+//
+// A term with readings (keyword_filter.h) occurs wherever one of its readings does: the span is
+// the reading that stands there, in the term's colour.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/code_page.h"
+#include "core/reading_scan.h"
 #include "core/text_fold.h"
 
 namespace narrowby {
@@ -40,9 +45,10 @@ inline constexpr std::size_t kNoByteLimit = static_cast<std::size_t>(-1);
 // painting rows allocates nothing once warm. One object per thread.
 class MatchSpanFinder {
   public:
-    // `terms` as the filter ran them (FilterResult::terms, in search form under `fold`).
-    MatchSpanFinder(std::vector<std::string> terms, const CodePage& codePage,
-                    FoldOptions fold = {});
+    // `terms` and `readings` as the filter ran them (FilterResult::terms and ::readingSets, in
+    // search form under `fold`).
+    MatchSpanFinder(std::vector<std::string> terms, const CodePage& codePage, FoldOptions fold = {},
+                    std::shared_ptr<const ReadingSets> readings = nullptr);
 
     // Replaces `spans` with the spans of `line`.
     void find(std::string_view line, std::vector<MatchSpan>& spans,
@@ -58,11 +64,15 @@ class MatchSpanFinder {
     std::vector<std::size_t> origin_;
     std::vector<std::uint8_t> starts_;
     std::vector<MatchSpan> found_;
+    std::shared_ptr<const ReadingSets> readings_;
+    LiteralMatcher::Scratch scratch_;
+    std::vector<std::pair<std::size_t, std::size_t>> occurrences_;  // (start, length) in form_
 };
 
 // One-off form of MatchSpanFinder::find.
 std::vector<MatchSpan> matchSpans(std::string_view line, const std::vector<std::string>& terms,
                                   const CodePage& codePage, FoldOptions fold = {},
-                                  std::size_t byteLimit = kNoByteLimit);
+                                  std::size_t byteLimit = kNoByteLimit,
+                                  const TermReadings& readings = {});
 
 }  // namespace narrowby

@@ -135,6 +135,8 @@ std::string_view settingKeyName(SettingKey key) {
             return "HISTORY";
         case SettingKey::LineNumbers:
             return "LINENO";
+        case SettingKey::Romaji:
+            return "ROMAJI";
     }
     return {};
 }
@@ -220,6 +222,7 @@ SettingsRecord interpretSettings(const IniFile& file, const std::string& working
     record.exclude = readSwitch(file, SettingKey::Exclude, record);
     record.history = readSwitch(file, SettingKey::History, record, true);
     record.lineNumbers = readSwitch(file, SettingKey::LineNumbers, record);
+    record.romaji = readSwitch(file, SettingKey::Romaji, record);
     return record;
 }
 

@@ -34,6 +34,7 @@ enum class SettingKey {
     Exclude,         // EXCLUDE
     History,         // HISTORY
     LineNumbers,     // LINENO
+    Romaji,          // ROMAJI
 };
 
 // Input-method mode of the keyword box when it receives the focus.
@@ -62,6 +63,7 @@ struct SettingsRecord {
     bool exclude = false;                   // EXCLUDE 1: "-term" leaves lines out
     bool history = true;                    // HISTORY 0: recent searches are not kept
     bool lineNumbers = false;               // LINENO 1: the result list shows line numbers
+    bool romaji = false;                    // ROMAJI 1: romaji terms match their readings
     std::vector<SettingsMessage> messages;  // in key order
 };
 

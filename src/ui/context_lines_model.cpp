@@ -51,8 +51,9 @@ void ContextLinesModel::setMarkedLine(std::optional<narrowby::LineIndex> line) {
     repaintLine(marked_);
 }
 
-void ContextLinesModel::markTerms(std::vector<std::string> terms, narrowby::FoldOptions fold) {
-    setTerms(std::move(terms), fold);
+void ContextLinesModel::markTerms(std::vector<std::string> terms, narrowby::FoldOptions fold,
+                                  std::shared_ptr<const narrowby::ReadingSets> readings) {
+    setTerms(std::move(terms), fold, std::move(readings));
     const int rows = rowCount();
     if (rows > 0) {
         emit dataChanged(index(0, 0), index(rows - 1, 0), {MarkedTextRole});

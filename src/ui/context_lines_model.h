@@ -12,11 +12,13 @@
 #pragma once
 
 #include <QColor>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/line_store.h"
+#include "core/reading_scan.h"
 #include "core/text_fold.h"
 #include "ui/line_rows_model.h"
 
@@ -39,7 +41,8 @@ class ContextLinesModel : public LineRowsModel {
     void setMarkedLine(std::optional<narrowby::LineIndex> line);
     std::optional<narrowby::LineIndex> markedLine() const { return marked_; }
     // The terms to mark in every row; every row is repainted.
-    void markTerms(std::vector<std::string> terms, narrowby::FoldOptions fold);
+    void markTerms(std::vector<std::string> terms, narrowby::FoldOptions fold,
+                   std::shared_ptr<const narrowby::ReadingSets> readings = nullptr);
     // The store was loaded again: every row is taken afresh (one model reset).
     void linesReplaced();
 

@@ -49,8 +49,9 @@ void ContextWindow::setFilePath(const QString& path) {
     setWindowTitle(QStringLiteral("前後の行 - ") + QFileInfo(path).fileName());
 }
 
-void ContextWindow::markTerms(std::vector<std::string> terms, narrowby::FoldOptions fold) {
-    model_->markTerms(std::move(terms), fold);
+void ContextWindow::markTerms(std::vector<std::string> terms, narrowby::FoldOptions fold,
+                              std::shared_ptr<const narrowby::ReadingSets> readings) {
+    model_->markTerms(std::move(terms), fold, std::move(readings));
 }
 
 void ContextWindow::showLine(narrowby::LineIndex line) {

@@ -16,11 +16,13 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/line_store.h"
+#include "core/reading_scan.h"
 #include "core/text_fold.h"
 #include "ui/context_lines_model.h"
 #include "ui/result_list_view.h"
@@ -40,7 +42,8 @@ class ContextWindow : public QWidget {
     // The title names the file at `path` (its name alone).
     void setFilePath(const QString& path);
     // The terms marked in the rows, as the result list marks them.
-    void markTerms(std::vector<std::string> terms, narrowby::FoldOptions fold);
+    void markTerms(std::vector<std::string> terms, narrowby::FoldOptions fold,
+                   std::shared_ptr<const narrowby::ReadingSets> readings = nullptr);
     // Marks `line`, makes it the current and only selected row and scrolls it to the middle.
     void showLine(narrowby::LineIndex line);
     // The lines were loaded again: the same top row, current row and marked line by number,

@@ -39,7 +39,8 @@ MarkedText LineRowsModel::rowMarkedText(int row, std::size_t limit) const {
     spans_.clear();
     if (!terms_.empty()) {
         if (finder_ == nullptr || finderCodePage_ != &codePage) {
-            finder_ = std::make_unique<narrowby::MatchSpanFinder>(terms_, codePage, fold_);
+            finder_ =
+                std::make_unique<narrowby::MatchSpanFinder>(terms_, codePage, fold_, readings_);
             finderCodePage_ = &codePage;
         }
         // Only occurrences that start in the shown bytes are looked for.
@@ -48,9 +49,11 @@ MarkedText LineRowsModel::rowMarkedText(int row, std::size_t limit) const {
     return shownMarkedText(bytes, prefix, codePage, spans_);
 }
 
-void LineRowsModel::setTerms(std::vector<std::string> terms, narrowby::FoldOptions fold) {
+void LineRowsModel::setTerms(std::vector<std::string> terms, narrowby::FoldOptions fold,
+                             std::shared_ptr<const narrowby::ReadingSets> readings) {
     terms_ = std::move(terms);
     fold_ = fold;
+    readings_ = std::move(readings);
     finder_.reset();
     finderCodePage_ = nullptr;
 }

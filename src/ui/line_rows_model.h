@@ -58,14 +58,17 @@ class LineRowsModel : public QAbstractListModel {
 
   protected:
     const narrowby::LineStore& store() const { return *store_; }
-    // The terms to mark, in search form under `fold` (FilterResult::terms); none marks nothing.
-    // The caller tells the views (a reset, or dataChanged).
-    void setTerms(std::vector<std::string> terms, narrowby::FoldOptions fold);
+    // The terms to mark, in search form under `fold` (FilterResult::terms), with their readings
+    // (FilterResult::readingSets); none marks nothing. The caller tells the views (a reset, or
+    // dataChanged).
+    void setTerms(std::vector<std::string> terms, narrowby::FoldOptions fold,
+                  std::shared_ptr<const narrowby::ReadingSets> readings = nullptr);
 
   private:
     const narrowby::LineStore* store_;
     std::vector<std::string> terms_;
     narrowby::FoldOptions fold_;
+    std::shared_ptr<const narrowby::ReadingSets> readings_;
     // Made at first need for the store's code page, and made again when that changes (a reload
     // that the window has not yet followed with new rows).
     mutable std::unique_ptr<narrowby::MatchSpanFinder> finder_;

@@ -120,6 +120,7 @@ void MainWindow::wireEvents() {
     connect(filterButton, &QPushButton::clicked, this,
             [this] { runGuarded([this] { keywordHistory->record(keywordBox->text()); }); });
     search_.setCountsShown([this] { runGuarded([this] { showStatusTip(); }); });
+    connect(romajiAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyRomajiItem));
     connect(reloadTimer, &QTimer::timeout, this, guardedSlot(&MainWindow::pollFile));
 
     connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

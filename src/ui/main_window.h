@@ -36,6 +36,7 @@
 //   main_window_context.cpp    the context window: opening, following, F3, after a load; the
 //                              list's line numbers
 //   main_window_reading.cpp    the list's popup menu: the code page files are read in, the folds
+//                              of the search, exclusions, romaji search
 //   main_window_hints.cpp      the list's tooltip, the group boxes' focus colours
 //   main_window_about.cpp      the about box, the template panel
 // main_window_shared.h holds what those files share and nothing else includes.
@@ -57,6 +58,7 @@
 
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
+#include "core/romaji_dictionary.h"
 #include "core/text_fold.h"
 #include "settings/settings.h"
 #include "ui/file_session.h"
@@ -89,6 +91,8 @@ struct StartupContext {
     QString executablePath;    // the settings file is found beside it
     QStringList arguments;     // after the program name
     QString workingDirectory;  // STARTREADTXT is made absolute against it
+    // The romaji dictionary's file (tests point it elsewhere).
+    QString romajiDictionary = QString::fromLocal8Bit(narrowby::kRomajiDictionaryPath);
 };
 
 class MainWindow : public QWidget {
@@ -141,6 +145,7 @@ class MainWindow : public QWidget {
     QAction* showContextAction;
     QAction* lineNumbersAction;
     QAction* copyNumberedAction;
+    QAction* romajiAction;
     QToolButton* reloadButton;
     QTimer* reloadTimer;
     narrowby::ui::KeywordHistory* keywordHistory;  // the keyword box's recent searches
@@ -217,6 +222,8 @@ class MainWindow : public QWidget {
     // The show-all item: the current search runs again listing every matching line; the
     // searches after it go by the result limit again.
     void showAllLines();
+    // The romaji item: romaji search follows its check, and the filter runs again.
+    void applyRomajiItem();
     void pollFile();
 
   protected:

@@ -36,7 +36,7 @@ void MainWindow::openContextWindow() {
     if (contextWindow_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
         contextWindow_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     }
-    contextWindow_->markTerms(search_.terms(), search_.folds());
+    contextWindow_->markTerms(search_.terms(), search_.folds(), search_.readingSets());
     // Shown first, so that the line is put in the middle of the rows as they are laid out.
     contextWindow_->show();
     contextWindow_->showLine(model_->rowLine(current.row()));
@@ -81,7 +81,7 @@ void MainWindow::contextResultsShown(bool keepPlace) {
     if (contextWindow_ == nullptr) {
         return;
     }
-    contextWindow_->markTerms(search_.terms(), search_.folds());
+    contextWindow_->markTerms(search_.terms(), search_.folds(), search_.readingSets());
     if (!keepPlace) {
         followCurrentLine();
     }

@@ -308,6 +308,9 @@ void MainWindow::buildForm() {
         addCheckable(resultMenu, QStringLiteral("行番号を表示"), "lineNumbersAction");
     copyNumberedAction = resultMenu->addAction(QStringLiteral("行番号付きでコピー"));
     copyNumberedAction->setObjectName(QStringLiteral("copyNumberedAction"));
+    romajiAction = addCheckable(resultMenu, QStringLiteral("ローマ字で検索"), "romajiAction");
+    // A disabled item's tool tip says why it cannot be chosen.
+    resultMenu->setToolTipsVisible(true);
 
     reloadButton = new QToolButton(this);
     reloadButton->setObjectName(QStringLiteral("reloadButton"));

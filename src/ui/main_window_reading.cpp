@@ -1,5 +1,5 @@
-// The list's popup menu: the code page files are read in, the folds of the search and whether
-// "-term" excludes.
+// The list's popup menu: the code page files are read in, the folds of the search, whether
+// "-term" excludes and romaji search.
 //
 // The choice of code page belongs to the file session, not to one file: it applies to every later
 // load (open, drop, reload, poll) until the automatic item is chosen again. The code-page items
@@ -64,5 +64,10 @@ void MainWindow::applyFoldItems() {
 
 void MainWindow::applyExclusionItem() {
     search_.setExclusions(excludeAction->isChecked());
+    runFilter();
+}
+
+void MainWindow::applyRomajiItem() {
+    search_.setRomaji(romajiAction->isChecked());
     runFilter();
 }

@@ -75,7 +75,8 @@ void MainWindow::showKeptLines() {
 void MainWindow::showFilterResult(std::vector<narrowby::LineIndex> lines) {
     {
         const QScopedValueRollback<bool> programMade(programSelecting_, true);
-        model_->setResults(std::move(lines), search_.terms(), search_.folds());
+        model_->setResults(std::move(lines), search_.terms(), search_.folds(),
+                           search_.readingSets());
         if (model_->rowCount() > 0) {
             // The first line becomes current; nothing is selected.
             resultList->selectionModel()->setCurrentIndex(model_->index(0, 0),

@@ -187,6 +187,22 @@ void MainWindow::applySettings() {
     lineNumbersAction->setChecked(record.lineNumbers);
     resultList->setLineNumbersShown(record.lineNumbers);
     reportFailures(SettingKey::LineNumbers);
+    // Without a dictionary the romaji item cannot be chosen, and asking for it in the settings
+    // says so once; the search goes on without it.
+    search_.setRomajiDictionary(toLocalBytes(context_.romajiDictionary));
+    const QString noDictionary = QStringLiteral("ローマ字辞書が見つかりません");
+    const bool romajiAvailable = search_.romajiAvailable();
+    romajiAction->setEnabled(romajiAvailable);
+    romajiAction->setToolTip(romajiAvailable
+                                 ? QString()
+                                 : noDictionary + QStringLiteral(" (") + context_.romajiDictionary +
+                                       QStringLiteral(": cmigemo-common)"));
+    search_.setRomaji(record.romaji && romajiAvailable);
+    romajiAction->setChecked(search_.romaji());
+    reportFailures(SettingKey::Romaji);
+    if (record.romaji && !romajiAvailable) {
+        showErrorMessage(this, noDictionary);
+    }
 }
 
 void MainWindow::applyTimerState() {

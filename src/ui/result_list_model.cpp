@@ -49,10 +49,11 @@ QModelIndexList ResultListModel::match(const QModelIndex& start, int role, const
 }
 
 void ResultListModel::setResults(std::vector<narrowby::LineIndex> lines,
-                                 std::vector<std::string> terms, narrowby::FoldOptions fold) {
+                                 std::vector<std::string> terms, narrowby::FoldOptions fold,
+                                 std::shared_ptr<const narrowby::ReadingSets> readings) {
     beginResetModel();
     lines_ = std::move(lines);
-    setTerms(std::move(terms), fold);
+    setTerms(std::move(terms), fold, std::move(readings));
     endResetModel();
 }
 

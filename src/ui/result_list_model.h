@@ -35,9 +35,11 @@ class ResultListModel : public LineRowsModel {
                           Qt::MatchFlags flags) const override;
 
     // Replaces every row at once (one model reset). `terms` are the filter's terms in search
-    // form under `fold` (FilterResult::terms), to show where they occur; none shows nothing.
+    // form under `fold` (FilterResult::terms), with their readings (FilterResult::readingSets),
+    // to show where they occur; none shows nothing.
     void setResults(std::vector<narrowby::LineIndex> lines, std::vector<std::string> terms = {},
-                    narrowby::FoldOptions fold = {});
+                    narrowby::FoldOptions fold = {},
+                    std::shared_ptr<const narrowby::ReadingSets> readings = nullptr);
     // No rows and no terms.
     void clearResults();
 

@@ -3,13 +3,47 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <limits>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
+#include "core/romaji_dictionary.h"
+
 namespace narrowby::ui {
 
+// The dictionary of one path, read once by whichever run first needs it; runs share it.
+struct SearchSession::Dictionary {
+    explicit Dictionary(std::string file) : path(std::move(file)) {}
+    const RomajiDictionary* get() {
+        std::call_once(opened, [this] { dictionary = RomajiDictionary::open(path); });
+        return dictionary.get();
+    }
+    const std::string path;
+    std::once_flag opened;
+    std::unique_ptr<RomajiDictionary> dictionary;
+};
+
+// The readings of the query's ordinary terms by `dictionary` (null: romaji search is off), read
+// on the calling run's thread. The excluded terms never take readings.
+TermReadings SearchSession::readingsOf(Dictionary* dictionary, const Query& query,
+                                       const CodePage& codePage, FoldOptions folds) {
+    const RomajiDictionary* romaji = dictionary != nullptr ? dictionary->get() : nullptr;
+    return romaji != nullptr ? romaji->readings(query.terms, codePage, folds) : TermReadings{};
+}
+
 SearchSession::SearchSession(const LineStore& lines, QObject* parent)
-    : QObject(parent), lines_(lines) {}
+    : QObject(parent),
+      lines_(lines),
+      dictionary_(std::make_shared<Dictionary>(kRomajiDictionaryPath)) {}
+
+void SearchSession::setRomajiDictionary(std::string path) {
+    dictionary_ = std::make_shared<Dictionary>(std::move(path));
+}
+
+bool SearchSession::romajiAvailable() const {
+    return RomajiDictionary::readable(dictionary_->path);
+}
 
 bool SearchSession::run(const QString& typed, MatchMode mode, ShowLines show) {
     owed_ = false;
@@ -20,27 +54,32 @@ bool SearchSession::run(const QString& typed, MatchMode mode, ShowLines show) {
     const bool lifted = std::exchange(limitLifted_, false);
     const std::int32_t limit = lifted ? std::numeric_limits<std::int32_t>::max() : resultLimit_;
     counters_.cancel();
-    auto work = [lines = lines_, query, mode, limit,
-                 folds = folds_](const std::atomic<bool>& stop) {
-        return runFilter(lines, query, mode, limit, folds, &stop);
+    std::shared_ptr<Dictionary> dictionary = romaji_ ? dictionary_ : nullptr;
+    auto work = [lines = lines_, query, mode, limit, folds = folds_,
+                 dictionary](const std::atomic<bool>& stop) {
+        return runFilter(lines, query, mode, limit, folds, &stop,
+                         readingsOf(dictionary.get(), query, lines.codePage(), folds));
     };
-    auto handOver = [this, show = std::move(show), query = std::move(query), mode, limit,
-                     lifted](FilterResult result) {
+    auto handOver = [this, show = std::move(show), query = std::move(query), mode, limit, lifted,
+                     dictionary = std::move(dictionary)](FilterResult result) mutable {
         terms_ = std::move(result.terms);
+        readingSets_ = std::move(result.readingSets);
         lastLifted_ = lifted;
         counts_.reset();
         const std::uint64_t listed = result.lines.size();
         show(std::move(result.lines));
         if (limit <= 0 || listed >= static_cast<std::uint64_t>(limit))
-            countRest(query, mode, listed);
+            countRest(std::move(query), mode, listed, std::move(dictionary));
     };
     return filters_.start(std::move(work), std::move(handOver), workBudget_);
 }
 
-void SearchSession::countRest(Query query, MatchMode mode, std::uint64_t listed) {
-    auto work = [lines = lines_, query = std::move(query), mode,
-                 folds = folds_](const std::atomic<bool>& stop) {
-        return countMatches(lines, query, mode, folds, &stop);
+void SearchSession::countRest(Query query, MatchMode mode, std::uint64_t listed,
+                              std::shared_ptr<Dictionary> dictionary) {
+    auto work = [lines = lines_, query = std::move(query), mode, folds = folds_,
+                 dictionary = std::move(dictionary)](const std::atomic<bool>& stop) {
+        return countMatches(lines, query, mode, folds, &stop, true,
+                            readingsOf(dictionary.get(), query, lines.codePage(), folds));
     };
     auto handOver = [this, listed](MatchCounts counts) {
         counts_ = std::move(counts);

@@ -11,8 +11,11 @@
 //   result, so what is handed over is always the latest run's.
 // - A run reads a view of the lines that keeps them alive while it runs, whatever a load puts
 //   in the file session meanwhile.
-// - terms() are those of the last run handed over (empty before the first); they change in the
-//   same step as the hand-over, just before it.
+// - terms() and readingSets() are those of the last run handed over (empty before the first);
+//   they change in the same step as the hand-over, just before it.
+// - The romaji dictionary is read at the first run that asks for it, on the run's thread, and
+//   kept for every later run; a run with romaji off never reads it. Romaji readings belong to
+//   the ordinary terms only: an excluded term is always looked for as typed.
 // - When the limit cut a run's list, the lines it did not list are counted after the hand-over,
 //   always off the window's thread, so counting never delays the listed lines. A newer run or
 //   cancel() stops the count as it stops a run; counts() are those of the last run handed over,
@@ -27,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -68,6 +72,14 @@ class SearchSession : public QObject {
     std::uint64_t countedListed() const { return countedListed_; }
     // Called on the window's thread when counts() become known.
     void setCountsShown(std::function<void()> shown) { countsShown_ = std::move(shown); }
+    const std::shared_ptr<const ReadingSets>& readingSets() const { return readingSets_; }
+
+    // Romaji search: romaji terms also match their readings in the dictionary at `path` (by
+    // default the system's). romajiAvailable() tells whether that file is there to be read.
+    void setRomajiDictionary(std::string path);
+    bool romajiAvailable() const;
+    bool romaji() const { return romaji_; }
+    void setRomaji(bool on) { romaji_ = on; }
 
     // How long a run goes on in place before it goes on off the window's thread (job_runner.h).
     void setWorkBudget(std::chrono::milliseconds budget) { workBudget_ = budget; }
@@ -93,8 +105,14 @@ class SearchSession : public QObject {
     bool owed() const { return owed_; }
 
   private:
+    struct Dictionary;
+
     // Counts every line of `query` off the window's thread, for a run that listed `listed`.
-    void countRest(Query query, MatchMode mode, std::uint64_t listed);
+    // With `dictionary`, the terms count by their readings as the run listed them.
+    void countRest(Query query, MatchMode mode, std::uint64_t listed,
+                   std::shared_ptr<Dictionary> dictionary);
+    static TermReadings readingsOf(Dictionary* dictionary, const Query& query,
+                                   const CodePage& codePage, FoldOptions folds);
 
     const LineStore& lines_;
     std::int32_t resultLimit_ = 0;
@@ -102,6 +120,9 @@ class SearchSession : public QObject {
     bool exclusions_ = false;
     std::vector<std::string> terms_;
     bool owed_ = false;
+    std::shared_ptr<const ReadingSets> readingSets_;
+    bool romaji_ = false;
+    std::shared_ptr<Dictionary> dictionary_;
     std::chrono::milliseconds workBudget_{50};
     bool limitLifted_ = false;  // for the next run
     bool lastLifted_ = false;   // for the last run handed over

@@ -184,11 +184,13 @@ inline std::string referenceSearchForm(std::string_view text, const CodePage& cp
 // (lower-cased, and folded when folds are on) and every term, and every excluded term, looked for
 // in it on character boundaries; a line is listed when it holds the terms by the mode (every line
 // does when there are none) and no excluded term; the scan stops once as many lines are listed as
-// the limit allows, and a limit of 0 or less still examines the first line.
+// the limit allows, and a limit of 0 or less still examines the first line. A term with readings
+// is found where the term or any of its readings is; excluded terms have none.
 inline std::vector<LineIndex> referenceFilter(const LineStore& store,
                                               const std::vector<std::string>& terms, MatchMode mode,
                                               std::int32_t maxView, FoldOptions fold = {},
-                                              const std::vector<std::string>& excluded = {}) {
+                                              const std::vector<std::string>& excluded = {},
+                                              const TermReadings& readings = {}) {
     const CodePage& cp = store.codePage();
     std::vector<LineIndex> listed;
     for (LineIndex i = 0; i < store.lineCount(); ++i) {
@@ -196,8 +198,14 @@ inline std::vector<LineIndex> referenceFilter(const LineStore& store,
         auto holds = [&](const std::string& term) {
             return referenceFindAligned(lowered, term, cp.id()) != std::string_view::npos;
         };
-        const auto hits =
-            static_cast<std::size_t>(std::count_if(terms.begin(), terms.end(), holds));
+        std::size_t hits = 0;
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            std::vector<std::string> alternatives{terms[t]};
+            if (t < readings.size())
+                alternatives.insert(alternatives.end(), readings[t].begin(), readings[t].end());
+            if (std::any_of(alternatives.begin(), alternatives.end(), holds))
+                ++hits;
+        }
         const bool termsHeld = hits >= terms.size() || (mode == MatchMode::Any && hits >= 1);
         if (termsHeld && std::none_of(excluded.begin(), excluded.end(), holds))
             listed.push_back(i);
@@ -248,27 +256,34 @@ inline Query referenceQuery(std::string_view utf8, const CodePage& cp, FoldOptio
 // found at each character start by comparison, becomes a span of the line's bytes (only those
 // starting before `byteLimit`); those of one term are joined where they overlap or touch; then,
 // taking the spans by start (then term index), each paints the bytes not painted yet, and every
-// run of bytes painted by one term is one span.
+// run of bytes painted by one term is one span. A term with readings occurs wherever the term or
+// one of its readings does.
 inline std::vector<MatchSpan> referenceSpans(std::string_view line,
                                              const std::vector<std::string>& terms,
                                              const CodePage& cp, FoldOptions fold = {},
-                                             std::size_t byteLimit = kNoByteLimit) {
+                                             std::size_t byteLimit = kNoByteLimit,
+                                             const TermReadings& readings = {}) {
     std::vector<std::size_t> origin;
     const std::string form = referenceSearchForm(line, cp, fold, &origin);
     std::vector<std::uint8_t> starts;
     cp.characterStarts(form, starts);
     std::vector<MatchSpan> all;
     for (std::size_t t = 0; t < terms.size(); ++t) {
-        const std::string& term = terms[t];
+        std::vector<std::string> alternatives{terms[t]};
+        if (t < readings.size())
+            alternatives.insert(alternatives.end(), readings[t].begin(), readings[t].end());
         std::vector<MatchSpan> ofTerm;
-        for (std::size_t p = 0; !term.empty() && p + term.size() <= form.size(); ++p) {
-            if (!starts[p] || form.compare(p, term.size(), term) != 0 || origin[p] >= byteLimit)
-                continue;
-            const MatchSpan span{origin[p], origin[p + term.size()], t};
-            if (!ofTerm.empty() && span.begin <= ofTerm.back().end)
-                ofTerm.back().end = std::max(ofTerm.back().end, span.end);
-            else
-                ofTerm.push_back(span);
+        for (std::size_t p = 0; p < form.size(); ++p) {
+            for (const std::string& term : alternatives) {
+                if (term.empty() || p + term.size() > form.size() || !starts[p] ||
+                    form.compare(p, term.size(), term) != 0 || origin[p] >= byteLimit)
+                    continue;
+                const MatchSpan span{origin[p], origin[p + term.size()], t};
+                if (!ofTerm.empty() && span.begin <= ofTerm.back().end)
+                    ofTerm.back().end = std::max(ofTerm.back().end, span.end);
+                else
+                    ofTerm.push_back(span);
+            }
         }
         all.insert(all.end(), ofTerm.begin(), ofTerm.end());
     }

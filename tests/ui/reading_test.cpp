@@ -1,6 +1,7 @@
 // How the window reads and searches files, as set in the settings file and switched in the list's
 // popup menu: the code page files are loaded in (its submenu's checks, choosing one, keeping the
-// choice for later loads, going back to detection) and the width and kana folds.
+// choice for later loads, going back to detection), the width and kana folds, and romaji search
+// (with and without its dictionary).
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QtTest>
 #include <optional>
 
+#include "ui/result_list_model.h"
 #include "window_fixture.h"
 
 using namespace window_test;
@@ -277,6 +279,83 @@ class ReadingTest : public QObject {
             form->chooseCodePage(narrowby::CodePageId(choice));
         QCOMPARE(form->statusPanel->toolTip().section(u'\n', 0, 1),
                  form->statusPanel->text() + '\n' + note);
+    }
+
+    void romaji_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("switched");    // the item triggered
+        QTest::addColumn<bool>("dictionary");  // false: the dictionary's path names no file
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("messages");
+
+        const QStringList plain{QStringLiteral("kensaku")};
+        const QStringList read{QStringLiteral("検索する"), QStringLiteral("けんさく"),
+                               QStringLiteral("ケンサク"), QStringLiteral("kensaku")};
+        const QStringList none;
+        const QStringList missing{QStringLiteral("ローマ字辞書が見つかりません")};
+        QTest::newRow("off") << QByteArray() << false << true << false << plain << none;
+        QTest::newRow("from the settings")
+            << QByteArray("ROMAJI=1\n") << false << true << true << read << none;
+        QTest::newRow("switched on") << QByteArray() << true << true << true << read << none;
+        QTest::newRow("switched off")
+            << QByteArray("ROMAJI=1\n") << true << true << false << plain << none;
+        QTest::newRow("with the width fold")
+            << QByteArray("FOLDWIDTH=1\nROMAJI=1\n") << false << true << true
+            << read.mid(0, 3) + QStringList{QStringLiteral("ｹﾝｻｸ")} + plain << none;
+        QTest::newRow("bad setting")
+            << QByteArray("ROMAJI=2\nFOLDKANA=x\n") << false << true << false << plain
+            << QStringList{QStringLiteral("FOLDKANAが不正"), QStringLiteral("ROMAJIが不正")};
+        QTest::newRow("no dictionary, asked for")
+            << QByteArray("ROMAJI=1\n") << false << false << false << plain << missing;
+        QTest::newRow("no dictionary") << QByteArray() << false << false << false << plain << none;
+    }
+    void romaji() {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, switched);
+        QFETCH(bool, dictionary);
+        QFETCH(bool, on);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, messages);
+        scratch_->write(
+            QStringLiteral("romaji.txt"),
+            QStringLiteral("検索する\nけんさく\nケンサク\nｹﾝｻｸ\nkensaku\n東京\n").toUtf8());
+        scratch_->writeSettings("[NRBY]\n" + settings);
+        if (!dictionary) {
+            scratch_->romajiDictionary = scratch_->path(QStringLiteral("missing/migemo-dict"));
+        }
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start({QStringLiteral("romaji.txt")});
+
+        QCOMPARE(form->resultMenu->actions().last(), form->romajiAction);
+        QCOMPARE(form->romajiAction->text(), QStringLiteral("ローマ字で検索"));
+        QVERIFY(form->romajiAction->isCheckable());
+        QCOMPARE(form->romajiAction->isEnabled(), dictionary);
+        QCOMPARE(
+            form->romajiAction->toolTip().contains(QStringLiteral("ローマ字辞書が見つかりません")),
+            !dictionary);
+        form->keywordBox->setText(QStringLiteral("kensaku"));
+        if (switched) {
+            form->romajiAction->trigger();
+        } else {
+            form->runFilter();
+        }
+        QCOMPARE(rowTexts(form.get()), rows);
+        QCOMPARE(form->romajiAction->isChecked(), on);
+        QCOMPARE(form->searchSession().romaji(), on);
+        QCOMPARE(answerer.texts(), messages);
+    }
+
+    // The reading that matched is marked in its term's colour; a term beside it keeps its own.
+    void romajiMarksTheReading() {
+        scratch_->write(QStringLiteral("romaji.txt"), QStringLiteral("ログの検索する\n").toUtf8());
+        scratch_->writeSettings("[NRBY]\nROMAJI=1\n");
+        auto form = scratch_->start({QStringLiteral("romaji.txt")});
+        form->keywordBox->setText(QStringLiteral("kensaku ログ"));
+        form->runFilter();
+        QCOMPARE(rowTexts(form.get()), QStringList{QStringLiteral("ログの検索する")});
+        const narrowby::ui::MarkedText marked = form->resultModel()->rowMarkedText(0);
+        QCOMPARE(marked.spans, (std::vector<narrowby::ui::TextSpan>{{0, 2, 1}, {3, 5, 0}}));
     }
 
   private:

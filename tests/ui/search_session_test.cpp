@@ -57,6 +57,31 @@ class SearchSessionTest : public QObject {
         QCOMPARE(search.terms(), std::vector<std::string>{"cherry"});
     }
 
+    // Romaji search reads the dictionary on the run's thread and hands the readings over with
+    // the terms; a dictionary that is not there leaves the search as it is without the option.
+    void romajiRunsHandOverReadings() {
+        narrowby::LineStore store;
+        QVERIFY(static_cast<bool>(
+            store.assign("検索\nけんさく\n東京\nkensaku\n", narrowby::CodePageId::Utf8)));
+        for (const bool dictionary : {true, false}) {
+            SearchSession search(store);
+            search.setResultLimit(500);
+            search.setWorkBudget(0ms);
+            if (!dictionary)
+                search.setRomajiDictionary("/nonexistent/migemo-dict");
+            QCOMPARE(search.romajiAvailable(), dictionary);
+            search.setRomaji(true);
+            std::optional<std::vector<LineIndex>> shown;
+            search.run(QStringLiteral("kensaku"), MatchMode::All,
+                       [&](std::vector<LineIndex> rows) { shown = rows; });
+            QTRY_VERIFY(shown.has_value());
+            const std::vector<LineIndex> expected =
+                dictionary ? std::vector<LineIndex>{0, 1, 3} : std::vector<LineIndex>{3};
+            QCOMPARE(*shown, expected);
+            QCOMPARE(search.readingSets() != nullptr, dictionary);
+        }
+    }
+
   private:
     narrowby::LineStore lines_;
 };

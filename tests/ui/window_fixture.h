@@ -115,10 +115,16 @@ class Scratch {
         QCOMPARE(file.write(content), content.size());
     }
 
+    // Where the window started by start() reads the romaji dictionary from; empty: the system's.
+    QString romajiDictionary;
+
     // Builds the window and runs its creation handler, as the program's entry does.
     std::unique_ptr<MainWindow> start(const QStringList& arguments = {}) const {
-        auto form =
-            std::make_unique<MainWindow>(StartupContext{executable(), arguments, workDir()});
+        StartupContext context{executable(), arguments, workDir()};
+        if (!romajiDictionary.isEmpty()) {
+            context.romajiDictionary = romajiDictionary;
+        }
+        auto form = std::make_unique<MainWindow>(std::move(context));
         // Owned by the model, so it goes when the window deletes the model.
         new QAbstractItemModelTester(form->resultModel(),
                                      QAbstractItemModelTester::FailureReportingMode::QtTest,

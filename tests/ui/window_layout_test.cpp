@@ -244,7 +244,7 @@ class WindowLayoutTest : public QObject {
 
     void popupMenu() {
         const QList<QAction*> items = form_->resultMenu->actions();
-        QCOMPARE(items.size(), 15);
+        QCOMPARE(items.size(), 16);
         QCOMPARE(items[0], form_->copySelectedAction);
         QCOMPARE(items[1], form_->copyAllAction);
         QCOMPARE(items[2], form_->copySeparator);
@@ -271,6 +271,8 @@ class WindowLayoutTest : public QObject {
         QCOMPARE(items[12], form_->showContextAction);
         QCOMPARE(items[13], form_->lineNumbersAction);
         QCOMPARE(items[14], form_->copyNumberedAction);
+        QCOMPARE(items[15], form_->romajiAction);
+        QCOMPARE(form_->romajiAction->text(), QStringLiteral("ローマ字で検索"));
         QCOMPARE(form_->showContextAction->text(), QStringLiteral("前後の行を表示"));
         QCOMPARE(form_->lineNumbersAction->text(), QStringLiteral("行番号を表示"));
         QCOMPARE(form_->copyNumberedAction->text(), QStringLiteral("行番号付きでコピー"));
@@ -287,7 +289,8 @@ class WindowLayoutTest : public QObject {
         }
         QCOMPARE(codePageTexts,
                  (QStringList{"自動判別", "Shift_JIS", "UTF-8", "EUC-JP", "UTF-16"}));
-        for (const QAction* item : codePages + QList<QAction*>{items[6], items[7], items[8], items[13]}) {
+        for (const QAction* item :
+             codePages + QList<QAction*>{items[6], items[7], items[8], items[13], items[15]}) {
             QVERIFY2(item->isCheckable(), qPrintable(item->text()));
         }
         QCOMPARE(form_->resultList->contextMenuPolicy(), Qt::CustomContextMenu);
