@@ -26,7 +26,8 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs" -E '^e2e'
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_THREAD_SANITIZER=ON \
   -DNARROWBY_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target core_tests job_runner_test background_test \
-  search_commands_test files_test reading_test file_session_test search_session_test
+  search_commands_test files_test reading_test file_session_test search_session_test \
+  search_items_test context_window_test
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_FUZZ=ON \
