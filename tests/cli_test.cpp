@@ -33,9 +33,24 @@ Outcome runFilter(const std::vector<std::string>& args, std::vector<std::string>
     return narrowby::test::runProgram(NARROWBY_FILTER_PATH, args, &env);
 }
 
+// The arguments as a failure message shows them.
+std::string quoted(const std::vector<std::string>& args) {
+    std::string shown;
+    for (const std::string& a : args)
+        shown += "'" + a + "' ";
+    return shown;
+}
+
 class CliTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+    // A run that succeeds, prints exactly `out` and says nothing on stderr.
+    void expectListed(const std::vector<std::string>& args, const std::string& out) const {
+        const Outcome run = runFilter(args);
+        EXPECT_EQ(run.exitCode, 0) << quoted(args);
+        EXPECT_EQ(run.out, out) << quoted(args);
+        EXPECT_EQ(run.err, "") << quoted(args);
+    }
     std::string write(std::string_view name, std::string_view content) const {
         return dir_.write(name, content);
     }
@@ -74,9 +89,7 @@ TEST_F(CliTest, UsageErrors) {
         {"-", "--or-else", file},
     };
     for (const auto& args : cases) {
-        std::string shown;
-        for (const std::string& a : args)
-            shown += "'" + a + "' ";
+        const std::string shown = quoted(args);
         const Outcome run = runFilter(args);
         EXPECT_EQ(run.exitCode, 2) << shown;
         EXPECT_EQ(run.out, "") << shown;
@@ -225,15 +238,8 @@ TEST_F(CliTest, ListsWhatEachQueryFinds) {
         {{"--codepage", "euc-jp", "--fold-width", "--decode", "--color", "always", "ﾄﾞ", eucFolds},
          "ｶﾞｲ" + red + "ﾄﾞ" + reset + "\n"},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.args)
-            shown += "'" + a + "' ";
-        const Outcome run = runFilter(c.args);
-        EXPECT_EQ(run.exitCode, 0) << shown;
-        EXPECT_EQ(run.out, c.out) << shown;
-        EXPECT_EQ(run.err, "") << shown;
-    }
+    for (const Case& c : cases)
+        expectListed(c.args, c.out);
 }
 
 TEST_F(CliTest, RomajiKeywordsMatchTheirReadings) {
@@ -266,15 +272,8 @@ TEST_F(CliTest, RomajiKeywordsMatchTheirReadings) {
         {{"--romaji", "kensaku", sjis}, "\x8C\x9F\x8D\xF5\n"},
         {{"--romaji", "--decode", "toukyou", sjis}, "東京\n"},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.args)
-            shown += "'" + a + "' ";
-        const Outcome run = runFilter(c.args);
-        EXPECT_EQ(run.exitCode, 0) << shown;
-        EXPECT_EQ(run.out, c.out) << shown;
-        EXPECT_EQ(run.err, "") << shown;
-    }
+    for (const Case& c : cases)
+        expectListed(c.args, c.out);
 }
 
 TEST_F(CliTest, RomajiWithoutADictionarySaysSoOnceAndSearchesAsWithout) {
