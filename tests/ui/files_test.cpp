@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
@@ -432,6 +433,11 @@ class FilesTest : public QObject {
             const QString folder = scratch_->path(QString());
             answerer.onNextDialog([folder](QFileDialog* dialog) {
                 dialog->setDirectory(folder);
+                // The folder is listed off the dialog's thread; a listing that arrives after the
+                // name is typed can bring up the name box's completion and take the Return.
+                auto* listing = dialog->findChild<QFileSystemModel*>();
+                QVERIFY(listing != nullptr);
+                QTRY_VERIFY(listing->rowCount(listing->index(folder)) >= 3);
                 typeAndOpen(QStringLiteral("a\"b.txt"))(dialog);
             });
             form_->openFileDialog();
