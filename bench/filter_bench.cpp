@@ -59,11 +59,12 @@ void BM_LoadWarm(benchmark::State& state) {
 void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMode mode,
             std::int32_t maxView, narrowby::FoldOptions fold = {}) {
     const auto& store = loadedStore();
-    const std::vector<std::string> terms =
-        narrowby::termsFromTypedText(keywordsUtf8, store.codePage(), fold);
+    // A leading "-" excludes, as with --exclude; no other query here starts with one.
+    const narrowby::Query query =
+        narrowby::queryFromTypedText(keywordsUtf8, store.codePage(), fold, true);
     std::size_t listed = 0;
     for (auto _ : state) {
-        const auto result = narrowby::runFilter(store, terms, mode, maxView, fold);
+        const auto result = narrowby::runFilter(store, query, mode, maxView, fold);
         listed = result.lines.size();
         benchmark::DoNotOptimize(listed);
     }
@@ -142,8 +143,30 @@ BENCHMARK_CAPTURE(filter, five_letters_or_unlimited, "a e i o u", narrowby::Matc
                   2147483647)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(filter, dense_and_unlimited, "e r", narrowby::MatchMode::All, 2147483647)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filter, exclusion_unlimited, "error -debug", narrowby::MatchMode::All,
+                  2147483647)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filter, exclusion_alone_unlimited, "-e", narrowby::MatchMode::All, 2147483647)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 constexpr narrowby::FoldOptions kFolds{.width = true, .kana = true};
+BENCHMARK_CAPTURE(filter, folded_dense_and_unlimited, "e r", narrowby::MatchMode::All, 2147483647,
+                  kFolds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filter, folded_five_letters_or_unlimited, "a e i o u", narrowby::MatchMode::Any,
+                  2147483647, kFolds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(filter, folded_exclusion_alone_unlimited, "-e", narrowby::MatchMode::All,
+                  2147483647, kFolds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(filter, folded_rare_and_full_scan, "zebrafish quokka", narrowby::MatchMode::All,
                   500, kFolds)
     ->Unit(benchmark::kMillisecond)

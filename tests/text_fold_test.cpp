@@ -211,6 +211,12 @@ TEST(FoldedFilter, Cases) {
         {CodePageId::Cp932, kBoth, "カ", MatchMode::All, japanese, {3}},
         {CodePageId::Cp932, kWidth, "abc 商事", MatchMode::All, japanese, {4}},
         {CodePageId::Cp932, kWidth, "ｱｲ ABC", MatchMode::Any, japanese, {4, 5}},
+        // A mark taken in by the letter before it is no character of the search form: ﾄﾞ is ド.
+        {CodePageId::Cp932, kWidth, "ﾞ", MatchMode::All, japanese, {}},
+        {CodePageId::Cp932, kOff, "ﾞ", MatchMode::All, japanese, {0}},
+        {CodePageId::Cp932, kWidth, "ｲﾄ", MatchMode::All, japanese, {3}},
+        {CodePageId::EucJp, kBoth, "いと", MatchMode::All, japanese, {3}},
+        {CodePageId::Utf8, kWidth, "ｲﾄ -ｶﾞ", MatchMode::Any, japanese, {3}},
         {CodePageId::Cp932, kBoth, "\\", MatchMode::All, japanese, {6}},
         {CodePageId::Utf8, kBoth, "ｶﾞｲﾄﾞ", MatchMode::All, japanese, {0, 1, 2}},
         {CodePageId::Utf8, kWidth, "ａｂｃ", MatchMode::All, japanese, {4, 5}},
@@ -230,11 +236,14 @@ TEST(FoldedFilter, Cases) {
             lines.push_back(encoded(line, c.codePage));
         LineStore store;
         ASSERT_TRUE(store.assign(joined(lines), c.codePage));
-        const auto terms = termsFromTypedText(c.keywords, store.codePage(), c.fold);
-        const FilterResult result = runFilter(store, terms, c.mode, 500, c.fold);
+        const Query query = queryFromTypedText(c.keywords, store.codePage(), c.fold, true);
+        const FilterResult result = runFilter(store, query, c.mode, 500, c.fold);
         EXPECT_EQ(result.lines, c.listed) << c.keywords << " width " << c.fold.width << " kana "
                                           << c.fold.kana << " " << store.codePage().name();
-        EXPECT_EQ(test::referenceFilter(store, terms, c.mode, 500, c.fold), c.listed) << c.keywords;
+        EXPECT_EQ(
+            test::referenceFilter(store, query.terms, c.mode, 500, c.fold, query.excluded),
+            c.listed)
+            << c.keywords;
     }
 }
 
@@ -257,7 +266,7 @@ TEST(FoldedFilter, TermEndingInACutCharacter) {
 }
 
 // Random lines of characters that fold into one another, in long files so the vector scan
-// runs, checked against the plain scan for every fold and both modes.
+// runs, checked against the plain scan for every fold and both modes, with excluded terms.
 TEST(FoldedFilter, AgreesWithThePlainScan) {
     const std::vector<const char*> pieces = {
         "a",  "A",  "b",  "z",  "ａ", "Ａ", "ｂ", "ｶ",  "ﾞ", "ﾟ",  "ﾊ",  "カ", "ガ", "か", "が",
@@ -266,7 +275,7 @@ TEST(FoldedFilter, AgreesWithThePlainScan) {
     auto pick = [&](std::size_t n) {
         return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
     };
-    for (const CodePageId id : {CodePageId::Cp932, CodePageId::Utf8}) {
+    for (const CodePageId id : {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8}) {
         for (int round = 0; round < 12; ++round) {
             std::string content;
             for (int line = 0; line < 120; ++line) {
@@ -279,20 +288,21 @@ TEST(FoldedFilter, AgreesWithThePlainScan) {
             LineStore store;
             ASSERT_TRUE(store.assign(content, id));
             for (const FoldOptions fold : {kOff, kWidth, kKana, kBoth}) {
-                for (int query = 0; query < 8; ++query) {
+                for (int asked = 0; asked < 8; ++asked) {
                     std::string keywords;
                     const std::size_t termCount = 1 + pick(2);
                     for (std::size_t t = 0; t < termCount; ++t) {
                         if (t > 0)
-                            keywords += ' ';
+                            keywords += pick(3) == 0 ? " -" : " ";
                         const std::size_t length = 1 + pick(3);
                         for (std::size_t k = 0; k < length; ++k)
                             keywords += pieces[pick(19)];
                     }
-                    const auto terms = termsFromTypedText(keywords, store.codePage(), fold);
+                    const Query query = queryFromTypedText(keywords, store.codePage(), fold, true);
                     for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
-                        EXPECT_EQ(runFilter(store, terms, mode, 1000, fold).lines,
-                                  test::referenceFilter(store, terms, mode, 1000, fold))
+                        EXPECT_EQ(runFilter(store, query, mode, 1000, fold).lines,
+                                  test::referenceFilter(store, query.terms, mode, 1000, fold,
+                                                        query.excluded))
                             << store.codePage().name() << " '" << keywords << "' width "
                             << fold.width << " kana " << fold.kana;
                     }

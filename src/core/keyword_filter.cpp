@@ -12,6 +12,7 @@
 #include "core/byte_scan.h"
 #include "core/fold_scan.h"
 #include "core/line_match.h"
+#include "core/page_buffer.h"
 #include "core/reading_scan.h"
 
 namespace narrowby {
@@ -42,8 +43,10 @@ struct Scan {
     const std::vector<CandidateFinder>& foldedFinders;
     // With excluded terms alone, finders whose hits lie in every line that holds one of them.
     const std::vector<CandidateFinder>& exclusionFinders;
-    // Without folds, a finder for each term and then each excluded term, for LineMatcher.
+    // Without folds, a finder for each term and then each excluded term, for LineMatcher; with
+    // folds, the same as folded finders.
     const std::vector<CandidateFinder>& matchFinders;
+    const std::vector<FoldedTermFinder>& foldedMatchFinders;
     const std::atomic<bool>* stop;    // the caller's: give up as soon as possible
     const std::atomic<bool>* enough;  // the earlier share's: its lines fill the limit
     // With readings: each term's, and the matcher of the literals that lead to candidate lines.
@@ -155,7 +158,8 @@ struct Scan {
     // before the line a hit lands on are listed as they stand, since they hold none of them.
     bool runCandidates(LineIndex first, LineIndex last, Listing& listed,
                        const std::vector<CandidateFinder>& finderSet, bool listBetween) const {
-        LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, &matchFinders);
+        LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, &matchFinders, nullptr,
+                            &foldedMatchFinders);
         CandidateSet candidates(finderSet);
         const char* end = base + store.lineOffset(last);
         const char* from = base + starts[first];
@@ -190,7 +194,8 @@ struct Scan {
     // content is passed to the matcher in stretches, so a stop is heard between them.
     bool runReadings(LineIndex first, LineIndex last, Listing& listed) const {
         constexpr std::uint64_t kStretch = 16u << 20;
-        LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, nullptr, readingSets);
+        LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, nullptr, readingSets,
+                            &foldedMatchFinders);
         BoundaryWalk walk(store.codePage());
         LineIndex walked = last;  // the line `walk` was reset for
         LiteralMatcher::Scratch scratch;
@@ -322,12 +327,15 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
     std::vector<CandidateFinder> foldedFinders;
     std::vector<CandidateFinder> exclusionFinders;
     std::vector<CandidateFinder> matchFinders;
+    std::vector<FoldedTermFinder> foldedMatchFinders;
     std::unique_ptr<LiteralMatcher> candidateMatcher;
     CandidateLiterals candidates;
     const bool withReadings = readingSets != nullptr && !terms.empty();
-    if (textFold == nullptr && !withReadings) {
-        for (const auto* list : {&terms, &excluded}) {
-            for (const std::string& term : *list)
+    for (const auto* list : {&terms, &excluded}) {
+        for (const std::string& term : *list) {
+            if (textFold != nullptr)
+                foldedMatchFinders.emplace_back(term, *textFold, counts);
+            else if (!withReadings)
                 matchFinders.emplace_back(term, codePage, counts);
         }
     }
@@ -372,6 +380,7 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
                     foldedFinders,
                     exclusionFinders,
                     matchFinders,
+                    foldedMatchFinders,
                     stop,
                     enough,
                     withReadings ? readingSets : nullptr,
@@ -387,16 +396,20 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
         return scanOf(nullptr).run(0, lineCount, listed);
     // Room for every line the limit allows: the space is only taken as lines are listed, and no
     // list is moved while it grows.
-    if (listed.lines != nullptr)
-        listed.lines->reserve(std::min<std::uint64_t>(limit, lineCount));
+    auto reserve = [&](std::vector<LineIndex>* lines, std::uint64_t most) {
+        if (lines == nullptr)
+            return;
+        lines->reserve(most);
+        adviseLargePages(lines->data(), lines->capacity() * sizeof(LineIndex));
+    };
+    reserve(listed.lines, std::min<std::uint64_t>(limit, lineCount));
     const LineIndex middle = std::max<LineIndex>(1, store.lineAt(contentSize / 2));
     std::atomic<bool> earlierFull{false};
     std::vector<LineIndex> laterLines;
     Listing later{listed.lines != nullptr ? &laterLines : nullptr};
     bool laterComplete = true;
     std::thread worker([&] {
-        if (later.lines != nullptr)
-            later.lines->reserve(std::min<std::uint64_t>(limit, lineCount - middle));
+        reserve(later.lines, std::min<std::uint64_t>(limit, lineCount - middle));
         laterComplete = scanOf(&earlierFull).run(middle, lineCount, later);
     });
     const bool complete = scanOf(nullptr).run(0, middle, listed);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -95,12 +96,58 @@ class BoundaryWalk {
     std::size_t at_ = 0;
 };
 
+// Looks for one term (in search form) in a raw line under a fold, without folding the line: each
+// place where a spelling of the term's first character could start is checked, where it starts a
+// character, by TextFold::holdsAt. Such a place starts a source of the fold unless its character
+// is a mark that joins the letter before it; a term whose first character may be spelled with a
+// mark is not `direct`, and the caller looks for it in the folded line instead.
+class FoldedTermFinder {
+  public:
+    FoldedTermFinder(std::string_view term, const TextFold& fold,
+                     const std::array<std::uint32_t, 256>& byteCounts)
+        : term_(term), fold_(fold) {
+        std::vector<std::uint8_t> starts;
+        fold.codePage().characterStarts(term, starts);
+        std::size_t firstLength = 1;
+        while (firstLength < term.size() && !starts[firstLength])
+            ++firstLength;
+        for (const std::string& spelling : fold.spellings(term.substr(0, firstLength))) {
+            direct_ = direct_ && !fold.startsWithMark(spelling);
+            firsts_.emplace_back(spelling, fold.codePage(), byteCounts);
+        }
+    }
+
+    bool direct() const { return direct_; }
+
+    // Whether the search form of `line` holds the term on a character boundary; `walk` is reset
+    // for `line` by the caller.
+    bool heldBy(std::string_view line, BoundaryWalk& walk) const {
+        const char* end = line.data() + line.size();
+        for (const CandidateFinder& finder : firsts_) {
+            for (const char* at = line.data(); (at = finder.find(at, end)) != end; ++at) {
+                const auto pos = static_cast<std::size_t>(at - line.data());
+                if (walk.startsCharacter(pos) && fold_.holdsAt(line, pos, term_))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::string term_;
+    const TextFold& fold_;
+    std::vector<CandidateFinder> firsts_;  // one per spelling of the first character
+    bool direct_ = !term_.empty();
+};
+
 // Decides by the exact rule whether one line qualifies. Without folds, and given a finder per term
 // and per excluded term (`finders`: the terms' in order, then the excluded terms'), each term is
 // looked for in the raw line: every place its finder stops at is checked to start a character and
 // to hold the term once lowered, so only the bytes a term covers are ever lowered. Otherwise the
 // whole line is lower-cased (and folded, with folds) and each term looked for in it on character
-// boundaries. Both give the same answer. With `readings`, a term that has them is held where one of
+// boundaries; with folds and given a FoldedTermFinder per term and per excluded term
+// (`foldedFinders`), those that are direct look in the raw line, and the line is folded only for
+// the others. All give the same answer. With `readings`, a term that has them is held where one of
 // its readings stands in the lowered line; readings belong to the ordinary terms only, so the
 // excluded terms are always looked for as typed.
 class LineMatcher {
@@ -108,7 +155,8 @@ class LineMatcher {
     LineMatcher(const std::vector<std::string>& terms, const std::vector<std::string>& excluded,
                 MatchMode mode, const CodePage& codePage, const TextFold* fold,
                 const std::vector<CandidateFinder>* finders = nullptr,
-                const ReadingSets* readings = nullptr)
+                const ReadingSets* readings = nullptr,
+                const std::vector<FoldedTermFinder>* foldedFinders = nullptr)
         : terms_(terms),
           excluded_(excluded),
           mode_(mode),
@@ -116,6 +164,7 @@ class LineMatcher {
           fold_(fold),
           finders_(fold == nullptr && readings == nullptr ? finders : nullptr),
           readings_(readings),
+          foldedFinders_(fold != nullptr ? foldedFinders : nullptr),
           walk_(codePage) {
         for (std::size_t i = 0; readings_ != nullptr && i < readings_->size(); ++i) {
             if ((*readings_)[i])
@@ -145,15 +194,27 @@ class LineMatcher {
             };
             return judge(termsHeld, known, holds);
         }
-        if (fold_ != nullptr) {
-            fold_->searchForm(line, lowered_);
-        } else {
-            lowered_.assign(line);
-            codePage_.lowerInPlace(lowered_.data(), lowered_.size());
-        }
+        // The line in search form, made when a term first needs it.
+        bool lowered = false;
+        auto searchForm = [&]() -> const std::string& {
+            if (lowered)
+                return lowered_;
+            lowered = true;
+            if (fold_ != nullptr) {
+                fold_->searchForm(line, lowered_);
+            } else {
+                lowered_.assign(line);
+                codePage_.lowerInPlace(lowered_.data(), lowered_.size());
+            }
+            return lowered_;
+        };
+        walk_.reset(line);
         return judge(termsHeld, known, [&](std::size_t i) {
             const ReadingSet* set =
                 readings_ != nullptr && i < readings_->size() ? (*readings_)[i].get() : nullptr;
+            if (set == nullptr && foldedFinders_ != nullptr && (*foldedFinders_)[i].direct())
+                return (*foldedFinders_)[i].heldBy(line, walk_);
+            searchForm();
             if (set != nullptr)
                 return set->occursIn(lowered_, codePage_, scratch_, starts_);
             const std::string& term = i < terms_.size() ? terms_[i] : excluded_[i - terms_.size()];
@@ -190,6 +251,7 @@ class LineMatcher {
     const TextFold* fold_;                         // null: lower-casing alone
     const std::vector<CandidateFinder>* finders_;  // null: the lowered line is searched
     const ReadingSets* readings_;                  // null: no term has readings
+    const std::vector<FoldedTermFinder>* foldedFinders_;  // null: the folded line is searched
     BoundaryWalk walk_;
     std::string lowered_;
     LiteralMatcher::Scratch scratch_;

@@ -235,7 +235,36 @@ TextFold::TextFold(const CodePage& codePage, FoldOptions options)
             node = static_cast<std::size_t>(trie_[node].next[b]);
         }
         trie_[node].pair = static_cast<std::int32_t>(p);
+        std::vector<std::uint8_t> starts;
+        codePage.characterStarts(from, starts);
+        for (std::size_t i = 1, mark = 0; i <= from.size(); ++i) {
+            if (i < from.size() && !starts[i])
+                continue;
+            if (mark > 0 && std::find(marks_.begin(), marks_.end(),
+                                      from.substr(mark, i - mark)) == marks_.end())
+                marks_.push_back(from.substr(mark, i - mark));
+            mark = i;
+        }
     }
+}
+
+template <typename IsStart>
+std::pair<std::int32_t, std::size_t> TextFold::longestSource(std::string_view text, std::size_t i,
+                                                             const IsStart& isStart) const {
+    std::int32_t found = -1;
+    std::size_t foundEnd = 0;
+    std::int32_t node = 0;
+    for (std::size_t k = i; k < text.size(); ++k) {
+        node = trie_[static_cast<std::size_t>(node)].next[static_cast<std::uint8_t>(text[k])];
+        if (node < 0)
+            break;
+        const std::int32_t pair = trie_[static_cast<std::size_t>(node)].pair;
+        if (pair >= 0 && (k + 1 == text.size() || isStart(k + 1))) {
+            found = pair;
+            foundEnd = k + 1;
+        }
+    }
+    return {found, foundEnd};
 }
 
 void TextFold::searchForm(std::string_view text, std::string& out,
@@ -262,20 +291,8 @@ void TextFold::searchForm(std::string_view text, std::string& out,
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     for (std::size_t i = 0; i < n;) {
         if (first_[bytes[i]] && starts[i]) {
-            // The longest source that starts here and ends on a character boundary.
-            std::int32_t found = -1;
-            std::size_t foundEnd = 0;
-            std::int32_t node = 0;
-            for (std::size_t k = i; k < n; ++k) {
-                node = trie_[static_cast<std::size_t>(node)].next[bytes[k]];
-                if (node < 0)
-                    break;
-                const std::int32_t pair = trie_[static_cast<std::size_t>(node)].pair;
-                if (pair >= 0 && (k + 1 == n || starts[k + 1])) {
-                    found = pair;
-                    foundEnd = k + 1;
-                }
-            }
+            const auto [found, foundEnd] =
+                longestSource(text, i, [&](std::size_t k) { return starts[k] != 0; });
             if (found >= 0) {
                 const std::string& to = pairs_[static_cast<std::size_t>(found)].second;
                 out += to;
@@ -299,6 +316,37 @@ std::string TextFold::searchForm(std::string_view text) const {
     std::string out;
     searchForm(text, out);
     return out;
+}
+
+bool TextFold::holdsAt(std::string_view text, std::size_t pos, std::string_view term) const {
+    std::size_t matched = 0;  // bytes of `term` matched so far
+    std::string piece;
+    for (std::size_t i = pos; matched < term.size();) {
+        if (i >= text.size())
+            return false;
+        const auto isStart = [&](std::size_t k) {
+            return codePage_.nextCharacterStart(text, i, k) == k;
+        };
+        const auto [found, foundEnd] = first_[static_cast<std::uint8_t>(text[i])]
+                                           ? longestSource(text, i, isStart)
+                                           : std::pair<std::int32_t, std::size_t>{-1, 0};
+        const std::size_t next =
+            found >= 0 ? foundEnd : codePage_.nextCharacterStart(text, i, i + 1);
+        piece.assign(found >= 0 ? std::string_view(pairs_[static_cast<std::size_t>(found)].second)
+                                : text.substr(i, next - i));
+        codePage_.lowerInPlace(piece.data(), piece.size());
+        const std::size_t take = std::min(piece.size(), term.size() - matched);
+        if (piece.compare(0, take, term.substr(matched, take)) != 0)
+            return false;
+        matched += take;
+        i = next;
+    }
+    return true;
+}
+
+bool TextFold::startsWithMark(std::string_view text) const {
+    return std::any_of(marks_.begin(), marks_.end(),
+                       [&](const std::string& mark) { return text.starts_with(mark); });
 }
 
 std::vector<std::string> TextFold::spellings(std::string_view searchChar) const {

@@ -61,6 +61,15 @@ class TextFold {
                     std::vector<std::size_t>* origin = nullptr) const;
     std::string searchForm(std::string_view text) const;
 
+    // Whether the search form of `text` holds `term` (in search form) where the character at
+    // `pos` lands in it, found without folding the rest of the text: the sources from `pos` on are
+    // folded one at a time until the term is matched or missed. `pos` must start a character
+    // that no source starting before it takes in (see startsWithMark).
+    bool holdsAt(std::string_view text, std::size_t pos, std::string_view term) const;
+    // Whether `text` starts with a character that a source may take in after a letter (a
+    // half-width voiced mark): only there may a character start that starts no source.
+    bool startsWithMark(std::string_view text) const;
+
     // The fold in this code page's bytes: each source (one character, or a half-width letter and
     // its mark) with the character it becomes, before lower-casing. Longer sources first.
     const std::vector<std::pair<std::string, std::string>>& pairs() const { return pairs_; }
@@ -75,6 +84,12 @@ class TextFold {
   private:
     TextFold(const CodePage& codePage, FoldOptions options);
 
+    // The longest source starting at text[i] that ends where `isStart(k)` says a character
+    // starts (or at the text's end): its pair index and end, or -1.
+    template <typename IsStart>
+    std::pair<std::int32_t, std::size_t> longestSource(std::string_view text, std::size_t i,
+                                                       const IsStart& isStart) const;
+
     struct Node {
         std::array<std::int32_t, 256> next;
         std::int32_t pair = -1;  // index into pairs_ of the source that ends here
@@ -85,6 +100,7 @@ class TextFold {
     std::vector<std::pair<std::string, std::string>> pairs_;
     std::vector<Node> trie_;         // the sources by their bytes; node 0 is the root
     std::array<bool, 256> first_{};  // bytes some source starts with
+    std::vector<std::string> marks_;  // the characters of sources after their first one
 };
 
 }  // namespace narrowby
