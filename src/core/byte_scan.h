@@ -83,6 +83,10 @@ class CandidateFinder {
 // together: one set of bytes, compared once per place.
 class CandidateBlocks {
   public:
+    // A scan that found a candidate within a block of where it stood goes on in blocks; after this
+    // many empty blocks in a row it skips with the finders again.
+    static constexpr unsigned kEmptyBlocksBeforeSkip = 2;
+
     // `finders` must outlive this.
     explicit CandidateBlocks(const std::vector<CandidateFinder>& finders);
 

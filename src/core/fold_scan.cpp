@@ -1,6 +1,7 @@
 #include "core/fold_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -121,6 +122,14 @@ CandidateSet::CandidateSet(std::vector<CandidateFinder> finders)
     : finders_(std::move(finders)), at_(finders_.size(), nullptr), hit_(finders_.size(), false) {}
 
 const char* CandidateSet::find(const char* from, const char* end) {
+    constexpr std::ptrdiff_t kBlock = 64;
+    for (unsigned empty = 0; inBlocks_ && from < end; ++empty) {
+        if (const std::uint64_t any = blocks_.find(from, end); any != 0)
+            return from + std::countr_zero(any);
+        inBlocks_ = empty + 1 < CandidateBlocks::kEmptyBlocksBeforeSkip;
+        from = end - from > kBlock ? from + kBlock : end;
+    }
+    const char* asked = from;
     constexpr std::ptrdiff_t kStretch = 1 << 18;
     for (const char* stretchStart = from; stretchStart < end;) {
         const char* stretchEnd = end - stretchStart > kStretch ? stretchStart + kStretch : end;
@@ -141,8 +150,10 @@ const char* CandidateSet::find(const char* from, const char* end) {
             if (hit_[i])
                 best = std::min(best, at_[i]);
         }
-        if (best < stretchEnd)
+        if (best < stretchEnd) {
+            inBlocks_ = best - asked < kBlock;
             return best;
+        }
         stretchStart = stretchEnd;
     }
     return end;
@@ -151,19 +162,24 @@ const char* CandidateSet::find(const char* from, const char* end) {
 std::vector<CandidateFinder> foldedCandidateFinders(const std::vector<std::string>& terms,
                                                     bool allTerms, const TextFold& fold,
                                                     std::string_view content,
-                                                    const std::array<std::uint32_t, 256>& counts) {
+                                                    const std::array<std::uint32_t, 256>& counts,
+                                                    double* cost) {
     const Planner planner(fold, content, counts);
     std::vector<CandidateFinder> finders;
     Plan cheapest;
+    double total = 0;
     for (const std::string& term : terms) {
         Plan plan = planner.best(term);
         if (allTerms) {
             if (plan.cost < cheapest.cost)
                 cheapest = std::move(plan);
         } else {
+            total += plan.cost;
             finders.insert(finders.end(), plan.finders.begin(), plan.finders.end());
         }
     }
+    if (cost != nullptr)
+        *cost = allTerms ? cheapest.cost : total;
     return allTerms ? std::move(cheapest.finders) : finders;
 }
 

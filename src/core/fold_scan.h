@@ -28,10 +28,14 @@ namespace narrowby {
 // The earliest candidate of several finders. Each finder looks ahead only a bounded stretch past
 // the place asked for, so a finder whose pattern is rare or absent does not scan the whole
 // content when the filter stops early (at its limit); over a whole scan each finder still passes
-// over every byte about once.
+// over every byte about once. Where candidates lie within a block of the place asked for, asking
+// every finder again for each of them would cost more than they do: the set then looks at blocks
+// of 64 places with all finders at once, until two blocks in a row hold none.
 class CandidateSet {
   public:
     explicit CandidateSet(std::vector<CandidateFinder> finders);
+    CandidateSet(const CandidateSet&) = delete;
+    CandidateSet& operator=(const CandidateSet&) = delete;
 
     // First position p >= from that some finder stops at (p + its pattern length <= end), or
     // `end`. Successive calls must ask for non-decreasing `from` with the same `end`.
@@ -43,14 +47,19 @@ class CandidateSet {
     // none.
     std::vector<const char*> at_;
     std::vector<bool> hit_;
+    CandidateBlocks blocks_{finders_};
+    bool inBlocks_ = false;
 };
 
 // Finders for `terms` (in search form under `fold`): with `allTerms` (AND) those of the one term
 // that is cheapest to look for, otherwise those of every term. Every place where a term can
-// start in the raw text lies in a line that holds a hit of one of them.
+// start in the raw text lies in a line that holds a hit of one of them. With `cost`, sets it to
+// the finders' estimated cost in passes over the content: one per finder, plus the lines they
+// land on (where that is much more than the finders' number, lines are checked at most places).
 std::vector<CandidateFinder> foldedCandidateFinders(const std::vector<std::string>& terms,
                                                     bool allTerms, const TextFold& fold,
                                                     std::string_view content,
-                                                    const std::array<std::uint32_t, 256>& counts);
+                                                    const std::array<std::uint32_t, 256>& counts,
+                                                    double* cost = nullptr);
 
 }  // namespace narrowby

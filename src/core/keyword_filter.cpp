@@ -18,10 +18,6 @@
 namespace narrowby {
 namespace {
 
-// Candidates that lie closer than a block to where the scan stood are dense: the scan goes on in
-// blocks. After this many empty blocks in a row it skips with the finders again.
-constexpr unsigned kEmptyBlocksBeforeSkip = 2;
-
 // Where a scan's lines go: their indices to `lines` (unless null: only counted), and how many.
 struct Listing {
     std::vector<LineIndex>* lines;
@@ -33,13 +29,15 @@ struct Scan {
     const LineStore& store;
     const std::vector<std::string>& terms;
     const std::vector<std::string>& excluded;
-    const std::vector<CandidateFinder>& finders;  // AND: the rarest term's; OR: one per term
-    const std::vector<std::size_t>& finderTerm;   // the term each finder looks for
+    // AND: the rarest term's; OR: one per term, or with folds one per spelling of each term's
+    // first character. Each stops where its term may start.
+    const std::vector<CandidateFinder>& finders;
+    const std::vector<std::size_t>& finderTerm;  // the term each finder looks for
     MatchMode mode;
     std::uint64_t limit;
     const TextFold* fold;  // null: no folds
-    // With folds, finders whose hits lie in every line that can qualify (fold_scan.h); a hit
-    // tells the line, not where a term starts in it.
+    // With folds, unless `finders` are given, finders whose hits lie in every line that can
+    // qualify (fold_scan.h); a hit tells the line, not where a term starts in it.
     const std::vector<CandidateFinder>& foldedFinders;
     // With excluded terms alone, finders whose hits lie in every line that holds one of them.
     const std::vector<CandidateFinder>& exclusionFinders;
@@ -69,10 +67,16 @@ struct Scan {
             return runCandidates(first, last, listed, exclusionFinders, true);
         if (readingCandidates != nullptr)
             return runReadings(first, last, listed);
-        if (fold != nullptr)
+        if (fold != nullptr && finders.empty())
             return runCandidates(first, last, listed, foldedFinders, false);
         const CodePage& codePage = store.codePage();
-        LineMatcher matcher(terms, excluded, mode, codePage, nullptr, &matchFinders);
+        LineMatcher matcher(terms, excluded, mode, codePage, fold, &matchFinders, nullptr,
+                            &foldedMatchFinders);
+        // Whether the line holds term `term` at `pos`, a character start.
+        auto holdsAt = [&](std::string_view text, std::size_t pos, std::size_t term) {
+            return fold != nullptr ? fold->holdsAt(text, pos, terms[term])
+                                   : termAt(codePage, text, pos, terms[term]);
+        };
         BoundaryWalk walk(codePage);
         const char* end = base + store.lineOffset(last);
         std::vector<const char*> next(finders.size(), nullptr);  // each finder's next candidate
@@ -96,7 +100,7 @@ struct Scan {
             if (!walk.startsCharacter(pos))
                 return terms.size();
             for (std::size_t i = 0; i < finders.size(); ++i) {
-                if (stopsAt(i) && termAt(codePage, text, pos, terms[finderTerm[i]]))
+                if (stopsAt(i) && holdsAt(text, pos, finderTerm[i]))
                     return finderTerm[i];
             }
             return terms.size();
@@ -129,7 +133,7 @@ struct Scan {
             const char* block = from;
             std::uint64_t any = blocks.find(block, end);
             emptyBlocks = any == 0 ? emptyBlocks + 1 : 0;
-            inBlocks = emptyBlocks < kEmptyBlocksBeforeSkip;
+            inBlocks = emptyBlocks < CandidateBlocks::kEmptyBlocksBeforeSkip;
             from = end - block > 64 ? block + 64 : end;
             while (any != 0) {
                 const auto k = static_cast<unsigned>(std::countr_zero(any));
@@ -350,8 +354,23 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
     } else if (terms.empty()) {
         exclusionFinders = matchFinders;
     } else if (textFold != nullptr) {
+        double cost = 0;
         foldedFinders = foldedCandidateFinders(terms, mode == MatchMode::All, *textFold,
-                                               store.content(), counts);
+                                               store.content(), counts, &cost);
+        // Where an OR's finders land on lines at most places, its candidates are rather checked
+        // where they stand, each settling the line when its term is held there.
+        constexpr double kDenseLines = 4.0;
+        if (mode == MatchMode::Any && cost > kDenseLines * static_cast<double>(foldedFinders.size()) &&
+            std::all_of(foldedMatchFinders.begin(), foldedMatchFinders.end(),
+                        [](const FoldedTermFinder& f) { return f.direct(); })) {
+            foldedFinders.clear();
+            for (std::size_t i = 0; i < terms.size(); ++i) {
+                for (const CandidateFinder& first : foldedMatchFinders[i].firsts()) {
+                    finders.push_back(first);
+                    finderTerm.push_back(i);
+                }
+            }
+        }
     } else {
         finders.assign(matchFinders.begin(),
                        matchFinders.begin() + static_cast<std::ptrdiff_t>(terms.size()));

@@ -97,8 +97,8 @@ class BoundaryWalk {
 };
 
 // Looks for one term (in search form) in a raw line under a fold, without folding the line: each
-// place where a spelling of the term's first character could start is checked, where it starts a
-// character, by TextFold::holdsAt. Such a place starts a source of the fold unless its character
+// place where a spelling of the term's first character (followed by one of its second, where the
+// term has one) could start is checked, where it starts a character, by TextFold::holdsAt. Such a place starts a source of the fold unless its character
 // is a mark that joins the letter before it; a term whose first character may be spelled with a
 // mark is not `direct`, and the caller looks for it in the folded line instead.
 class FoldedTermFinder {
@@ -108,16 +108,32 @@ class FoldedTermFinder {
         : term_(term), fold_(fold) {
         std::vector<std::uint8_t> starts;
         fold.codePage().characterStarts(term, starts);
-        std::size_t firstLength = 1;
-        while (firstLength < term.size() && !starts[firstLength])
-            ++firstLength;
-        for (const std::string& spelling : fold.spellings(term.substr(0, firstLength))) {
-            direct_ = direct_ && !fold.startsWithMark(spelling);
-            firsts_.emplace_back(spelling, fold.codePage(), byteCounts);
+        auto characterEnd = [&](std::size_t from) {
+            std::size_t end = from + 1;
+            while (end < term.size() && !starts[end])
+                ++end;
+            return end;
+        };
+        const std::size_t firstEnd = std::min(characterEnd(0), term.size());
+        const std::vector<std::string> firsts = fold.spellings(term.substr(0, firstEnd));
+        // With a second character, each spelling of the first is looked for followed by each
+        // spelling of the second, while they are few: a pair of bytes is rarer than one.
+        std::vector<std::string> seconds;
+        if (firstEnd < term.size())
+            seconds = fold.spellings(term.substr(firstEnd, characterEnd(firstEnd) - firstEnd));
+        const bool pairs = !seconds.empty() && firsts.size() * seconds.size() <= kMostPairs;
+        for (const std::string& first : firsts) {
+            direct_ = direct_ && !fold.startsWithMark(first);
+            for (std::size_t k = 0; k < (pairs ? seconds.size() : 1); ++k)
+                firsts_.emplace_back(pairs ? first + seconds[k] : first, fold.codePage(),
+                                     byteCounts);
         }
     }
 
     bool direct() const { return direct_; }
+    // Finders that stop wherever the term may start: one per spelling of its first character, or
+    // per pair of spellings of its first two.
+    const std::vector<CandidateFinder>& firsts() const { return firsts_; }
 
     // Whether the search form of `line` holds the term on a character boundary; `walk` is reset
     // for `line` by the caller.
@@ -134,9 +150,11 @@ class FoldedTermFinder {
     }
 
   private:
+    static constexpr std::size_t kMostPairs = 16;
+
     std::string term_;
     const TextFold& fold_;
-    std::vector<CandidateFinder> firsts_;  // one per spelling of the first character
+    std::vector<CandidateFinder> firsts_;
     bool direct_ = !term_.empty();
 };
 

@@ -324,6 +324,17 @@ bool TextFold::holdsAt(std::string_view text, std::size_t pos, std::string_view 
     for (std::size_t i = pos; matched < term.size();) {
         if (i >= text.size())
             return false;
+        // An ASCII byte that starts no source, followed by another ASCII byte or the end, is a
+        // character of its own in every code page here, lowered alike.
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        if (c < 0x80 && !first_[c] &&
+            (i + 1 == text.size() || static_cast<std::uint8_t>(text[i + 1]) < 0x80)) {
+            if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != static_cast<std::uint8_t>(term[matched]))
+                return false;
+            ++matched;
+            ++i;
+            continue;
+        }
         const auto isStart = [&](std::size_t k) {
             return codePage_.nextCharacterStart(text, i, k) == k;
         };
