@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: window_bench FILE [KEYWORD]\n", stderr);
         return 2;
     }
+    // The keywords it types are no searches of the user's: recent searches go to a scratch folder.
+    const QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     const QString file = QString::fromLocal8Bit(argv[1]);
