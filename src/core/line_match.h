@@ -1,7 +1,7 @@
 // The exact checks the keyword filter's scan makes of one line where its candidate search lands:
 // whether the line qualifies, whether a term starts at a place, whether a place starts a
 // character. They sit on the scan's hot path, so they are defined here to be inlined; only the
-// filter's own source includes this.
+// filter's own sources include this.
 #pragma once
 
 #include <algorithm>
