@@ -54,6 +54,12 @@ read -r _ letters_ms < <(narrowby_runs "a e i o u" --or "${unlimited[@]}")
 read -r _ dense_and_ms < <(narrowby_runs "e r" "${unlimited[@]}")
 read -r _ exclude_ms < <(narrowby_runs "error -debug" --exclude "${unlimited[@]}")
 read -r _ exclude_only_ms < <(narrowby_runs "-e" --exclude "${unlimited[@]}")
+# The same dense queries with both folds: rg has no fold, so it is given the same terms unfolded.
+folds=(--fold-width --fold-kana)
+read -r _ fold_letters_ms < <(narrowby_runs "a e i o u" --or "${folds[@]}" "${unlimited[@]}")
+read -r _ fold_dense_and_ms < <(narrowby_runs "e r" "${folds[@]}" "${unlimited[@]}")
+read -r _ fold_exclude_ms < <(narrowby_runs "error -debug" --exclude "${folds[@]}" "${unlimited[@]}")
+read -r _ fold_exclude_only_ms < <(narrowby_runs "-e" --exclude "${folds[@]}" "${unlimited[@]}")
 rss_kb=$( { /usr/bin/time -f '%M' "$filter" "zebrafish quokka" "$file" >/dev/null; } 2>&1 | tail -n 1)
 rg_ms=$(tool_ms rg -F -i -c zebrafish "$file")
 grep_ms=$(tool_ms grep -F -i -c zebrafish "$file")
@@ -84,6 +90,10 @@ echo "| many terms: OR of a e i o u, no limit | ${letters_ms} ms | ${rg_letters_
 echo "| dense AND: \"e r\", no limit (rg: e alone) | ${dense_and_ms} ms | ${rg_e_ms} ms | | $(python3 -c "print(round($dense_and_ms/$rg_e_ms,3))") |"
 echo "| exclusion: \"error -debug\" --exclude, no limit (rg: error) | ${exclude_ms} ms | ${rg_error_ms} ms | | $(python3 -c "print(round($exclude_ms/$rg_error_ms,3))") |"
 echo "| exclusion alone: \"-e\" --exclude, no limit (rg: -v e) | ${exclude_only_ms} ms | ${rg_not_e_ms} ms | | $(python3 -c "print(round($exclude_only_ms/$rg_not_e_ms,3))") |"
+echo "| folded OR of a e i o u, no limit | ${fold_letters_ms} ms | ${rg_letters_ms} ms | | $(python3 -c "print(round($fold_letters_ms/$rg_letters_ms,3))") |"
+echo "| folded dense AND \"e r\", no limit (rg: e alone) | ${fold_dense_and_ms} ms | ${rg_e_ms} ms | | $(python3 -c "print(round($fold_dense_and_ms/$rg_e_ms,3))") |"
+echo "| folded \"error -debug\" --exclude, no limit (rg: error) | ${fold_exclude_ms} ms | ${rg_error_ms} ms | | $(python3 -c "print(round($fold_exclude_ms/$rg_error_ms,3))") |"
+echo "| folded \"-e\" --exclude, no limit (rg: -v e) | ${fold_exclude_only_ms} ms | ${rg_not_e_ms} ms | | $(python3 -c "print(round($fold_exclude_only_ms/$rg_not_e_ms,3))") |"
 echo "| common term, MAXVIEW 500 | ${common_ms} ms | | | |"
 echo "| common kana term typed in hiragana (でーたべーす), folded, MAXVIEW 500 | ${fold_common_ms} ms | | | |"
 echo "| load (read and index), narrowby-filter | ${load_ms} ms | | | |"

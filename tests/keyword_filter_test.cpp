@@ -708,12 +708,16 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
     // The folded scan is split the same way.
     const FoldOptions folds{.width = true, .kana = true};
     const auto folded = parseKeywords("\x82\x88\x82\x89\x82\x94 \x83\x5C", store.codePage(), folds);
+    const std::vector<LineIndex> foldedAny = referenceFilter(
+        store, folded, MatchMode::Any, std::numeric_limits<std::int32_t>::max(), folds);
     for (const std::size_t limit : {firstHalf, hits.size() + 5}) {
-        const std::size_t want = std::min(limit, hits.size());
-        EXPECT_EQ(
-            runFilter(store, folded, MatchMode::All, static_cast<std::int32_t>(limit), folds).lines,
-            std::vector<LineIndex>(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(want)))
-            << "folded, limit " << limit;
+        for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
+            const std::vector<LineIndex>& all = mode == MatchMode::All ? hits : foldedAny;
+            const auto want = static_cast<std::ptrdiff_t>(std::min(limit, all.size()));
+            EXPECT_EQ(runFilter(store, folded, mode, static_cast<std::int32_t>(limit), folds).lines,
+                      std::vector<LineIndex>(all.begin(), all.begin() + want))
+                << "folded, limit " << limit;
+        }
     }
     std::atomic<bool> stop{true};
     const FilterResult stopped = runFilter(store, terms, MatchMode::All,
