@@ -21,7 +21,7 @@ TEST(CandidateBlocks, AgreeWithFind) {
     std::mt19937 random(20261214);
     const std::string alphabet =
         "aAbBiI \x83\x41\x82\x60\xB6\x0A"
-        "0\x10\xC0\xD0\xF0";
+        "0\x10\xC0\xD0\xF0\x82\x85\x89\x8F";
     const CodePage& codePage = CodePage::get(CodePageId::Cp932);
     const std::vector<std::vector<std::string>> termSets = {
         {"a", "b", "i", "\xB6"},
@@ -33,6 +33,8 @@ TEST(CandidateBlocks, AgreeWithFind) {
          "abab\x83\x41", "b  ", "\xB6 "},
         {"\x83\x41"
          "a"},
+        // Full-width letters: pairs that share their lead byte's set, and one that shares none.
+        {"\x82\x81", "\x82\x85", "\x82\x89", "\x82\x8F", "\x82\x81\x82\x85", "\x83\x41"},
     };
     for (int round = 0; round < 60; ++round) {
         std::string text;

@@ -54,8 +54,8 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsAvx2(const cha
     __m256i any = _mm256_setzero_si256();
     for (done = 0; done + 33 <= size; done += 32) {
         count += static_cast<std::uint64_t>(std::popcount(lineEndMask(data + done)));
-        any = _mm256_or_si256(any,
-                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + done)));
+        any =
+            _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + done)));
     }
     high = _mm256_movemask_epi8(any) != 0;
     return count;
@@ -350,6 +350,7 @@ std::uint64_t CandidateFinder::blockPlain(const char* at, const char* end) const
 }
 
 CandidateBlocks::CandidateBlocks(const std::vector<CandidateFinder>& finders) : finders_(finders) {
+    std::vector<const CandidateFinder*> paired;
     for (const CandidateFinder& f : finders) {
         longest_ = std::max(longest_, f.length_);
         if (f.length_ == 0)
@@ -359,8 +360,30 @@ CandidateBlocks::CandidateBlocks(const std::vector<CandidateFinder>& finders) : 
                 firstBytes_.end(), f.first_.values.begin(),
                 f.first_.values.begin() + static_cast<std::ptrdiff_t>(f.first_.size));
         } else {
-            others_.push_back(&f);
+            paired.push_back(&f);
         }
+    }
+    // Each finder joins the group of whichever of its sets more finders hold.
+    using ByteSet = CandidateFinder::ByteSet;
+    auto sameSet = [](const ByteSet& a, const ByteSet& b) {
+        return a.offset == b.offset && a.size == b.size && a.members == b.members;
+    };
+    auto holders = [&](const ByteSet& set) {
+        return std::count_if(paired.begin(), paired.end(), [&](const CandidateFinder* f) {
+            return sameSet(f->first_, set) || (f->second_.size != 0 && sameSet(f->second_, set));
+        });
+    };
+    for (const CandidateFinder* f : paired) {
+        const ByteSet* other = f->second_.size != 0 ? &f->second_ : nullptr;
+        const ByteSet* shared = &f->first_;
+        if (other != nullptr && holders(*other) > holders(*shared))
+            std::swap(shared, other);
+        auto group = std::find_if(others_.begin(), others_.end(),
+                                  [&](const Group& g) { return sameSet(*g.shared, *shared); });
+        if (group != others_.end())
+            group->others.push_back(other);
+        else
+            others_.push_back({shared, {other}});
     }
     std::sort(firstBytes_.begin(), firstBytes_.end());
     firstBytes_.erase(std::unique(firstBytes_.begin(), firstBytes_.end()), firstBytes_.end());
@@ -392,14 +415,19 @@ std::uint64_t CandidateBlocks::findAvx2(const char* at) const {
                         : firstBytes_.empty()
                             ? 0
                             : setMask64(firstBytes_.data(), firstBytes_.size(), at);
-    for (const CandidateFinder* f : others_) {
-        if (f->first_.size == 0)
+    for (const Group& group : others_) {
+        if (group.shared->size == 0)
             return ~std::uint64_t{0};
-        std::uint64_t hits =
-            setMask64(f->first_.values.data(), f->first_.size, at + f->first_.offset);
-        if (f->second_.size != 0)
-            hits &= setMask64(f->second_.values.data(), f->second_.size, at + f->second_.offset);
-        any |= hits;
+        std::uint64_t others = 0;
+        for (const CandidateFinder::ByteSet* set : group.others) {
+            if (set == nullptr) {
+                others = ~std::uint64_t{0};
+                break;
+            }
+            others |= setMask64(set->values.data(), set->size, at + set->offset);
+        }
+        any |= others & setMask64(group.shared->values.data(), group.shared->size,
+                                  at + group.shared->offset);
     }
     return any;
 }

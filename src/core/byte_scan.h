@@ -104,7 +104,14 @@ class CandidateBlocks {
     bool byHalves_ = false;
     std::array<std::uint8_t, 16> highs_{};
     std::array<std::uint8_t, 16> lows_{};
-    std::vector<const CandidateFinder*> others_;
+    // The other finders, grouped by a byte set they share (the same bytes at the same offset):
+    // a group's shared set is compared once per block for all of them, then each member's other
+    // set (null: none, every place).
+    struct Group {
+        const CandidateFinder::ByteSet* shared;
+        std::vector<const CandidateFinder::ByteSet*> others;
+    };
+    std::vector<Group> others_;
     std::size_t longest_ = 0;  // the longest term of all finders
 };
 
