@@ -17,6 +17,9 @@ std::vector<LiteralMatcher::Literal> exactLiterals(const std::vector<std::string
 // A reading's spellings in raw text are cut to the characters whose spellings multiply to at
 // most this many (the first character is always kept whole).
 constexpr std::size_t kMaxSpellingsPerReading = 64;
+// The matcher runs its fastest engine for at most this many literals: where cutting the readings
+// that have several spellings to their first character keeps a set within it, they are cut so.
+constexpr std::size_t kFewLiterals = 8;
 
 // The raw characters that lower-case to `lowered`, one character in search form's bytes. ASCII
 // letters are left to the matcher's caseless literals.
@@ -41,9 +44,10 @@ std::vector<std::string> caseForms(std::string_view lowered, const CodePage& cod
     return forms;
 }
 
-// The raw spellings of a reading's first characters, as many as kMaxSpellingsPerReading allows;
-// true when they spell it whole.
-bool spellingsOf(std::string_view reading, const TextFold& fold, std::vector<std::string>& out) {
+// The raw spellings of a reading's first characters, as many as `most` allows; true when they
+// spell it whole.
+bool spellingsOf(std::string_view reading, const TextFold& fold, std::size_t most,
+                 std::vector<std::string>& out) {
     const CodePage& codePage = fold.codePage();
     std::vector<std::uint8_t> starts;
     codePage.characterStarts(reading, starts);
@@ -57,7 +61,7 @@ bool spellingsOf(std::string_view reading, const TextFold& fold, std::vector<std
             for (std::string& form : caseForms(spelling, codePage))
                 forms.push_back(std::move(form));
         }
-        if (at > 0 && spellings.size() * forms.size() > kMaxSpellingsPerReading) {
+        if (at > 0 && spellings.size() * forms.size() > most) {
             out = std::move(spellings);
             return false;
         }
@@ -154,18 +158,27 @@ CandidateLiterals readingCandidates(const std::vector<std::string>& terms,
     }
     // Spellings by their bytes, each with the term it spells whole, if any. Under an active fold
     // a spelling may fold with the text around it, so none counts as whole.
-    std::map<std::string, std::size_t> spellings;
-    std::vector<std::string> ofReading;
-    for (const std::size_t term : chosen) {
-        for (const std::string& reading : readingsOf(term)) {
-            const bool whole = spellingsOf(reading, fold, ofReading) && !fold.active();
-            for (std::string& spelling : ofReading) {
-                auto [at, added] =
-                    spellings.try_emplace(std::move(spelling), CandidateLiterals::kPart);
-                if (whole && at->second == CandidateLiterals::kPart)
-                    at->second = term;
+    auto spellingsUpTo = [&](std::size_t most) {
+        std::map<std::string, std::size_t> spellings;
+        std::vector<std::string> ofReading;
+        for (const std::size_t term : chosen) {
+            for (const std::string& reading : readingsOf(term)) {
+                const bool whole = spellingsOf(reading, fold, most, ofReading) && !fold.active();
+                for (std::string& spelling : ofReading) {
+                    auto [at, added] =
+                        spellings.try_emplace(std::move(spelling), CandidateLiterals::kPart);
+                    if (whole && at->second == CandidateLiterals::kPart)
+                        at->second = term;
+                }
             }
         }
+        return spellings;
+    };
+    std::map<std::string, std::size_t> spellings = spellingsUpTo(kMaxSpellingsPerReading);
+    if (spellings.size() > kFewLiterals) {
+        std::map<std::string, std::size_t> cut = spellingsUpTo(1);
+        if (cut.size() <= kFewLiterals)
+            spellings = std::move(cut);
     }
     CandidateLiterals candidates;
     for (const auto& [spelling, term] : spellings) {
