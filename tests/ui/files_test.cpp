@@ -87,6 +87,11 @@ ModalAnswerer::DialogAction typeAndOpen(const QString& name) {
     return [name](QFileDialog* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(edit != nullptr);
+        // A user types into the focused name box; one without focus takes the names of the files
+        // the dialog selects as it goes, which a busy machine may do after the text is set.
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
         edit->setText(name);
         QTest::keyClick(edit, Qt::Key_Return);
     };
