@@ -13,7 +13,6 @@
 #include "core/fold_scan.h"
 #include "core/line_match.h"
 #include "core/line_scan.h"
-#include "core/page_buffer.h"
 #include "core/reading_scan.h"
 
 namespace narrowby {
@@ -142,20 +141,16 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
         return scanOf(nullptr).run(0, lineCount, listed);
     // Room for every line the limit allows: the space is only taken as lines are listed, and no
     // list is moved while it grows.
-    auto reserve = [&](std::vector<LineIndex>* lines, std::uint64_t most) {
-        if (lines == nullptr)
-            return;
-        lines->reserve(most);
-        adviseLargePages(lines->data(), lines->capacity() * sizeof(LineIndex));
-    };
-    reserve(listed.lines, std::min<std::uint64_t>(limit, lineCount));
+    if (listed.lines != nullptr)
+        listed.lines->reserve(std::min<std::uint64_t>(limit, lineCount));
     const LineIndex middle = std::max<LineIndex>(1, store.lineAt(contentSize / 2));
     std::atomic<bool> earlierFull{false};
     std::vector<LineIndex> laterLines;
     Listing later{listed.lines != nullptr ? &laterLines : nullptr};
     bool laterComplete = true;
     std::thread worker([&] {
-        reserve(later.lines, std::min<std::uint64_t>(limit, lineCount - middle));
+        if (later.lines != nullptr)
+            later.lines->reserve(std::min<std::uint64_t>(limit, lineCount - middle));
         laterComplete = scanOf(&earlierFull).run(middle, lineCount, later);
     });
     const bool complete = scanOf(nullptr).run(0, middle, listed);

@@ -46,15 +46,6 @@ void PageBuffer::releaseLazily() {
 }
 #endif
 
-void adviseLargePages(const void* data, std::uint64_t bytes) {
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(kLargePage - 1);
-    if (first < last)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 PageBuffer::~PageBuffer() {
     release();
 }

@@ -42,9 +42,4 @@ class PageBuffer {
     std::uint64_t mapped_ = 0;
 };
 
-// Asks for large pages over the whole 2 MiB pages inside [data, data + bytes): for a big heap
-// block (which the allocator maps on its own) that is filled from its start, such as a result
-// list reserved for its largest size. Changes nothing of the contents.
-void adviseLargePages(const void* data, std::uint64_t bytes);
-
 }  // namespace narrowby
