@@ -58,7 +58,7 @@ TEST(TextFold, FoldTableBothWays) {
         {"ﾞ", "゛", kWidth, false},        {"漢字", "漢字", kBoth, true},
         {"ｶﾞ", "カﾞ", kWidth, false},      {"ＡＢＣ", "ABC", kWidth, true},
         {"¥", "\\", kWidth, true},         {"￥", "\\", kWidth, true},
-        {"￥", "¥", kBoth, true},           {"￥", "\\", kKana, false},
+        {"￥", "¥", kBoth, true},          {"￥", "\\", kKana, false},
     };
     for (const CodePageId id : {CodePageId::Cp932, CodePageId::EucJp, CodePageId::Utf8}) {
         const CodePage& cp = CodePage::get(id);
@@ -240,9 +240,8 @@ TEST(FoldedFilter, Cases) {
         const FilterResult result = runFilter(store, query, c.mode, 500, c.fold);
         EXPECT_EQ(result.lines, c.listed) << c.keywords << " width " << c.fold.width << " kana "
                                           << c.fold.kana << " " << store.codePage().name();
-        EXPECT_EQ(
-            test::referenceFilter(store, query.terms, c.mode, 500, c.fold, query.excluded),
-            c.listed)
+        EXPECT_EQ(test::referenceFilter(store, query.terms, c.mode, 500, c.fold, query.excluded),
+                  c.listed)
             << c.keywords;
     }
 }
@@ -253,9 +252,10 @@ TEST(FoldedFilter, TermEndingInACutCharacter) {
     const LineStore store = [] {
         LineStore s;
         // ｶｽ, かす, カス, カ, カa, ガス
-        s.assign("\xB6\xBD\n\x82\xA9\x82\xB7\n\x83\x4A\x83\x58\n\x83\x4A\n\x83\x4A"
-                 "a\n\x83\x4B\x83\x58\n",
-                 CodePageId::Cp932);
+        s.assign(
+            "\xB6\xBD\n\x82\xA9\x82\xB7\n\x83\x4A\x83\x58\n\x83\x4A\n\x83\x4A"
+            "a\n\x83\x4B\x83\x58\n",
+            CodePageId::Cp932);
         return s;
     }();
     const auto terms = parseKeywords("\x83\x4A\x83", store.codePage(), kBoth);  // カ, cut

@@ -98,9 +98,10 @@ class BoundaryWalk {
 
 // Looks for one term (in search form) in a raw line under a fold, without folding the line: each
 // place where a spelling of the term's first character (followed by one of its second, where the
-// term has one) could start is checked, where it starts a character, by TextFold::holdsAt. Such a place starts a source of the fold unless its character
-// is a mark that joins the letter before it; a term whose first character may be spelled with a
-// mark is not `direct`, and the caller looks for it in the folded line instead.
+// term has one) could start is checked, where it starts a character, by TextFold::holdsAt. Such a
+// place starts a source of the fold unless its character is a mark that joins the letter before
+// it; a term whose first character may be spelled with a mark is not `direct`, and the caller
+// looks for it in the folded line instead.
 class FoldedTermFinder {
   public:
     FoldedTermFinder(std::string_view term, const TextFold& fold,
@@ -266,9 +267,9 @@ class LineMatcher {
     const std::vector<std::string>& excluded_;
     MatchMode mode_;
     const CodePage& codePage_;
-    const TextFold* fold_;                         // null: lower-casing alone
-    const std::vector<CandidateFinder>* finders_;  // null: the lowered line is searched
-    const ReadingSets* readings_;                  // null: no term has readings
+    const TextFold* fold_;                                // null: lower-casing alone
+    const std::vector<CandidateFinder>* finders_;         // null: the lowered line is searched
+    const ReadingSets* readings_;                         // null: no term has readings
     const std::vector<FoldedTermFinder>* foldedFinders_;  // null: the folded line is searched
     BoundaryWalk walk_;
     std::string lowered_;

@@ -123,8 +123,7 @@ std::vector<UnicodeFold> yenFolds() {
     for (char32_t c = 0x80; c < 0x10000; ++c) {
         icu::UnicodeString decomposition;
         if (isSurrogate(c) ||
-            u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_DECOMPOSITION_TYPE) !=
-                U_DT_WIDE ||
+            u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_DECOMPOSITION_TYPE) != U_DT_WIDE ||
             !nfkd->getDecomposition(static_cast<UChar32>(c), decomposition))
             continue;
         if (codePoints(decomposition) == std::u32string(1, yen))
@@ -165,12 +164,12 @@ const std::vector<UnicodeFold>& unicodeFolds(FoldTable table) {
     static const std::vector<UnicodeFold> yenTable = yenFolds();
     static const std::vector<UnicodeFold> kanaTable = kanaFolds();
     switch (table) {
-    case FoldTable::Width:
-        return widthTable;
-    case FoldTable::Yen:
-        return yenTable;
-    case FoldTable::Kana:
-        break;
+        case FoldTable::Width:
+            return widthTable;
+        case FoldTable::Yen:
+            return yenTable;
+        case FoldTable::Kana:
+            break;
     }
     return kanaTable;
 }
@@ -240,8 +239,8 @@ TextFold::TextFold(const CodePage& codePage, FoldOptions options)
         for (std::size_t i = 1, mark = 0; i <= from.size(); ++i) {
             if (i < from.size() && !starts[i])
                 continue;
-            if (mark > 0 && std::find(marks_.begin(), marks_.end(),
-                                      from.substr(mark, i - mark)) == marks_.end())
+            if (mark > 0 && std::find(marks_.begin(), marks_.end(), from.substr(mark, i - mark)) ==
+                                marks_.end())
                 marks_.push_back(from.substr(mark, i - mark));
             mark = i;
         }
@@ -329,7 +328,8 @@ bool TextFold::holdsAt(std::string_view text, std::size_t pos, std::string_view 
         const auto c = static_cast<std::uint8_t>(text[i]);
         if (c < 0x80 && !first_[c] &&
             (i + 1 == text.size() || static_cast<std::uint8_t>(text[i + 1]) < 0x80)) {
-            if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != static_cast<std::uint8_t>(term[matched]))
+            if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) !=
+                static_cast<std::uint8_t>(term[matched]))
                 return false;
             ++matched;
             ++i;

@@ -98,8 +98,8 @@ class TextFold {
     const CodePage& codePage_;
     FoldOptions options_;
     std::vector<std::pair<std::string, std::string>> pairs_;
-    std::vector<Node> trie_;         // the sources by their bytes; node 0 is the root
-    std::array<bool, 256> first_{};  // bytes some source starts with
+    std::vector<Node> trie_;          // the sources by their bytes; node 0 is the root
+    std::array<bool, 256> first_{};   // bytes some source starts with
     std::vector<std::string> marks_;  // the characters of sources after their first one
 };
 
