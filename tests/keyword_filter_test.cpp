@@ -719,6 +719,14 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
                 << "folded, limit " << limit;
         }
     }
+    // A folded OR whose candidates stand in every line is checked where they stand, on both
+    // shares alike.
+    const auto dense = parseKeywords("\x82\x89 \x83\x5C", store.codePage(), folds);  // ｉ ソ
+    EXPECT_EQ(runFilter(store, dense, MatchMode::Any, std::numeric_limits<std::int32_t>::max(),
+                        folds)
+                  .lines,
+              referenceFilter(store, dense, MatchMode::Any,
+                              std::numeric_limits<std::int32_t>::max(), folds));
     std::atomic<bool> stop{true};
     const FilterResult stopped = runFilter(store, terms, MatchMode::All,
                                            std::numeric_limits<std::int32_t>::max(), {}, &stop);
