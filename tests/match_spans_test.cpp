@@ -168,6 +168,15 @@ TEST(MatchSpans, ByteLimitSkipsOccurrencesStartingAfterIt) {
     kana.replace(50, 2, "\xB6\xDE");
     EXPECT_EQ(shown(matchSpans(kana, {"\x83\x4A"}, cp, kWidth, 51)), shown({}));
     EXPECT_EQ(shown(matchSpans(kana, {"\x83\x4B"}, cp, kWidth, 51)), shown({{50, 52, 0}}));
+    // UTF-8 whose stray continuation bytes make one long character just past the prefix's
+    // reach: the prefix may not stop before the last occurrence that starts within the limit.
+    const CodePage& utf8 = CodePage::get(CodePageId::Utf8);
+    const std::string stray = std::string(63, '\xFF') + std::string(36, '\x87') +
+                              std::string(22, '\xFF');
+    const std::vector<std::string> run = {std::string(4, '\xFF')};
+    EXPECT_EQ(shown(matchSpans(stray, run, utf8, kOff, 60)), shown({{0, 63, 0}}));
+    EXPECT_EQ(shown(matchSpans(stray, run, utf8, kOff, 60)),
+              shown(test::referenceSpans(stray, run, utf8, kOff, 60)));
 }
 
 TEST(MatchSpans, FinderReusedForManyLinesGivesTheSameSpans) {

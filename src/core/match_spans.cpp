@@ -28,18 +28,21 @@ void MatchSpanFinder::find(std::string_view line, std::vector<MatchSpan>& spans,
         return;
     // With a limit, only a prefix is folded and searched: long enough that every occurrence
     // starting before the limit, and the character after it (a mark may join it), lie wholly
-    // inside, and cut at a character boundary. One character of search form comes from at most
-    // four bytes.
+    // inside, and cut where a character starts. One character of search form comes from at
+    // most four bytes of valid text, and a character of valid text is at most four bytes long,
+    // so a start follows that reach closely; where none does (a long run of stray UTF-8
+    // continuation bytes is one character), the whole line is searched.
     std::string_view text = line;
     if (byteLimit < line.size()) {
-        const std::size_t margin = 4 * longestTerm_ + 16;
-        if (line.size() - byteLimit > margin) {
-            const std::string_view head = line.substr(0, byteLimit + margin + 1);
+        const std::size_t reach = byteLimit + 4 * longestTerm_ + 16;
+        const std::string_view head = line.substr(0, reach + 4);
+        if (head.size() < line.size()) {
             codePage_.characterStarts(head, starts_);
-            std::size_t cut = byteLimit + margin;
-            while (cut > byteLimit && !starts_[cut])
-                --cut;
-            text = line.substr(0, cut);
+            std::size_t cut = reach;
+            while (cut < head.size() && !starts_[cut])
+                ++cut;
+            if (cut < head.size())
+                text = line.substr(0, cut);
         }
     } else {
         byteLimit = line.size();
