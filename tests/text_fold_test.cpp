@@ -265,6 +265,32 @@ TEST(FoldedFilter, TermEndingInACutCharacter) {
               (std::vector<LineIndex>{0, 1, 2}));
 }
 
+// A cut character may be the first bytes of a half-width mark: where the mark joins the letter
+// before it, the search form holds no such bytes there; where it joins none, it does.
+TEST(FoldedFilter, CutCharacterThatBeginsAMark) {
+    struct Case {
+        CodePageId codePage;
+        std::string content;  // ｶﾞ, then ﾝﾞ (ﾝ takes no mark)
+        std::string term;
+    };
+    const Case cases[] = {
+        {CodePageId::Utf8, "\xEF\xBD\xB6\xEF\xBE\x9E\n\xEF\xBE\x9D\xEF\xBE\x9E\n", "\xEF"},
+        {CodePageId::Utf8, "\xEF\xBD\xB6\xEF\xBE\x9E\n\xEF\xBE\x9D\xEF\xBE\x9E\n", "\xEF\xBE"},
+        {CodePageId::EucJp, "\x8E\xB6\x8E\xDE\n\x8E\xDD\x8E\xDE\n", "\x8E"},
+    };
+    for (const Case& c : cases) {
+        LineStore store;
+        ASSERT_TRUE(store.assign(c.content, c.codePage));
+        for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
+            const std::vector<std::string> terms = {c.term};
+            const auto listed = runFilter(store, terms, mode, 500, kWidth).lines;
+            EXPECT_EQ(listed, test::referenceFilter(store, terms, mode, 500, kWidth))
+                << store.codePage().name() << " " << c.term.size();
+            EXPECT_EQ(listed, (std::vector<LineIndex>{1})) << store.codePage().name();
+        }
+    }
+}
+
 // Random lines of characters that fold into one another, in long files so the vector scan
 // runs, checked against the plain scan for every fold and both modes, with excluded terms.
 TEST(FoldedFilter, AgreesWithThePlainScan) {

@@ -356,8 +356,10 @@ bool TextFold::holdsAt(std::string_view text, std::size_t pos, std::string_view 
 }
 
 bool TextFold::startsWithMark(std::string_view text) const {
-    return std::any_of(marks_.begin(), marks_.end(),
-                       [&](const std::string& mark) { return text.starts_with(mark); });
+    // A cut character (a term may end in one) may be the first bytes of a mark.
+    return std::any_of(marks_.begin(), marks_.end(), [&](const std::string& mark) {
+        return text.starts_with(mark) || (text.size() < mark.size() && mark.starts_with(text));
+    });
 }
 
 std::vector<std::string> TextFold::spellings(std::string_view searchChar) const {

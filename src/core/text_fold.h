@@ -67,7 +67,8 @@ class TextFold {
     // that no source starting before it takes in (see startsWithMark).
     bool holdsAt(std::string_view text, std::size_t pos, std::string_view term) const;
     // Whether `text` starts with a character that a source may take in after a letter (a
-    // half-width voiced mark): only there may a character start that starts no source.
+    // half-width voiced mark), or is the first bytes of one: only there may a character start
+    // that starts no source.
     bool startsWithMark(std::string_view text) const;
 
     // The fold in this code page's bytes: each source (one character, or a half-width letter and
