@@ -727,6 +727,19 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
                   .lines,
               referenceFilter(store, dense, MatchMode::Any,
                               std::numeric_limits<std::int32_t>::max(), folds));
+    // Dense queries are swept, on both shares alike: every line holds x and i.
+    const std::vector<std::string> xi = {"x", "i"};
+    const std::vector<std::string> x = {"x"};
+    const std::vector<std::string> so = {"\x83\x5C"};
+    for (const auto limit : {5, static_cast<std::int32_t>(store.lineCount() / 2 + 3),
+                             std::numeric_limits<std::int32_t>::max()}) {
+        EXPECT_EQ(runFilter(store, Query{xi, {}}, MatchMode::All, limit).lines,
+                  referenceFilter(store, xi, MatchMode::All, limit))
+            << "limit " << limit;
+        EXPECT_EQ(runFilter(store, Query{x, so}, MatchMode::All, limit).lines,
+                  referenceFilter(store, x, MatchMode::All, limit, {}, so))
+            << "limit " << limit;
+    }
     std::atomic<bool> stop{true};
     const FilterResult stopped = runFilter(store, terms, MatchMode::All,
                                            std::numeric_limits<std::int32_t>::max(), {}, &stop);

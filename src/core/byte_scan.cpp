@@ -189,11 +189,6 @@ const char* CandidateFinder::findPlain(const char* from, const char* end) const 
     return end;
 }
 
-bool CandidateFinder::couldStartAt(const char* p) const {
-    return first_.contains(static_cast<std::uint8_t>(p[first_.offset])) &&
-           second_.contains(static_cast<std::uint8_t>(p[second_.offset]));
-}
-
 namespace {
 
 // N values to compare with; with N = 0 (the second set of a term of one byte) the set is left
@@ -333,10 +328,6 @@ const char* CandidateFinder::findAvx2(const char* from, const char* end) const {
     const ScanFn scan = kScanTable[versionOf(first_.size, second_.size)];
     return scan(from, stop, first_.values.data(), first_.size, first_.offset, second_.values.data(),
                 second_.size, second_.offset);
-}
-
-bool CandidateFinder::couldStart(const char* p, const char* end) const {
-    return length_ != 0 && end - p >= static_cast<std::ptrdiff_t>(length_) && couldStartAt(p);
 }
 
 std::uint64_t CandidateFinder::blockPlain(const char* at, const char* end) const {

@@ -44,7 +44,9 @@ class CandidateFinder {
     const char* find(const char* from, const char* end) const;
 
     // Whether p could start the term (p + term length <= end): the test find() applies.
-    bool couldStart(const char* p, const char* end) const;
+    bool couldStart(const char* p, const char* end) const {
+        return length_ != 0 && end - p >= static_cast<std::ptrdiff_t>(length_) && couldStartAt(p);
+    }
 
     // Estimated share of text positions that find() stops at: the lower, the faster a scan.
     double frequency() const { return frequency_; }
@@ -64,7 +66,10 @@ class CandidateFinder {
         }
     };
     // Whether the bytes at p fit both sets (p + term length must not pass the end).
-    bool couldStartAt(const char* p) const;
+    bool couldStartAt(const char* p) const {
+        return first_.contains(static_cast<std::uint8_t>(p[first_.offset])) &&
+               second_.contains(static_cast<std::uint8_t>(p[second_.offset]));
+    }
     const char* findPlain(const char* from, const char* end) const;
     const char* findAvx2(const char* from, const char* end) const;
     // The places from `at` (at most 64) that could start the term, one by one, as bits.

@@ -29,6 +29,39 @@ const TextFold* activeFold(const CodePage& codePage, FoldOptions options) {
     return fold.active() ? &fold : nullptr;
 }
 
+// Whether a sweep (LineScan::sweep) suits the query: where the candidates that lead to lines (in
+// AND mode the rarest term's, in OR mode every term's, with excluded terms alone theirs) are
+// expected at least once a line, a sweep settles lines faster than finding candidates one by one.
+// It needs a finder for each term and excluded term that stops wherever the term may start.
+bool sweepPays(const LineStore& store, const std::vector<std::string>& terms,
+               const std::vector<std::string>& excluded, MatchMode mode, const TextFold* textFold,
+               const std::vector<CandidateFinder>& matchFinders,
+               const std::vector<FoldedTermFinder>& foldedMatchFinders) {
+    constexpr double kCandidatesPerLine = 1.0;
+    const std::size_t slots = terms.size() + excluded.size();
+    if (slots == 0 || slots > 64)
+        return false;
+    auto frequency = [&](std::size_t k) {
+        if (textFold == nullptr)
+            return matchFinders[k].frequency();
+        double sum = 0;
+        for (const CandidateFinder& first : foldedMatchFinders[k].firsts())
+            sum += first.frequency();
+        return sum;
+    };
+    if (textFold != nullptr && !std::all_of(foldedMatchFinders.begin(), foldedMatchFinders.end(),
+                                            [](const FoldedTermFinder& f) { return f.direct(); }))
+        return false;
+    double leading = terms.empty() || mode == MatchMode::Any ? 0 : 1;
+    for (std::size_t k = terms.empty() ? terms.size() : 0;
+         k < (terms.empty() ? slots : terms.size()); ++k)
+        leading = terms.empty() || mode == MatchMode::Any ? leading + frequency(k)
+                                                          : std::min(leading, frequency(k));
+    const double lineLength = static_cast<double>(store.content().size()) /
+                              static_cast<double>(std::max<LineIndex>(1, store.lineCount()));
+    return leading * lineLength >= kCandidatesPerLine;
+}
+
 // Scans the whole store for the terms into `listed`, at most `limit` lines; false when stopped.
 // The finders are chosen here: lines without a candidate of the needed terms cannot qualify and
 // are passed over. In AND mode one term must occur in every listed line, so only the rarest is
@@ -103,6 +136,17 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
         for (std::size_t i = 0; i < terms.size(); ++i)
             finderTerm.push_back(i);
     }
+    // Where the lines that hold a candidate of the terms are most lines, the query is swept.
+    std::vector<std::vector<CandidateFinder>> slotFinders;
+    if (!withReadings &&
+        sweepPays(store, terms, excluded, mode, textFold, matchFinders, foldedMatchFinders)) {
+        for (std::size_t k = 0; k < terms.size() + excluded.size(); ++k) {
+            if (textFold != nullptr)
+                slotFinders.push_back(foldedMatchFinders[k].firsts());
+            else
+                slotFinders.push_back({matchFinders[k]});
+        }
+    }
     if (mode == MatchMode::All && !finders.empty()) {
         const auto rarest =
             static_cast<std::size_t>(std::min_element(finders.begin(), finders.end(),
@@ -130,7 +174,8 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
                         enough,
                         withReadings ? readingSets : nullptr,
                         candidateMatcher.get(),
-                        &candidates.wholeTerm};
+                        &candidates.wholeTerm,
+                        slotFinders.empty() ? nullptr : &slotFinders};
     };
 
     // Two shares of the lines, the later one on a second thread; the later share's lines are

@@ -55,12 +55,12 @@ inline bool termAt(const CodePage& codePage, std::string_view line, std::size_t 
     return std::string_view(buffer, term.size()) == term;
 }
 
-// Tells whether positions of one line start characters. Where every lead byte starts a two-byte
-// character, the bytes just before a position settle it: after a byte that is no lead byte a
-// character starts, so an even run of lead bytes before the position means it starts one. A
-// longer run, or a code page with longer characters, falls back to a walk from the line start
-// that goes on from where it last stopped (positions come in rising order), so no line is walked
-// more than once.
+// Tells whether positions of one line start characters. In UTF-8 the byte itself tells. Where
+// every lead byte starts a two-byte character, the bytes just before a position settle it: after a
+// byte that is no lead byte a character starts, so an even run of lead bytes before the position
+// means it starts one. A longer run, or a code page with longer characters, falls back to a walk
+// from the line start that goes on from where it last stopped (positions come in rising order),
+// so no line is walked more than once.
 class BoundaryWalk {
   public:
     explicit BoundaryWalk(const CodePage& codePage) : codePage_(codePage) {
@@ -74,6 +74,8 @@ class BoundaryWalk {
         at_ = 0;
     }
     bool startsCharacter(std::size_t pos) {
+        if (utf8_)  // every byte but a continuation byte starts a character
+            return (static_cast<std::uint8_t>(line_[pos]) & 0xC0) != 0x80;
         if (lookBack_) {
             constexpr std::size_t kLookBack = 32;
             std::size_t run = 0;
@@ -92,6 +94,7 @@ class BoundaryWalk {
   private:
     const CodePage& codePage_;
     bool lookBack_;
+    bool utf8_ = codePage_.layout() == CodePageLayout::Utf8;
     std::string_view line_;
     std::size_t at_ = 0;
 };

@@ -8,6 +8,8 @@
 namespace narrowby {
 
 bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
+    if (slotFinders != nullptr)
+        return sweep(first, last, listed);
     if (terms.empty())
         return runCandidates(first, last, listed, exclusionFinders, true);
     if (readingCandidates != nullptr)

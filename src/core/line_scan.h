@@ -53,6 +53,10 @@ struct LineScan {
     const ReadingSets* readingSets;
     const LiteralMatcher* readingCandidates;
     const std::vector<std::size_t>* wholeTerm;  // CandidateLiterals::wholeTerm
+    // Null, or for a dense query the finders of each term and then each excluded term, which
+    // stop wherever it may start (with folds, the firsts() of direct FoldedTermFinders): the scan
+    // is then a sweep (line_sweep.cpp).
+    const std::vector<std::vector<CandidateFinder>>* slotFinders;
     // The store's bytes and line starts, looked up once.
     const char* base = store.content().data();
     const std::uint64_t* starts = store.lineStarts();
@@ -65,6 +69,10 @@ struct LineScan {
     // the scan then looks at blocks of 64 places, each with every finder's candidates in it, and
     // checks them in order, going on in the same block after a listed line.
     bool run(LineIndex first, LineIndex last, Listing& listed) const;
+
+    // The sweep over blocks of 64 places, each line settled by its terms' candidates in them
+    // (line_sweep.cpp); at most 64 terms and excluded terms together.
+    bool sweep(LineIndex first, LineIndex last, Listing& listed) const;
 
     // The scan over the hits of a set of finders, each line a hit lands on checked whole: with
     // folds, the terms' finders; with excluded terms alone, theirs (`listBetween`), and the lines

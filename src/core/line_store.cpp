@@ -395,14 +395,8 @@ std::uint64_t LineStore::lineOffset(LineIndex index) const {
 }
 
 std::string_view LineStore::line(LineIndex index) const {
-    const std::uint64_t begin = lineStarts()[index];
-    std::uint64_t end = lineOffset(index + 1);
     const char* bytes = memory_->bytes.as<char>();
-    if (end > begin && bytes[end - 1] == '\n')
-        --end;
-    if (end > begin && bytes[end - 1] == '\r')
-        --end;
-    return {bytes + begin, static_cast<std::size_t>(end - begin)};
+    return lineBefore(bytes + lineStarts()[index], bytes + lineOffset(index + 1));
 }
 
 std::string_view LineStore::content() const {

@@ -81,9 +81,9 @@ enum class LoadPhase { Reading, Choosing, Converting, Indexing };
 
 struct LoadProgress {
     std::atomic<LoadPhase> phase{LoadPhase::Reading};  // what the load does now
-    std::atomic<std::uint64_t> done{0};       // bytes read so far
-    std::atomic<std::uint64_t> total{0};      // bytes to read (0 until the file is open)
-    const std::atomic<bool>* stop = nullptr;  // when raised, the load ends soon as Stopped
+    std::atomic<std::uint64_t> done{0};                // bytes read so far
+    std::atomic<std::uint64_t> total{0};               // bytes to read (0 until the file is open)
+    const std::atomic<bool>* stop = nullptr;           // when raised, the load ends soon as Stopped
 };
 
 class LineStore {
@@ -115,6 +115,15 @@ class LineStore {
 
     LineIndex lineCount() const { return lineCount_; }
     std::string_view line(LineIndex index) const;
+    // The line that runs from `begin` up to `next`, the next line's start: its bytes without
+    // the line break.
+    static std::string_view lineBefore(const char* begin, const char* next) {
+        if (next > begin && next[-1] == '\n')
+            --next;
+        if (next > begin && next[-1] == '\r')
+            --next;
+        return {begin, static_cast<std::size_t>(next - begin)};
+    }
     const CodePage& codePage() const { return *codePage_; }
     // The code page the file was read in, as chosen or detected: utf-16 for a converted file,
     // whose codePage() is utf-8; otherwise codePage()'s. Nullopt while the store holds no file
@@ -148,11 +157,11 @@ class LineStore {
     std::uint64_t contentSize_ = 0;   // bytes before the first NUL
     LineIndex lineCount_ = 0;
     const CodePage* codePage_;
-    bool fileBytes_ = true;          // the bytes are the file's own, not converted from UTF-16
-    bool holdsFile_ = false;         // a load or assign succeeded since construction or clear()
-    bool fromFile_ = false;          // the lines are a load's: device_ and inode_ name its file
-    bool detected_ = false;          // the code page was chosen automatically
-    bool evidence_ = false;          // ... on a byte-order mark or bytes of 0x80 or more
+    bool fileBytes_ = true;   // the bytes are the file's own, not converted from UTF-16
+    bool holdsFile_ = false;  // a load or assign succeeded since construction or clear()
+    bool fromFile_ = false;   // the lines are a load's: device_ and inode_ name its file
+    bool detected_ = false;   // the code page was chosen automatically
+    bool evidence_ = false;   // ... on a byte-order mark or bytes of 0x80 or more
     std::uint64_t invalidLines_ = 0;
     bool invalidLinesExact_ = true;
     std::uint64_t device_ = 0;
