@@ -29,34 +29,44 @@ const TextFold* activeFold(const CodePage& codePage, FoldOptions options) {
     return fold.active() ? &fold : nullptr;
 }
 
+// The finders of each term and then each excluded term, each stopping wherever its term may
+// start (LineScan::slotFinders); empty where some term has none (with folds, one not direct) or
+// there are more than 64.
+std::vector<std::vector<CandidateFinder>> settlingFinders(
+    std::size_t slots, const TextFold* textFold, const std::vector<CandidateFinder>& matchFinders,
+    const std::vector<FoldedTermFinder>& foldedMatchFinders) {
+    std::vector<std::vector<CandidateFinder>> slotFinders;
+    if (slots > 64 ||
+        (textFold != nullptr && !std::all_of(foldedMatchFinders.begin(), foldedMatchFinders.end(),
+                                             [](const FoldedTermFinder& f) { return f.direct(); })))
+        return slotFinders;
+    for (std::size_t k = 0; k < slots; ++k) {
+        if (textFold != nullptr)
+            slotFinders.push_back(foldedMatchFinders[k].firsts());
+        else
+            slotFinders.push_back({matchFinders[k]});
+    }
+    return slotFinders;
+}
+
 // Whether a sweep (LineScan::sweep) suits the query: where the candidates that lead to lines (in
 // AND mode the rarest term's, in OR mode every term's, with excluded terms alone theirs) are
 // expected at least once a line, a sweep settles lines faster than finding candidates one by one.
-// It needs a finder for each term and excluded term that stops wherever the term may start.
-bool sweepPays(const LineStore& store, const std::vector<std::string>& terms,
-               const std::vector<std::string>& excluded, MatchMode mode, const TextFold* textFold,
-               const std::vector<CandidateFinder>& matchFinders,
-               const std::vector<FoldedTermFinder>& foldedMatchFinders) {
+bool sweepPays(const LineStore& store, std::size_t termCount, MatchMode mode,
+               const std::vector<std::vector<CandidateFinder>>& slotFinders) {
     constexpr double kCandidatesPerLine = 1.0;
-    const std::size_t slots = terms.size() + excluded.size();
-    if (slots == 0 || slots > 64)
+    if (slotFinders.empty())
         return false;
     auto frequency = [&](std::size_t k) {
-        if (textFold == nullptr)
-            return matchFinders[k].frequency();
         double sum = 0;
-        for (const CandidateFinder& first : foldedMatchFinders[k].firsts())
-            sum += first.frequency();
+        for (const CandidateFinder& finder : slotFinders[k])
+            sum += finder.frequency();
         return sum;
     };
-    if (textFold != nullptr && !std::all_of(foldedMatchFinders.begin(), foldedMatchFinders.end(),
-                                            [](const FoldedTermFinder& f) { return f.direct(); }))
-        return false;
-    double leading = terms.empty() || mode == MatchMode::Any ? 0 : 1;
-    for (std::size_t k = terms.empty() ? terms.size() : 0;
-         k < (terms.empty() ? slots : terms.size()); ++k)
-        leading = terms.empty() || mode == MatchMode::Any ? leading + frequency(k)
-                                                          : std::min(leading, frequency(k));
+    const bool every = termCount == 0 || mode == MatchMode::Any;
+    double leading = every ? 0 : 1;
+    for (std::size_t k = 0; k < (termCount == 0 ? slotFinders.size() : termCount); ++k)
+        leading = every ? leading + frequency(k) : std::min(leading, frequency(k));
     const double lineLength = static_cast<double>(store.content().size()) /
                               static_cast<double>(std::max<LineIndex>(1, store.lineCount()));
     return leading * lineLength >= kCandidatesPerLine;
@@ -137,16 +147,11 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
             finderTerm.push_back(i);
     }
     // Where the lines that hold a candidate of the terms are most lines, the query is swept.
-    std::vector<std::vector<CandidateFinder>> slotFinders;
-    if (!withReadings &&
-        sweepPays(store, terms, excluded, mode, textFold, matchFinders, foldedMatchFinders)) {
-        for (std::size_t k = 0; k < terms.size() + excluded.size(); ++k) {
-            if (textFold != nullptr)
-                slotFinders.push_back(foldedMatchFinders[k].firsts());
-            else
-                slotFinders.push_back({matchFinders[k]});
-        }
-    }
+    const std::vector<std::vector<CandidateFinder>> slotFinders =
+        withReadings ? std::vector<std::vector<CandidateFinder>>{}
+                     : settlingFinders(terms.size() + excluded.size(), textFold, matchFinders,
+                                       foldedMatchFinders);
+    const bool sweepLines = sweepPays(store, terms.size(), mode, slotFinders);
     if (mode == MatchMode::All && !finders.empty()) {
         const auto rarest =
             static_cast<std::size_t>(std::min_element(finders.begin(), finders.end(),
@@ -175,7 +180,8 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
                         withReadings ? readingSets : nullptr,
                         candidateMatcher.get(),
                         &candidates.wholeTerm,
-                        slotFinders.empty() ? nullptr : &slotFinders};
+                        slotFinders.empty() ? nullptr : &slotFinders,
+                        sweepLines};
     };
 
     // Two shares of the lines, the later one on a second thread; the later share's lines are

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "core/fold_scan.h"
+#include "core/line_settle.h"
 
 namespace narrowby {
 
 bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
-    if (slotFinders != nullptr)
+    if (sweepLines)
         return sweep(first, last, listed);
     if (terms.empty())
         return runCandidates(first, last, listed, exclusionFinders, true);
@@ -70,7 +72,7 @@ bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
                 termAtCandidate(candidate, [&](std::size_t i) { return next[i] == candidate; });
             if (term == terms.size()) {
                 from = candidate + 1;
-            } else if (!takeLine(matcher, line, text, term, last, listed, from)) {
+            } else if (!takeLine(matcher.qualifies(text, term), line, last, listed, from)) {
                 return true;
             }
             continue;
@@ -91,7 +93,7 @@ bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
             if (term == terms.size())
                 continue;
             const char* nextLine = nullptr;
-            if (!takeLine(matcher, line, text, term, last, listed, nextLine))
+            if (!takeLine(matcher.qualifies(text, term), line, last, listed, nextLine))
                 return true;
             // Candidates of the block that lie in later lines are still to be checked.
             if (nextLine >= from) {
@@ -108,6 +110,10 @@ bool LineScan::runCandidates(LineIndex first, LineIndex last, Listing& listed,
                              bool listBetween) const {
     LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, &matchFinders, nullptr,
                         &foldedMatchFinders);
+    // With every term's finders at hand, a line is settled by all their candidates at once.
+    std::optional<LineSettler> settler;
+    if (slotFinders != nullptr)
+        settler.emplace(terms, excluded, mode, store.codePage(), fold, *slotFinders);
     CandidateSet candidates(finderSet);
     const char* end = base + store.lineOffset(last);
     const char* from = base + starts[first];
@@ -130,7 +136,10 @@ bool LineScan::runCandidates(LineIndex first, LineIndex last, Listing& listed,
         }
         if (hit == last)
             return true;
-        if (!takeLine(matcher, hit, store.line(hit), terms.size(), last, listed, from))
+        const bool qualifies =
+            settler ? settler->qualifies(base + starts[hit], base + store.lineOffset(hit + 1), end)
+                    : matcher.qualifies(store.line(hit), terms.size());
+        if (!takeLine(qualifies, hit, last, listed, from))
             return true;
         line = hit + 1;
     }
@@ -180,7 +189,7 @@ bool LineScan::runReadings(LineIndex first, LineIndex last, Listing& listed) con
             if (known == CandidateLiterals::kPart)
                 known = terms.size();
             const char* next = nullptr;
-            done = !takeLine(matcher, line, text, known, last, listed, next);
+            done = !takeLine(matcher.qualifies(text, known), line, last, listed, next);
             if (!done)
                 from = static_cast<std::uint64_t>(next - base);
             return !done;
@@ -193,10 +202,9 @@ bool LineScan::runReadings(LineIndex first, LineIndex last, Listing& listed) con
     return true;
 }
 
-bool LineScan::takeLine(LineMatcher& matcher, LineIndex line, std::string_view text,
-                        std::size_t known, LineIndex last, Listing& listed,
+bool LineScan::takeLine(bool qualifies, LineIndex line, LineIndex last, Listing& listed,
                         const char*& from) const {
-    if (matcher.qualifies(text, known)) {
+    if (qualifies) {
         if (listed.lines != nullptr)
             listed.lines->push_back(line);
         if (++listed.count >= limit)

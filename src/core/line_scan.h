@@ -53,10 +53,12 @@ struct LineScan {
     const ReadingSets* readingSets;
     const LiteralMatcher* readingCandidates;
     const std::vector<std::size_t>* wholeTerm;  // CandidateLiterals::wholeTerm
-    // Null, or for a dense query the finders of each term and then each excluded term, which
-    // stop wherever it may start (with folds, the firsts() of direct FoldedTermFinders): the scan
-    // is then a sweep (line_sweep.cpp).
+    // Null, or the finders of each term and then each excluded term, which stop wherever it may
+    // start (with folds, the firsts() of direct FoldedTermFinders): the lines a scan over
+    // candidates lands on are then settled by all of them at once (line_settle.h), and a dense
+    // query (`sweepLines`) is a sweep.
     const std::vector<std::vector<CandidateFinder>>* slotFinders;
+    bool sweepLines;
     // The store's bytes and line starts, looked up once.
     const char* base = store.content().data();
     const std::uint64_t* starts = store.lineStarts();
@@ -84,11 +86,10 @@ struct LineScan {
     // content is passed to the matcher in stretches, so a stop is heard between them.
     bool runReadings(LineIndex first, LineIndex last, Listing& listed) const;
 
-    // Lists `line` when it qualifies (`known`: a term found in it already, or terms.size()), and
-    // sets `from` to the next line's start; false when the scan is done: the limit reached, or
-    // `line` its last.
-    bool takeLine(LineMatcher& matcher, LineIndex line, std::string_view text, std::size_t known,
-                  LineIndex last, Listing& listed, const char*& from) const;
+    // Lists `line` when it `qualifies`, and sets `from` to the next line's start; false when the
+    // scan is done: the limit reached, or `line` its last.
+    bool takeLine(bool qualifies, LineIndex line, LineIndex last, Listing& listed,
+                  const char*& from) const;
 
     static bool raised(const std::atomic<bool>* flag);
 
