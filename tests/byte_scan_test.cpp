@@ -14,9 +14,10 @@
 namespace narrowby {
 namespace {
 
-// Blocks of 64 places, from every start, hold the places that find() stops at, and so does
-// couldStart(): one-byte terms (taken together in a block, by the halves of their bytes or not),
-// terms with one or two byte sets of one to three bytes, and places near the end.
+// Blocks of 64 places, from every start, hold the places that find() stops at, and so do
+// couldStart() and the merged finders: one-byte terms (taken together in a block, by the halves of
+// their bytes or not), terms with one or two byte sets of one to three bytes, and places near the
+// end.
 TEST(CandidateBlocks, AgreeWithFind) {
     std::mt19937 random(20261214);
     const std::string alphabet =
@@ -55,6 +56,17 @@ TEST(CandidateBlocks, AgreeWithFind) {
                 EXPECT_EQ(finder.couldStart(p, end), finder.find(p, end) == p)
                     << "round " << round << " place " << p - begin;
             }
+        }
+        // Merged, the finders stop at the same places, in fewer passes where they share a set.
+        const std::vector<CandidateFinder> merged = CandidateFinder::merged(finders);
+        std::vector<bool> mergedCandidate(text.size() + 1, false);
+        for (const CandidateFinder& finder : merged) {
+            for (const char* p = begin; (p = finder.find(p, end)) != end; ++p)
+                mergedCandidate[static_cast<std::size_t>(p - begin)] = true;
+        }
+        EXPECT_EQ(mergedCandidate, candidate) << "round " << round;
+        if (static_cast<std::size_t>(round) % termSets.size() == 4 && text.size() > 100) {
+            EXPECT_LT(merged.size(), finders.size()) << "round " << round;
         }
         const CandidateBlocks blocks(finders);
         for (const char* at = begin; at < end; ++at) {

@@ -170,6 +170,49 @@ CandidateFinder::CandidateFinder(std::string_view term, const CodePage& codePage
     frequency_ *= share[b];
 }
 
+std::vector<CandidateFinder> CandidateFinder::merged(std::vector<CandidateFinder> finders) {
+    std::vector<CandidateFinder> result;
+    for (const CandidateFinder& finder : finders) {
+        if (std::none_of(result.begin(), result.end(),
+                         [&](CandidateFinder& into) { return into.absorb(finder); }))
+            result.push_back(finder);
+    }
+    return result;
+}
+
+bool CandidateFinder::absorb(const CandidateFinder& other) {
+    auto same = [](const ByteSet& a, const ByteSet& b) {
+        return a.offset == b.offset && a.size == b.size && a.members == b.members;
+    };
+    // A set of size 0 takes any byte: such finders are left as they are.
+    if (length_ != other.length_ || first_.size == 0 || second_.size == 0 ||
+        other.first_.size == 0 || other.second_.size == 0)
+        return false;
+    ByteSet* widened = nullptr;
+    const ByteSet* added = nullptr;
+    if (same(first_, other.first_) && second_.offset == other.second_.offset) {
+        widened = &second_;
+        added = &other.second_;
+    } else if (same(second_, other.second_) && first_.offset == other.first_.offset) {
+        widened = &first_;
+        added = &other.first_;
+    } else {
+        return false;
+    }
+    std::vector<std::uint8_t> bytes(
+        widened->values.begin(),
+        widened->values.begin() + static_cast<std::ptrdiff_t>(widened->size));
+    for (std::size_t i = 0; i < added->size; ++i) {
+        if (!widened->contains(added->values[i]))
+            bytes.push_back(added->values[i]);
+    }
+    if (bytes.size() > kMaxSet)
+        return false;
+    widened->assign(bytes, widened->offset);
+    frequency_ += other.frequency_;
+    return true;
+}
+
 const char* CandidateFinder::find(const char* from, const char* end) const {
     if (length_ == 0 || end - from < static_cast<std::ptrdiff_t>(length_))
         return end;

@@ -48,6 +48,12 @@ class CandidateFinder {
         return length_ != 0 && end - p >= static_cast<std::ptrdiff_t>(length_) && couldStartAt(p);
     }
 
+    // Finders that stop at the places `finders` stop at together, in fewer passes: finders of one
+    // length that look at the same two places and share the byte set of one of them become one,
+    // whose other set holds the bytes of all of theirs (at most 8). It stops exactly where they
+    // do.
+    static std::vector<CandidateFinder> merged(std::vector<CandidateFinder> finders);
+
     // Estimated share of text positions that find() stops at: the lower, the faster a scan.
     double frequency() const { return frequency_; }
     // Byte length of the term looked for.
@@ -65,6 +71,8 @@ class CandidateFinder {
             return size == 0 || (members[byte >> 6] >> (byte & 63) & 1) != 0;
         }
     };
+    // Takes in `other` when merged() may: true when it did.
+    bool absorb(const CandidateFinder& other);
     // Whether the bytes at p fit both sets (p + term length must not pass the end).
     bool couldStartAt(const char* p) const {
         return first_.contains(static_cast<std::uint8_t>(p[first_.offset])) &&

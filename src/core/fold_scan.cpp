@@ -119,7 +119,9 @@ class Planner {
 }  // namespace
 
 CandidateSet::CandidateSet(std::vector<CandidateFinder> finders)
-    : finders_(std::move(finders)), at_(finders_.size(), nullptr), hit_(finders_.size(), false) {}
+    : finders_(CandidateFinder::merged(std::move(finders))),
+      at_(finders_.size(), nullptr),
+      hit_(finders_.size(), false) {}
 
 const char* CandidateSet::find(const char* from, const char* end) {
     constexpr std::ptrdiff_t kBlock = 64;
