@@ -43,6 +43,7 @@ lines=$(wc -l <"$file")
 read -r load_ms rare_ms < <(narrowby_runs "zebrafish quokka")
 read -r _ common_ms < <(narrowby_runs "error")
 read -r _ fold_rare_ms < <(narrowby_runs "zebrafish quokka" --fold-width --fold-kana)
+read -r _ fold_rare_or_ms < <(narrowby_runs "zebrafish quokka" --or --fold-width --fold-kana)
 read -r _ fold_wide_ms < <(narrowby_runs "ｚｅｂｒａｆｉｓｈ ｑｕｏｋｋａ" --fold-width --fold-kana)
 read -r _ fold_kana_ms < <(narrowby_runs "ぞうさん" --fold-width --fold-kana)
 read -r _ fold_common_ms < <(narrowby_runs "でーたべーす" --fold-width --fold-kana)
@@ -83,6 +84,7 @@ echo "| measure | narrowby | rg -F -i -c | grep -F -i -c | narrowby / rg |"
 echo "|---|---|---|---|---|"
 echo "| two-term AND of rare terms, full scan of the loaded file | ${rare_ms} ms | ${rg_ms} ms | ${grep_ms} ms | $(python3 -c "print(round($rare_ms/$rg_ms,3))") |"
 echo "| the same, folded (--fold-width --fold-kana) | ${fold_rare_ms} ms | | | $(python3 -c "print(round($fold_rare_ms/$rg_ms,3))") |"
+echo "| the same as an OR, folded | ${fold_rare_or_ms} ms | | | $(python3 -c "print(round($fold_rare_or_ms/$rg_ms,3))") |"
 echo "| the same typed full-width, folded | ${fold_wide_ms} ms | | | $(python3 -c "print(round($fold_wide_ms/$rg_ms,3))") |"
 echo "| a kana term found nowhere (ぞうさん), folded, full scan | ${fold_kana_ms} ms | | | |"
 echo "| dense: \"request\" (half of the lines), no limit | ${dense_ms} ms | ${rg_dense_ms} ms | ${grep_dense_ms} ms | $(python3 -c "print(round($dense_ms/$rg_dense_ms,3))") |"

@@ -167,6 +167,10 @@ BENCHMARK_CAPTURE(filter, folded_exclusion_alone_unlimited, "-e", narrowby::Matc
                   2147483647, kFolds)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(filter, folded_exclusion_unlimited, "error -debug", narrowby::MatchMode::All,
+                  2147483647, kFolds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(filter, folded_rare_and_full_scan, "zebrafish quokka", narrowby::MatchMode::All,
                   500, kFolds)
     ->Unit(benchmark::kMillisecond)
