@@ -4,6 +4,10 @@
 // candidates of all terms and excluded terms of a block as bits (line_settle.h), and settles each
 // line by the bits that fall inside it, in file order, leaving it as soon as its outcome is known.
 #include "core/line_scan.h"
+
+#include <algorithm>
+#include <cstdint>
+
 #include "core/line_settle.h"
 
 namespace narrowby {
