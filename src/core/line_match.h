@@ -55,6 +55,13 @@ inline bool termAt(const CodePage& codePage, std::string_view line, std::size_t 
     return std::string_view(buffer, term.size()) == term;
 }
 
+// Whether `line` holds `term` (in search form) at `pos`, a character start that, with a fold, no
+// source starting before it takes in: under the fold (TextFold::holdsAt), or lowered alone.
+inline bool holdsTermAt(const CodePage& codePage, const TextFold* fold, std::string_view line,
+                        std::size_t pos, std::string_view term) {
+    return fold != nullptr ? fold->holdsAt(line, pos, term) : termAt(codePage, line, pos, term);
+}
+
 // Tells whether positions of one line start characters. In UTF-8 the byte itself tells. Where
 // every lead byte starts a two-byte character, the bytes just before a position settle it: after a
 // byte that is no lead byte a character starts, so an even run of lead bytes before the position

@@ -21,11 +21,6 @@ bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
     const CodePage& codePage = store.codePage();
     LineMatcher matcher(terms, excluded, mode, codePage, fold, &matchFinders, nullptr,
                         &foldedMatchFinders);
-    // Whether the line holds term `term` at `pos`, a character start.
-    auto holdsAt = [&](std::string_view text, std::size_t pos, std::size_t term) {
-        return fold != nullptr ? fold->holdsAt(text, pos, terms[term])
-                               : termAt(codePage, text, pos, terms[term]);
-    };
     BoundaryWalk walk(codePage);
     const char* end = base + store.lineOffset(last);
     std::vector<const char*> next(finders.size(), nullptr);  // each finder's next candidate
@@ -49,7 +44,7 @@ bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
         if (!walk.startsCharacter(pos))
             return terms.size();
         for (std::size_t i = 0; i < finders.size(); ++i) {
-            if (stopsAt(i) && holdsAt(text, pos, finderTerm[i]))
+            if (stopsAt(i) && holdsTermAt(codePage, fold, text, pos, terms[finderTerm[i]]))
                 return finderTerm[i];
         }
         return terms.size();
@@ -108,12 +103,14 @@ bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
 bool LineScan::runCandidates(LineIndex first, LineIndex last, Listing& listed,
                              const std::vector<CandidateFinder>& finderSet,
                              bool listBetween) const {
-    LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, &matchFinders, nullptr,
-                        &foldedMatchFinders);
     // With every term's finders at hand, a line is settled by all their candidates at once.
     std::optional<LineSettler> settler;
+    std::optional<LineMatcher> matcher;
     if (slotFinders != nullptr)
         settler.emplace(terms, excluded, mode, store.codePage(), fold, *slotFinders);
+    else
+        matcher.emplace(terms, excluded, mode, store.codePage(), fold, &matchFinders, nullptr,
+                        &foldedMatchFinders);
     CandidateSet candidates(finderSet);
     const char* end = base + store.lineOffset(last);
     const char* from = base + starts[first];
@@ -138,7 +135,7 @@ bool LineScan::runCandidates(LineIndex first, LineIndex last, Listing& listed,
             return true;
         const bool qualifies =
             settler ? settler->qualifies(base + starts[hit], base + store.lineOffset(hit + 1), end)
-                    : matcher.qualifies(store.line(hit), terms.size());
+                    : matcher->qualifies(store.line(hit), terms.size());
         if (!takeLine(qualifies, hit, last, listed, from))
             return true;
         line = hit + 1;

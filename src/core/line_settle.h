@@ -2,8 +2,7 @@
 // where any term or excluded term may start come as bits, 64 places at a time, and each is
 // checked for the terms whose finders stop there, until the line's outcome is known. A term is
 // held where a candidate of its own starts a character and holds the term by the exact rule
-// (termAt, or TextFold::holdsAt with folds), so the outcome is LineMatcher's. Only the filter's
-// own sources include this.
+// (holdsTermAt), so the outcome is LineMatcher's. Only the filter's own sources include this.
 //
 // The finders of a term must stop wherever it may start: with folds, the firsts() of a direct
 // FoldedTermFinder. At most 64 terms and excluded terms together.
@@ -126,8 +125,7 @@ class LineSettler {
     bool holdsAt(std::size_t pos, std::size_t slot) const {
         const std::string& term =
             slot < terms_.size() ? terms_[slot] : excluded_[slot - terms_.size()];
-        return fold_ != nullptr ? fold_->holdsAt(text_, pos, term)
-                                : termAt(codePage_, text_, pos, term);
+        return holdsTermAt(codePage_, fold_, text_, pos, term);
     }
 
     const std::vector<std::string>& terms_;
