@@ -30,10 +30,12 @@
 #include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
+#include "ui/quoted_name_guard.h"
 #include "ui/result_list_model.h"
 
 using narrowby::ui::kClientHeight;
 using narrowby::ui::kClientWidth;
+using narrowby::ui::keepQuotedNames;
 using narrowby::ui::kKeywordLimit;
 
 namespace {
@@ -232,6 +234,7 @@ void MainWindow::buildForm() {
     openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a missing file is accepted; the load then reports it.
     openDialog->setFileMode(QFileDialog::AnyFile);
+    keepQuotedNames(*openDialog);
     // "*.*" would pass only names holding a dot here; every file is "*".
     const FileTypes types = fileTypes(QStringLiteral(
         "テキスト csv dat(.txt  .csv .dat)|*.txt;*.csv;*.dat|テキスト(.txt)|*.txt|csv(.csv)|*.csv|"

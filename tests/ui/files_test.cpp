@@ -463,6 +463,50 @@ class FilesTest : public QObject {
         QCOMPARE(answerer.messages, QStringList());
     }
 
+    // The dialog, shown but not yet active, reads a name holding '"' as a quoted list and would
+    // put the name it reads (b.txt) in the box once the folder is listed: whether the listing is
+    // there when the name arrives, or arrives after it.
+    void quoteInANameBeforeTheDialogIsActive_data() {
+        QTest::addColumn<bool>("listedFirst");
+        QTest::newRow("folder listed first") << true;
+        QTest::newRow("folder listed after the name") << false;
+    }
+    void quoteInANameBeforeTheDialogIsActive() {
+        QFETCH(bool, listedFirst);
+        QVERIFY(QDir(scratch_->path(QString())).mkpath(QStringLiteral("quoted")));
+        scratch_->write(QStringLiteral("quoted/a\"b.txt"), "RIGHT\n");
+        scratch_->write(QStringLiteral("quoted/b.txt"), "WRONG\n");
+        const QString folder = scratch_->path(QStringLiteral("quoted"));
+        form_ = scratch_->start({kDataName});
+        QFileDialog* dialog = form_->openDialog;
+        auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* listing = dialog->findChild<QFileSystemModel*>();
+        QVERIFY(nameBox != nullptr && listing != nullptr);
+
+        dialog->show();
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        QVERIFY(dialog->isVisible() && !dialog->isActiveWindow());
+        dialog->setDirectory(folder);
+        if (listedFirst) {
+            QTRY_VERIFY(listing->rowCount(listing->index(folder)) >= 2);
+        }
+        nameBox->setText(QStringLiteral("a\"b.txt"));
+        QTRY_VERIFY(listing->rowCount(listing->index(folder)) >= 2);
+        QTest::qWait(100);  // the dialog selects what it reads as the listing comes in
+        QCOMPARE(nameBox->text(), QStringLiteral("a\"b.txt"));
+
+        // Once active, the box is the user's to change.
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        nameBox->setText(QStringLiteral("b.txt"));
+        QTest::qWait(100);
+        QCOMPARE(nameBox->text(), QStringLiteral("b.txt"));
+        dialog->hide();
+    }
+
     // Each file type lists the files its patterns pass; "すべてのファイル(*.*)" lists every file,
     // a name without a dot too.
     void fileTypesList_data() {
