@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -678,12 +677,15 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
     std::string content;
     std::vector<LineIndex> hits;
     const std::string filler(120, 'x');
-    // Just over two shares; hits are denser in the second share.
+    const std::string otherFiller(120, 'y');
+    // Just over two shares; hits are denser in the second share. Every third line of the others
+    // is filled with y instead of x.
     for (LineIndex i = 0; content.size() < (17u << 20); ++i) {
         const bool hit = i % 1000 == 7 || (i > 90000 && i % 97 == 0);
         if (hit)
             hits.push_back(i);
-        content += filler + (hit ? "\x83\x41Hit\x83\x5C" : "\x83\x41hi t") + "\n";
+        content += (!hit && i % 3 == 1 ? otherFiller : filler) +
+                   (hit ? "\x83\x41Hit\x83\x5C" : "\x83\x41hi t") + "\n";
     }
     LineStore store;
     ASSERT_TRUE(store.assign(content, CodePageId::Cp932));
@@ -727,18 +729,35 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
                   .lines,
               referenceFilter(store, dense, MatchMode::Any,
                               std::numeric_limits<std::int32_t>::max(), folds));
-    // Dense queries are swept, on both shares alike: every line holds x and i.
-    const std::vector<std::string> xi = {"x", "i"};
-    const std::vector<std::string> x = {"x"};
-    const std::vector<std::string> so = {"\x83\x5C"};
-    for (const auto limit : {5, static_cast<std::int32_t>(store.lineCount() / 2 + 3),
-                             std::numeric_limits<std::int32_t>::max()}) {
-        EXPECT_EQ(runFilter(store, Query{xi, {}}, MatchMode::All, limit).lines,
-                  referenceFilter(store, xi, MatchMode::All, limit))
-            << "limit " << limit;
-        EXPECT_EQ(runFilter(store, Query{x, so}, MatchMode::All, limit).lines,
-                  referenceFilter(store, x, MatchMode::All, limit, {}, so))
-            << "limit " << limit;
+    // Dense queries are swept, and the lines the folded candidate scan lands on are settled by all
+    // terms at once, on both shares alike; each query leaves out some lines its candidates land on.
+    struct Dense {
+        std::vector<std::string> terms;
+        std::vector<std::string> excluded;
+        MatchMode mode;
+        FoldOptions fold;
+    };
+    const Dense denseQueries[] = {
+        {{"x", "i"}, {}, MatchMode::All, {}},
+        {{"x"}, {"\x83\x5C"}, MatchMode::All, {}},
+        {{"y", "\x83\x5C"}, {}, MatchMode::Any, {}},
+        // ｈｉｔ y: no hit is filled with y, so every line its candidates land on is left out.
+        {parseKeywords("\x82\x88\x82\x89\x82\x94 y", store.codePage(), folds), {},
+         MatchMode::All, folds},
+    };
+    for (const Dense& q : denseQueries) {
+        // The folded reference is slow; a limited run lists the first lines of the unlimited one.
+        const std::vector<LineIndex> all =
+            referenceFilter(store, q.terms, q.mode, std::numeric_limits<std::int32_t>::max(),
+                            q.fold, q.excluded);
+        for (const auto limit : {5, static_cast<std::int32_t>(store.lineCount() / 2 + 3),
+                                 std::numeric_limits<std::int32_t>::max()}) {
+            const std::vector<LineIndex> expected(
+                all.begin(), all.begin() + std::min<std::size_t>(all.size(), limit));
+            EXPECT_EQ(runFilter(store, Query{q.terms, q.excluded}, q.mode, limit, q.fold).lines,
+                      expected)
+                << q.terms[0] << " limit " << limit;
+        }
     }
     std::atomic<bool> stop{true};
     const FilterResult stopped = runFilter(store, terms, MatchMode::All,

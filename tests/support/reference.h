@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -141,28 +142,39 @@ inline std::string referenceUtf16ToUtf8(std::string_view bytes, bool bigEndian) 
     return out;
 }
 
+// The fold's pairs by the first byte of their source, in the fold's order (none without folds).
+struct FoldSources {
+    using Pair = std::pair<std::string, std::string>;
+    FoldSources(const CodePage& cp, FoldOptions fold) {
+        if (fold.any()) {
+            for (const Pair& pair : TextFold::get(cp, fold).pairs())
+                from[static_cast<std::uint8_t>(pair.first[0])].push_back(&pair);
+        }
+    }
+    std::array<std::vector<const Pair*>, 256> from;
+};
+
 // The search form taken literally: walking the text's characters, at each character start the
 // longest fold source (of the fold's own list) whose bytes stand there and end on a character
 // boundary is replaced by its result; the whole is then lower-cased. `origin` gets, per result
 // byte, the offset of the source it came from, and last the text's size.
-inline std::string referenceSearchForm(std::string_view text, const CodePage& cp, FoldOptions fold,
+inline std::string referenceSearchForm(std::string_view text, const CodePage& cp,
+                                       const FoldSources& sources,
                                        std::vector<std::size_t>* origin = nullptr) {
+    using Pair = FoldSources::Pair;
     std::vector<std::uint8_t> starts;
     cp.characterStarts(text, starts);
     auto boundary = [&](std::size_t k) { return k == text.size() || starts[k] != 0; };
-    const auto* pairs = fold.any() ? &TextFold::get(cp, fold).pairs() : nullptr;
     std::string out;
     std::vector<std::size_t> from;
     for (std::size_t i = 0; i < text.size();) {
-        const std::pair<std::string, std::string>* best = nullptr;
-        if (pairs != nullptr && starts[i]) {
-            for (const auto& pair : *pairs) {
-                const std::size_t n = pair.first.size();
-                // The first and last bytes are compared first, as most pairs differ there.
-                if (text.size() - i >= n && pair.first[0] == text[i] &&
-                    pair.first[n - 1] == text[i + n - 1] && text.substr(i, n) == pair.first &&
-                    boundary(i + n) && (best == nullptr || n > best->first.size()))
-                    best = &pair;
+        const Pair* best = nullptr;
+        if (starts[i]) {
+            for (const Pair* pair : sources.from[static_cast<std::uint8_t>(text[i])]) {
+                const std::size_t n = pair->first.size();
+                if (text.size() - i >= n && text.substr(i, n) == pair->first && boundary(i + n) &&
+                    (best == nullptr || n > best->first.size()))
+                    best = pair;
             }
         }
         if (best != nullptr) {
@@ -180,6 +192,11 @@ inline std::string referenceSearchForm(std::string_view text, const CodePage& cp
     return cp.lowered(out);
 }
 
+inline std::string referenceSearchForm(std::string_view text, const CodePage& cp, FoldOptions fold,
+                                       std::vector<std::size_t>* origin = nullptr) {
+    return referenceSearchForm(text, cp, FoldSources(cp, fold), origin);
+}
+
 // The filter as a plain scan over already parsed terms: every line is put in search form
 // (lower-cased, and folded when folds are on) and every term, and every excluded term, looked for
 // in it on character boundaries; a line is listed when it holds the terms by the mode (every line
@@ -192,9 +209,10 @@ inline std::vector<LineIndex> referenceFilter(const LineStore& store,
                                               const std::vector<std::string>& excluded = {},
                                               const TermReadings& readings = {}) {
     const CodePage& cp = store.codePage();
+    const FoldSources sources(cp, fold);
     std::vector<LineIndex> listed;
     for (LineIndex i = 0; i < store.lineCount(); ++i) {
-        const std::string lowered = referenceSearchForm(store.line(i), cp, fold);
+        const std::string lowered = referenceSearchForm(store.line(i), cp, sources);
         auto holds = [&](const std::string& term) {
             return referenceFindAligned(lowered, term, cp.id()) != std::string_view::npos;
         };
