@@ -1,5 +1,6 @@
-// The block scan over raw bytes: candidates of several finders 64 places at a time, held against
-// the finders asked place by place.
+// The finders of places where a term could start, held against the occurrences in the
+// lower-cased text; and the block scan over raw bytes: candidates of several finders 64 places at a
+// time, held against the finders asked place by place.
 #include "core/byte_scan.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,61 @@ TEST(CandidateBlocks, AgreeWithFind) {
             EXPECT_EQ(blocks.find(at, end), expected) << "round " << round << " at " << at - begin;
         }
     }
+}
+
+// A finder stops at every place where its term occurs in the lower-cased text beginning on a
+// character boundary, in every code page; and it names the bytes of a character by the characters
+// that lower-case to it, not by every byte that lower-cases to one of its bytes somewhere: "r"
+// does not stop at the trail byte of Cyrillic В (84 42 in cp932, lower-cased to 84 72), nor ｒ at
+// a character ending in 61 before a kanji led by 92.
+TEST(CandidateFinder, StopsAtEveryOccurrenceOnABoundary) {
+    struct Case {
+        CodePageId codePage;
+        std::vector<std::string> alphabet;
+        std::vector<std::string> terms;
+    };
+    const Case cases[] = {
+        {CodePageId::Cp932,
+         {"r", "R", "B", "b", "a", "\x84\x42", "\x84\x72", "\x82\x71", "\x82\x92", "\x92\x86",
+          "\x83\x61", "\x82\x61", "\x82", " "},
+         {"r", "rr", "\x82\x92", "\x84\x72", "r\x82\x92", "\x82", "b\x84"}},
+        {CodePageId::EucJp,
+         {"r", "R", "\xA3\xD2", "\xA3\xF2", "\xA7\xA3", "\xA7\xD4", "\x8E\xB6", "\xA3", " "},
+         {"r", "\xA3\xF2", "\xA7\xD4", "r\xA3\xF2", "\xA3"}},
+        {CodePageId::Utf8,
+         {"r", "R", "\xC3\x80", "\xC3\xA0", "\xEF\xBC\xB2", "\xEF\xBD\x92", "\xD0\x92",
+          "\xD0\xB2", "\x87", "\xEF", " "},
+         {"r", "\xC3\xA0", "\xEF\xBD\x92", "\xD0\xB2", "r\xEF\xBD\x92", "\xEF", "\xEF\xBD",
+          "a\x87"}},
+    };
+    std::mt19937 random(20261215);
+    for (const Case& c : cases) {
+        const CodePage& codePage = CodePage::get(c.codePage);
+        for (int round = 0; round < 40; ++round) {
+            std::string text;
+            for (int i = 0; i < 200; ++i)
+                text += c.alphabet[random() % c.alphabet.size()];
+            const std::string lowered = codePage.lowered(text);
+            std::vector<std::uint8_t> starts;
+            codePage.characterStarts(text, starts);
+            const auto counts = sampleByteCounts(text);
+            for (const std::string& term : c.terms) {
+                const CandidateFinder finder(term, codePage, counts);
+                for (std::size_t p = 0; p + term.size() <= text.size(); ++p) {
+                    if (starts[p] && lowered.compare(p, term.size(), term) == 0) {
+                        EXPECT_TRUE(finder.couldStart(text.data() + p, text.data() + text.size()))
+                            << codePage.name() << " term " << term << " place " << p;
+                    }
+                }
+            }
+        }
+    }
+    const CodePage& cp932 = CodePage::get(CodePageId::Cp932);
+    const std::string text = "\x84\x42\x83\x61\x92\x86";
+    const auto counts = sampleByteCounts(text);
+    const char* end = text.data() + text.size();
+    EXPECT_EQ(CandidateFinder("r", cp932, counts).find(text.data(), end), end);
+    EXPECT_EQ(CandidateFinder("\x82\x92", cp932, counts).find(text.data(), end), end);
 }
 
 }  // namespace

@@ -134,16 +134,38 @@ void CandidateFinder::ByteSet::assign(const std::vector<std::uint8_t>& bytes, st
 CandidateFinder::CandidateFinder(std::string_view term, const CodePage& codePage,
                                  const std::array<std::uint32_t, 256>& byteCounts)
     : length_(term.size()) {
+    // The bytes that may stand at each place of an occurrence. A whole character of the term
+    // stands in the text as one of the characters that lower-case to it, which names its bytes
+    // place by place; a byte of a cut character may be any byte that lower-cases to it.
+    std::vector<std::vector<std::uint8_t>> sources(term.size());
+    std::vector<std::uint8_t> starts;
+    codePage.characterStarts(term, starts);
+    for (std::size_t i = 0; i < term.size();) {
+        std::size_t next = i + 1;
+        while (next < term.size() && starts[next] == 0)
+            ++next;
+        const std::vector<std::string> characters =
+            codePage.characterSources(term.substr(i, next - i));
+        for (std::size_t k = i; k < next; ++k) {
+            if (characters.empty())
+                sources[k] = codePage.foldSources(static_cast<std::uint8_t>(term[k]));
+            for (const std::string& character : characters) {
+                const auto byte = static_cast<std::uint8_t>(character[k - i]);
+                if (std::find(sources[k].begin(), sources[k].end(), byte) == sources[k].end())
+                    sources[k].push_back(byte);
+            }
+        }
+        i = next;
+    }
     double total = 0;
     for (const std::uint32_t c : byteCounts)
         total += c;
     std::vector<double> share(term.size(), 2.0);  // above any real share: not usable
     for (std::size_t i = 0; i < term.size(); ++i) {
-        const auto& sources = codePage.foldSources(static_cast<std::uint8_t>(term[i]));
-        if (sources.size() > kMaxSet)
+        if (sources[i].size() > kMaxSet)
             continue;
         double sum = 0;
-        for (const std::uint8_t s : sources)
+        for (const std::uint8_t s : sources[i])
             sum += byteCounts[s];
         share[i] = sum / total;
     }
@@ -155,9 +177,7 @@ CandidateFinder::CandidateFinder(std::string_view term, const CodePage& codePage
         }
         return best;
     };
-    auto fill = [&](ByteSet& set, std::size_t at) {
-        set.assign(codePage.foldSources(static_cast<std::uint8_t>(term[at])), at);
-    };
+    auto fill = [&](ByteSet& set, std::size_t at) { set.assign(sources[at], at); };
     const std::size_t a = rarest(term.size());
     if (a == term.size())
         return;  // no byte narrows the search: every position is a candidate

@@ -32,8 +32,10 @@ std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content);
 
 // Finds places where a lower-cased term could start in raw, not lower-cased text. It looks at the
 // two rarest bytes of the term (the one byte of a term of one byte), each of which may stand in
-// the text as any byte that lower-cases to it. Every true occurrence is found; a place found may
-// still be no occurrence, so the caller checks the line it lies in by the exact rule.
+// the text as the byte at its place of any character that lower-cases to the term's character
+// there (any byte that lower-cases to it, in a character the term cuts). Every occurrence that
+// begins on a character boundary is found; a place found may still be no occurrence, so the
+// caller checks the line it lies in by the exact rule.
 class CandidateFinder {
   public:
     CandidateFinder(std::string_view term, const CodePage& codePage,

@@ -155,6 +155,7 @@ std::string_view CodePage::fullWidthSpace() const {
 }
 
 void CodePage::addFold(std::string_view from, std::string_view to) {
+    upperCases_[std::string(to)].emplace_back(from);
     for (std::size_t i = 0; i < from.size(); ++i) {
         auto& sources = foldSources_[static_cast<std::uint8_t>(to[i])];
         const auto source = static_cast<std::uint8_t>(from[i]);
@@ -162,6 +163,19 @@ void CodePage::addFold(std::string_view from, std::string_view to) {
             sources.push_back(source);
         }
     }
+}
+
+std::vector<std::string> CodePage::characterSources(std::string_view character) const {
+    if (character.empty() || character.size() != length_[static_cast<std::uint8_t>(character[0])])
+        return {};
+    if (layout_ == CodePageLayout::Utf8 &&
+        !std::all_of(character.begin() + 1, character.end(),
+                     [](char c) { return isContinuation(static_cast<std::uint8_t>(c)); }))
+        return {};
+    std::vector<std::string> sources{std::string(character)};
+    if (const auto it = upperCases_.find(character); it != upperCases_.end())
+        sources.insert(sources.end(), it->second.begin(), it->second.end());
+    return sources;
 }
 
 // Derives the folding tables: every character whose Unicode lower case is a different character

@@ -24,6 +24,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +83,11 @@ class CodePage {
         return foldSources_[byte];
     }
 
+    // When `character` is one whole character as lower-casing takes it (the length its first
+    // byte gives; in utf-8, continuation bytes after the first): every character that
+    // lower-cases to it, itself first. Otherwise empty.
+    std::vector<std::string> characterSources(std::string_view character) const;
+
     // One row of the code-page table in code_page.cpp.
     struct Traits;
 
@@ -106,6 +113,8 @@ class CodePage {
     // packed big-end first, sorted: they are few (the Latin and Greek letters of euc-jp's 8F set).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tripleLeadFold_;
     std::array<std::vector<std::uint8_t>, 256> foldSources_;
+    // Each lower-case character that some other character folds to, with those characters.
+    std::map<std::string, std::vector<std::string>, std::less<>> upperCases_;
 };
 
 // The code page a name of the table gives: "cp932", "euc-jp", "utf-8", "utf-16", "none"; nullopt
