@@ -101,8 +101,8 @@ TEST(CandidateFinder, StopsAtEveryOccurrenceOnABoundary) {
          {"r", "R", "\xA3\xD2", "\xA3\xF2", "\xA7\xA3", "\xA7\xD4", "\x8E\xB6", "\xA3", " "},
          {"r", "\xA3\xF2", "\xA7\xD4", "r\xA3\xF2", "\xA3"}},
         {CodePageId::Utf8,
-         {"r", "R", "\xC3\x80", "\xC3\xA0", "\xEF\xBC\xB2", "\xEF\xBD\x92", "\xD0\x92",
-          "\xD0\xB2", "\x87", "\xEF", " "},
+         {"r", "R", "\xC3\x80", "\xC3\xA0", "\xEF\xBC\xB2", "\xEF\xBD\x92", "\xD0\x92", "\xD0\xB2",
+          "\x87", "\xEF", " "},
          {"r", "\xC3\xA0", "\xEF\xBD\x92", "\xD0\xB2", "r\xEF\xBD\x92", "\xEF", "\xEF\xBD",
           "a\x87"}},
     };
