@@ -54,11 +54,14 @@ void MainWindow::runFilter() {
     const narrowby::MatchMode mode =
         allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
     const bool keepContextPlace = std::exchange(keepContextPlace_, false);
-    if (!search_.run(keywordBox->text(), mode,
-                     [this, keepContextPlace](std::vector<narrowby::LineIndex> lines) {
-                         showFilterResult(std::move(lines));
-                         contextResultsShown(keepContextPlace);
-                     })) {
+    // A run that fails leaves the list empty, and the status says so.
+    if (!search_.run(
+            keywordBox->text(), mode,
+            [this, keepContextPlace](std::vector<narrowby::LineIndex> lines) {
+                showFilterResult(std::move(lines));
+                contextResultsShown(keepContextPlace);
+            },
+            [this] { showStatusLine(); })) {
         statusPanel->setText(QStringLiteral(" 検索中..."));
         statusShowsProgress_ = false;
     }

@@ -45,7 +45,8 @@ bool SearchSession::romajiAvailable() const {
     return RomajiDictionary::readable(dictionary_->path);
 }
 
-bool SearchSession::run(const QString& typed, MatchMode mode, ShowLines show) {
+bool SearchSession::run(const QString& typed, MatchMode mode, ShowLines show,
+                        std::function<void()> failed) {
     owed_ = false;
     const QByteArray utf8 = typed.toUtf8();
     Query query = queryFromTypedText(
@@ -71,7 +72,7 @@ bool SearchSession::run(const QString& typed, MatchMode mode, ShowLines show) {
         if (limit <= 0 || listed >= static_cast<std::uint64_t>(limit))
             countRest(std::move(query), mode, listed, std::move(dictionary));
     };
-    return filters_.start(std::move(work), std::move(handOver), workBudget_);
+    return filters_.start(std::move(work), std::move(handOver), workBudget_, std::move(failed));
 }
 
 void SearchSession::countRest(Query query, MatchMode mode, std::uint64_t listed,

@@ -88,8 +88,11 @@ class SearchSession : public QObject {
 
     // Filters the lines by `typed` (the keyword box's text) in `mode`, stopping the run before.
     // `show` gets the result before run() returns when the run ends within the work budget (run()
-    // then returns true), else later, unless a newer run or cancel() came first.
-    bool run(const QString& typed, MatchMode mode, ShowLines show);
+    // then returns true), else later, unless a newer run or cancel() came first. When the run
+    // throws, `failed` (if any) runs instead of `show`, and what was thrown follows it
+    // (job_runner.h).
+    bool run(const QString& typed, MatchMode mode, ShowLines show,
+             std::function<void()> failed = nullptr);
     // Stops the pending run, if any; its result is dropped.
     void cancel() {
         filters_.cancel();

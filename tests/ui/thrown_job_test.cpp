@@ -1,8 +1,10 @@
-// A load job that throws ends its road all the same: the progress stops, the reload says it could
-// not read the file, the failure itself is reported through the window's guarded runner, and the
-// lines, the list and the status stay as they were. The job runs out of memory at its first
-// allocation: this program's allocator fails the first allocation of a thread started once
-// armed, which is the load's worker (the window starts no other thread on this road).
+// A job that throws ends its road all the same, and the failure itself is reported through the
+// window's guarded runner. A load: the progress stops, the reload says it could not read the
+// file, and the lines, the list and the status stay as they were. A filter: the list is empty and
+// the status says so, instead of showing the search as still running. The job runs out of memory
+// at its first allocation: this program's allocator fails the first allocation of a thread
+// started once armed, which is the job's worker (the window starts no other thread on these
+// roads).
 #include <QLabel>
 #include <QToolButton>
 #include <QtTest>
@@ -50,7 +52,7 @@ void operator delete(void* memory, const std::nothrow_t&) noexcept {
 using namespace window_test;
 using namespace std::chrono_literals;
 
-class ThrownLoadTest : public QObject {
+class ThrownJobTest : public QObject {
     Q_OBJECT
 
   private slots:
@@ -84,7 +86,37 @@ class ThrownLoadTest : public QObject {
         QCOMPARE(form->statusPanel->text(), status);
         QCOMPARE(form->fileSession().lines().lineCount(), 3u);
     }
+
+    void thrownFilterEndsItsRoad_data() {
+        QTest::addColumn<bool>("later");  // the filter goes on off the window's thread
+        QTest::newRow("within the work budget") << false;
+        QTest::newRow("later") << true;
+    }
+    void thrownFilterEndsItsRoad() {
+        QFETCH(bool, later);
+        Scratch scratch;
+        QVERIFY(scratch.enter(QStringLiteral(".")));
+        scratch.write(QStringLiteral("data.txt"), "apple pie\nbanana\ncherry tart\n");
+        auto form = scratch.start({QStringLiteral("data.txt")});
+        form->keywordBox->setText(QStringLiteral("durian"));
+        QTest::mouseClick(form->filterButton, Qt::LeftButton);
+        QTRY_COMPARE(rowTexts(form.get()), QStringList());
+        const QString emptyStatus = form->statusPanel->text();
+        MessageBoxAnswerer answerer;
+        if (later)
+            form->setWorkBudget(0ms);
+        form->keywordBox->setText(QStringLiteral("apple"));
+        failNewThread = true;
+        QTest::mouseClick(form->filterButton, Qt::LeftButton);
+        QTRY_COMPARE(answerer.texts(), QStringList{QStringLiteral("std::bad_alloc")});
+        QVERIFY(!failNewThread.load());
+        QCOMPARE(rowTexts(form.get()), QStringList());
+        QCOMPARE(form->statusPanel->text(), emptyStatus);
+        // The next search runs as usual.
+        QTest::mouseClick(form->filterButton, Qt::LeftButton);
+        QTRY_COMPARE(rowTexts(form.get()), QStringList{QStringLiteral("apple pie")});
+    }
 };
 
-QTEST_MAIN(ThrownLoadTest)
-#include "thrown_load_test.moc"
+QTEST_MAIN(ThrownJobTest)
+#include "thrown_job_test.moc"
