@@ -360,7 +360,7 @@ class BackgroundTest : public QObject {
             scratch_->write(kDataName, content);
             form_->keywordBox->clear();
             form_->chooseCodePage(narrowby::kAutomaticCodePage);
-            QCOMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple one"));
+            QCOMPARE(rowTexts(form_.get()).value(0), QStringLiteral("apple one"));
             const char* const before = form_->fileSession().lines().content().data();
 
             QFile file(scratch_->path(kDataName));
@@ -409,7 +409,8 @@ class BackgroundTest : public QObject {
         // The lines may be the new ones already (the read came after the rename): the reload's
         // end shows in the stamp it records.
         QTRY_COMPARE(form_->fileSession().fileStamp().seconds, 1600000100);
-        QCOMPARE(rowTexts(form_.get()).first(), QStringLiteral("apple new"));
+        // The new lines are listed by the filter that follows the load, which may still run.
+        QTRY_COMPARE(rowTexts(form_.get()).value(0), QStringLiteral("apple new"));
     }
 
     // Closing the window while a big UTF-16 file is converted or indexed stops the load at once:
