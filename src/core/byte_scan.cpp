@@ -8,12 +8,13 @@
 #include <limits>
 
 namespace narrowby {
-namespace {
 
 bool hasAvx2() {
     static const bool available = __builtin_cpu_supports("avx2");
     return available;
 }
+
+namespace {
 
 // A line ends at every LF and at every CR that no LF follows (the LF of a CR LF ends it).
 bool endsLine(const char* data, std::uint64_t size, std::uint64_t at) {
@@ -311,6 +312,7 @@ __attribute__((target("avx2"))) const char* scanPair(const char* p, const char* 
     const Avx2Set<Size1> s1 = broadcast<Size1>(v1, n1);
     const Avx2Set<Size2> s2 = broadcast<Size2>(v2, n2);
     for (; stop - p >= 64; p += 64) {
+        prefetchAhead(p);
         if (const std::uint64_t mask = pairMask64(s1, o1, s2, o2, p); mask != 0)
             return p + std::countr_zero(mask);
     }

@@ -13,6 +13,17 @@
 
 namespace narrowby {
 
+// Whether the processor has AVX2, which the fast scans use where it is at hand.
+bool hasAvx2();
+
+// Scans that read a content in order ask, on each block, for the bytes they will read this far
+// ahead: the processor's own look-ahead does not go on into the next page, and a scan that waits
+// for memory took half the time with it on the hosts measured (docs/performance.md).
+constexpr std::ptrdiff_t kPrefetchDistance = 2048;
+inline void prefetchAhead(const char* at) {
+    __builtin_prefetch(at + kPrefetchDistance);
+}
+
 // Whether every byte of `bytes` is below 0x80 (the same characters in every code page here).
 bool isAscii(std::string_view bytes);
 
@@ -86,6 +97,7 @@ class CandidateFinder {
     std::uint64_t blockPlain(const char* at, const char* end) const;
 
     friend class CandidateBlocks;
+    friend class FinderUnion;
 
     ByteSet first_;
     ByteSet second_;

@@ -126,10 +126,16 @@ CandidateSet::CandidateSet(std::vector<CandidateFinder> finders)
 const char* CandidateSet::find(const char* from, const char* end) {
     constexpr std::ptrdiff_t kBlock = 64;
     for (unsigned empty = 0; inBlocks_ && from < end; ++empty) {
+        prefetchAhead(from);
         if (const std::uint64_t any = blocks_.find(from, end); any != 0)
             return from + std::countr_zero(any);
         inBlocks_ = empty + 1 < CandidateBlocks::kEmptyBlocksBeforeSkip;
         from = end - from > kBlock ? from + kBlock : end;
+    }
+    if (finders_.size() > 1 && united_.usable()) {
+        const char* found = united_.find(from, end);
+        inBlocks_ = found - from < kBlock;
+        return found;
     }
     const char* asked = from;
     constexpr std::ptrdiff_t kStretch = 1 << 18;

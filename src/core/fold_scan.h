@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/byte_scan.h"
+#include "core/finder_union.h"
 #include "core/text_fold.h"
 
 namespace narrowby {
@@ -49,6 +50,7 @@ class CandidateSet {
     std::vector<const char*> at_;
     std::vector<bool> hit_;
     CandidateBlocks blocks_{finders_};
+    FinderUnion united_{finders_};
     bool inBlocks_ = false;
 };
 

@@ -75,6 +75,7 @@ bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
         if (from >= end)
             return true;
         const char* block = from;
+        prefetchAhead(block);
         std::uint64_t any = blocks.find(block, end);
         emptyBlocks = any == 0 ? emptyBlocks + 1 : 0;
         inBlocks = emptyBlocks < CandidateBlocks::kEmptyBlocksBeforeSkip;

@@ -28,6 +28,7 @@ bool LineScan::sweep(LineIndex first, LineIndex last, Listing& listed) const {
         if ((round & 1023) == 0 && (raised(stop) || raised(enough)))
             return false;
         const char* blockEnd = end - block > 64 ? block + 64 : end;
+        prefetchAhead(block);
         const std::uint64_t any = settler.candidates(block, end);
         for (;;) {
             // The candidates of this block that lie in the line.
