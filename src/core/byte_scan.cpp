@@ -1,5 +1,7 @@
 #include "core/byte_scan.h"
 
+#include "core/finder_union.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -453,13 +455,21 @@ CandidateBlocks::CandidateBlocks(const std::vector<CandidateFinder>& finders) : 
     byHalves_ =
         !firstBytes_.empty() && std::all_of(firstBytes_.begin(), firstBytes_.end(),
                                             [&](std::uint8_t b) { return highs_[b >> 4] != 0; });
+    // One set of comparisons (the one-byte finders' bytes by halves, or one group) is faster as
+    // it is; more are fewer steps in the union.
+    if (others_.size() + (firstBytes_.empty() ? 0 : 1) > 1)
+        united_ = std::make_unique<FinderUnion>(finders);
+    if (united_ && !united_->usable())
+        united_.reset();
 }
+
+CandidateBlocks::~CandidateBlocks() = default;
 
 std::uint64_t CandidateBlocks::find(const char* at, const char* end) const {
     // With room for the longest term after the last of the 64 places, every byte read lies
     // before `end`.
     if (end - at >= 63 + static_cast<std::ptrdiff_t>(longest_) && hasAvx2())
-        return findAvx2(at);
+        return united_ ? united_->block(at) : findAvx2(at);
     std::uint64_t any = 0;
     for (const CandidateFinder& f : finders_)
         any |= f.blockPlain(at, end);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -108,6 +109,8 @@ class CandidateFinder {
 // The candidates of several finders among 64 places at once, where they lie close together and
 // each finder's find() would stop at them one by one. The finders of one-byte terms are taken
 // together: one set of bytes, compared once per place.
+class FinderUnion;
+
 class CandidateBlocks {
   public:
     // A scan that found a candidate within a block of where it stood goes on in blocks; after this
@@ -116,6 +119,7 @@ class CandidateBlocks {
 
     // `finders` must outlive this.
     explicit CandidateBlocks(const std::vector<CandidateFinder>& finders);
+    ~CandidateBlocks();
 
     // Bit k set when some finder could start its term at p = at + k (p + its length <= end).
     std::uint64_t find(const char* at, const char* end) const;
@@ -140,6 +144,8 @@ class CandidateBlocks {
     };
     std::vector<Group> others_;
     std::size_t longest_ = 0;  // the longest term of all finders
+    // Where it is usable, the finders' union tells a block's candidates in fewer steps.
+    std::unique_ptr<FinderUnion> united_;
 };
 
 }  // namespace narrowby

@@ -73,6 +73,20 @@ struct Lookups {
     __m256i farLows[N];
 };
 
+template <std::size_t N, typename Group>
+__attribute__((target("avx2"))) inline Lookups<N> lookupsOf(const Group* groups) {
+    Lookups<N> lookups;
+    for (std::size_t g = 0; g < N; ++g) {
+        lookups.near[g] = groups[g].near;
+        lookups.far[g] = groups[g].far;
+        lookups.nearHighs[g] = table(groups[g].nearTables.highs);
+        lookups.nearLows[g] = table(groups[g].nearTables.lows);
+        lookups.farHighs[g] = table(groups[g].farTables.highs);
+        lookups.farLows[g] = table(groups[g].farTables.lows);
+    }
+    return lookups;
+}
+
 // Not 0 at the places of the 32 from `at` that some group's bit holds at both its places.
 template <std::size_t N>
 __attribute__((target("avx2"))) inline __m256i candidatesAt(const Lookups<N>& lookups,
@@ -87,11 +101,15 @@ __attribute__((target("avx2"))) inline __m256i candidatesAt(const Lookups<N>& lo
     return any;
 }
 
+// Bit k set where byte k of `any` is not 0.
+__attribute__((target("avx2"))) inline std::uint32_t setPlaces(__m256i any) {
+    return ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(any, _mm256_setzero_si256())));
+}
+
 // The first of 32 places that is not 0 in `any` (which has one).
 __attribute__((target("avx2"))) inline int firstSet(__m256i any) {
-    const auto none = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(any, _mm256_setzero_si256())));
-    return std::countr_zero(~none);
+    return std::countr_zero(setPlaces(any));
 }
 
 }  // namespace
@@ -155,15 +173,7 @@ bool FinderUnion::take(const CandidateFinder& finder) {
 template <std::size_t N>
 __attribute__((target("avx2"))) const char* FinderUnion::scan(const Group* groups, const char* p,
                                                               const char* stop, bool& hit) {
-    Lookups<N> lookups;
-    for (std::size_t g = 0; g < N; ++g) {
-        lookups.near[g] = groups[g].near;
-        lookups.far[g] = groups[g].far;
-        lookups.nearHighs[g] = table(groups[g].nearTables.highs);
-        lookups.nearLows[g] = table(groups[g].nearTables.lows);
-        lookups.farHighs[g] = table(groups[g].farTables.highs);
-        lookups.farLows[g] = table(groups[g].farTables.lows);
-    }
+    const Lookups<N> lookups = lookupsOf<N>(groups);
     // Blocks of 64 while they fit, looked at as two halves of 32 with one test for both.
     for (; stop - p >= 64; p += 64) {
         prefetchAhead(p);
@@ -183,6 +193,25 @@ __attribute__((target("avx2"))) const char* FinderUnion::scan(const Group* group
         }
     }
     return p;
+}
+
+template <std::size_t N>
+__attribute__((target("avx2"))) std::uint64_t FinderUnion::blockOf(const Group* groups,
+                                                                   const char* at) {
+    const Lookups<N> lookups = lookupsOf<N>(groups);
+    return setPlaces(candidatesAt(lookups, at)) |
+           static_cast<std::uint64_t>(setPlaces(candidatesAt(lookups, at + 32))) << 32;
+}
+
+std::uint64_t FinderUnion::block(const char* at) const {
+    switch (groups_.size()) {
+        case 1:
+            return blockOf<1>(groups_.data(), at);
+        case 2:
+            return blockOf<2>(groups_.data(), at);
+        default:
+            return blockOf<kMostGroups>(groups_.data(), at);
+    }
 }
 
 const char* FinderUnion::find(const char* from, const char* end) const {

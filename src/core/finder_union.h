@@ -35,6 +35,10 @@ class FinderUnion {
     // end): the least of the finders' own find(); `end` when there is none.
     const char* find(const char* from, const char* end) const;
 
+    // Bit k set when some finder could start its term at at + k, for the 64 places from `at`;
+    // at + 63 + the longest term's length must not pass the end.
+    std::uint64_t block(const char* at) const;
+
   private:
     static constexpr std::size_t kMostGroups = 3;
     // A byte b lies in bit k of a place's tables when highs[b >> 4] and lows[b & 15] both hold k.
@@ -56,6 +60,8 @@ class FinderUnion {
     // place a finder stops at, with `hit` set, or where the blocks ended.
     template <std::size_t N>
     static const char* scan(const Group* groups, const char* p, const char* stop, bool& hit);
+    template <std::size_t N>
+    static std::uint64_t blockOf(const Group* groups, const char* at);
 
     const std::vector<CandidateFinder>& finders_;
     std::vector<Group> groups_;  // empty: not usable
