@@ -17,8 +17,8 @@ namespace {
 
 // Blocks of 64 places, from every start, hold the places that find() stops at, and so do
 // couldStart() and the merged finders: one-byte terms (taken together in a block, by the halves of
-// their bytes or not), terms with one or two byte sets of one to three bytes, and places near the
-// end.
+// their bytes or not), terms with one or two byte sets of one to three bytes (by the finders'
+// union, in one to three groups of places), and places near the end.
 TEST(CandidateBlocks, AgreeWithFind) {
     std::mt19937 random(20261214);
     const std::string alphabet =
@@ -35,10 +35,12 @@ TEST(CandidateBlocks, AgreeWithFind) {
          "abab\x83\x41", "b  ", "\xB6 "},
         {"\x83\x41"
          "a"},
+        // One-byte terms with a full-width one: one group of places for the finders' union.
+        {"a", "i", "\x82\x81"},
         // Full-width letters: pairs that share their lead byte's set, and one that shares none.
         {"\x82\x81", "\x82\x85", "\x82\x89", "\x82\x8F", "\x82\x81\x82\x85", "\x83\x41"},
     };
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 72; ++round) {
         std::string text;
         const std::size_t size = random() % 300;
         for (std::size_t i = 0; i < size; ++i)
@@ -66,7 +68,7 @@ TEST(CandidateBlocks, AgreeWithFind) {
                 mergedCandidate[static_cast<std::size_t>(p - begin)] = true;
         }
         EXPECT_EQ(mergedCandidate, candidate) << "round " << round;
-        if (static_cast<std::size_t>(round) % termSets.size() == 4 && text.size() > 100) {
+        if (static_cast<std::size_t>(round) % termSets.size() == 5 && text.size() > 100) {
             EXPECT_LT(merged.size(), finders.size()) << "round " << round;
         }
         const CandidateBlocks blocks(finders);
