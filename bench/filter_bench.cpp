@@ -10,6 +10,7 @@
 #include "core/code_page_detect.h"
 #include "core/keyword_filter.h"
 #include "core/line_store.h"
+#include "core/romaji_dictionary.h"
 #include "core/text_codec.h"
 
 namespace {
@@ -71,6 +72,27 @@ void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMo
     state.counters["listed"] = static_cast<double>(listed);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(store.content().size()));
+}
+
+// A romaji word (--romaji) without a limit: its readings found by the dictionary once, then the
+// filter alone.
+void romajiFilter(benchmark::State& state, const char* word) {
+    const auto& store = loadedStore();
+    const auto dictionary = narrowby::RomajiDictionary::open(narrowby::kRomajiDictionaryPath);
+    if (!dictionary) {
+        state.SkipWithError("no romaji dictionary");
+        return;
+    }
+    const narrowby::Query query = narrowby::queryFromTypedText(word, store.codePage(), {}, false);
+    const narrowby::TermReadings readings = dictionary->readings(query.terms, store.codePage());
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        const auto result = narrowby::runFilter(store, query, narrowby::MatchMode::All, 2147483647,
+                                                {}, nullptr, readings);
+        listed = result.lines.size();
+        benchmark::DoNotOptimize(listed);
+    }
+    state.counters["listed"] = static_cast<double>(listed);
 }
 
 // 1 GiB of lines in the given code page: Shift-JIS and ASCII log lines alike, as make_corpus
@@ -146,8 +168,7 @@ BENCHMARK_CAPTURE(filter, five_letters_or_unlimited, "a e i o u", narrowby::Matc
 BENCHMARK_CAPTURE(filter, dense_and_unlimited, "e r", narrowby::MatchMode::All, 2147483647)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(filter, exclusion_unlimited, "error -debug", narrowby::MatchMode::All,
-                  2147483647)
+BENCHMARK_CAPTURE(filter, exclusion_unlimited, "error -debug", narrowby::MatchMode::All, 2147483647)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(filter, exclusion_alone_unlimited, "-e", narrowby::MatchMode::All, 2147483647)
@@ -188,6 +209,13 @@ BENCHMARK_CAPTURE(filter, folded_kana_max500, "でーたべーす", narrowby::Ma
     ->UseRealTime();
 BENCHMARK_CAPTURE(filter, folded_kana_rare_full_scan, "ぞうさん", narrowby::MatchMode::All, 500,
                   kFolds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_CAPTURE(romajiFilter, romaji_dense_unlimited, "ke")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(romajiFilter, romaji_unlimited, "toukyou")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
