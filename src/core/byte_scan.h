@@ -62,6 +62,13 @@ class CandidateFinder {
         return length_ != 0 && end - p >= static_cast<std::ptrdiff_t>(length_) && couldStartAt(p);
     }
 
+    // Whether the term may start with `byte`: false when the byte set of its first place, if it
+    // has one, leaves the byte out.
+    bool mayStartWith(std::uint8_t byte) const {
+        return length_ != 0 && (first_.offset != 0 || first_.contains(byte)) &&
+               (second_.offset != 0 || second_.contains(byte));
+    }
+
     // Finders that stop at the places `finders` stop at together, in fewer passes: finders of one
     // length that look at the same two places and share the byte set of one of them become one,
     // whose other set holds the bytes of all of theirs (at most 8). It stops exactly where they

@@ -8,6 +8,7 @@
 // FoldedTermFinder. At most 64 terms and excluded terms together.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,12 @@ class LineSettler {
             slots == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << slots) - 1;
         allTerms_ = (std::uint64_t{1} << terms.size()) - 1;
         excludedSlots_ = allSlots & ~allTerms_;
+        for (std::size_t i = 0; i < finders_.size() && i < 64; ++i) {
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                if (finders_[i].mayStartWith(static_cast<std::uint8_t>(byte)))
+                    startingWith_[byte] |= std::uint64_t{1} << i;
+            }
+        }
     }
     LineSettler(const LineSettler&) = delete;
     LineSettler& operator=(const LineSettler&) = delete;
@@ -73,11 +80,19 @@ class LineSettler {
             const auto pos = static_cast<std::size_t>(p - lineStart_);
             if (pos >= text_.size() || !walk_.startsCharacter(pos))
                 continue;
-            for (std::size_t i = 0; i < finders_.size(); ++i) {
+            auto check = [&](std::size_t i) {
                 const std::uint64_t slot = std::uint64_t{1} << slotOf_[i];
                 if ((held_ & slot) == 0 && finders_[i].couldStart(p, end) &&
                     holdsAt(pos, slotOf_[i]))
                     held_ |= slot;
+            };
+            if (finders_.size() <= 64) {
+                for (std::uint64_t f = startingWith_[static_cast<std::uint8_t>(*p)]; f != 0;
+                     f &= f - 1)
+                    check(static_cast<std::size_t>(std::countr_zero(f)));
+            } else {
+                for (std::size_t i = 0; i < finders_.size(); ++i)
+                    check(i);
             }
             if ((held_ & excludedSlots_) != 0 || (excludedSlots_ == 0 && termsMet()))
                 return true;
@@ -138,6 +153,9 @@ class LineSettler {
     CandidateBlocks blocks_;
     std::uint64_t allTerms_ = 0;
     std::uint64_t excludedSlots_ = 0;
+    // Per byte, the finders that may start a place that begins with it (bit i: finders_[i]);
+    // with more than 64 finders, every one is asked instead.
+    std::array<std::uint64_t, 256> startingWith_{};
     BoundaryWalk walk_;
     // The line being settled.
     const char* lineStart_ = nullptr;
