@@ -26,13 +26,14 @@
 
 namespace narrowby {
 
-// The earliest candidate of several finders (merged where CandidateFinder::merged can). Each
-// finder looks ahead only a bounded stretch past the place asked for, so a finder whose pattern is
-// rare or absent does not scan the whole content when the filter stops early (at its limit); over
-// a whole scan each finder still passes over every byte about once. Where candidates lie within a
-// block of the place asked for, asking every finder again for each of them would cost more than
-// they do: the set then looks at blocks of 64 places with all finders at once, until two blocks in
-// a row hold none.
+// The earliest candidate of several finders (merged where CandidateFinder::merged can). Where
+// their union is usable (finder_union.h), one pass finds it for all of them and ends at it.
+// Otherwise each finder looks ahead only a bounded stretch past the place asked for, so a finder
+// whose pattern is rare or absent does not scan the whole content when the filter stops early (at
+// its limit); over a whole scan each finder still passes over every byte about once. Where
+// candidates lie within a block of the place asked for, asking every finder again for each of
+// them would cost more than they do: the set then looks at blocks of 64 places with all finders at
+// once, until two blocks in a row hold none.
 class CandidateSet {
   public:
     explicit CandidateSet(std::vector<CandidateFinder> finders);
