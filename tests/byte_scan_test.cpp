@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -136,6 +137,16 @@ TEST(CandidateFinder, StopsAtEveryOccurrenceOnABoundary) {
     const char* end = text.data() + text.size();
     EXPECT_EQ(CandidateFinder("r", cp932, counts).find(text.data(), end), end);
     EXPECT_EQ(CandidateFinder("\x82\x92", cp932, counts).find(text.data(), end), end);
+    // A term's first bytes at the very end of a short text are no candidate: the term would not
+    // fit. Its last byte being the commonest, its finder looks at the first two.
+    std::array<std::uint32_t, 256> lastCommon{};
+    lastCommon.fill(1);
+    lastCommon['c'] = lastCommon['C'] = 1000;
+    const CandidateFinder abc("abc", cp932, lastCommon);
+    for (const std::string cut : {"ab", "xab", "xyzab", "0123456789 0123456789 0123456789 ab"}) {
+        const char* cutEnd = cut.data() + cut.size();
+        EXPECT_EQ(abc.find(cut.data(), cutEnd), cutEnd) << cut;
+    }
 }
 
 }  // namespace

@@ -393,8 +393,19 @@ const char* CandidateFinder::findAvx2(const char* from, const char* end) const {
     // up to p + 31 + offset < p + 32 + length - 1 <= end.
     const char* stop = end - length_ + 1;
     const ScanFn scan = kScanTable[versionOf(first_.size, second_.size)];
-    return scan(from, stop, first_.values.data(), first_.size, first_.offset, second_.values.data(),
-                second_.size, second_.offset);
+    const char* p = scan(from, stop, first_.values.data(), first_.size, first_.offset,
+                         second_.values.data(), second_.size, second_.offset);
+    // Fewer than 32 places are left (the whole of a short line): they are looked at as one block,
+    // in a copy of the bytes they cover padded to a block's reach.
+    if (p >= stop || couldStartAt(p) || length_ > kPaddedTerm)
+        return p;
+    char padded[32 + kPaddedTerm] = {};
+    std::memcpy(padded, p, static_cast<std::size_t>(end - p));
+    const std::ptrdiff_t found =
+        scan(padded, padded + 32, first_.values.data(), first_.size, first_.offset,
+             second_.values.data(), second_.size, second_.offset) -
+        padded;
+    return found < stop - p ? p + found : end;
 }
 
 std::uint64_t CandidateFinder::blockPlain(const char* at, const char* end) const {

@@ -82,6 +82,8 @@ class CandidateFinder {
 
   private:
     static constexpr std::size_t kMaxSet = 8;
+    // Terms up to this long have their last places looked at in one padded block.
+    static constexpr std::size_t kPaddedTerm = 64;
     struct ByteSet {
         std::array<std::uint8_t, kMaxSet> values{};
         std::size_t size = 0;                    // 0: any byte matches
