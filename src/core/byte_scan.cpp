@@ -1,13 +1,13 @@
 #include "core/byte_scan.h"
 
-#include "core/finder_union.h"
-
 #include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
+
+#include "core/finder_union.h"
 
 namespace narrowby {
 

@@ -115,11 +115,11 @@ class CandidateFinder {
     double frequency_ = 1.0;
 };
 
+class FinderUnion;
+
 // The candidates of several finders among 64 places at once, where they lie close together and
 // each finder's find() would stop at them one by one. The finders of one-byte terms are taken
 // together: one set of bytes, compared once per place.
-class FinderUnion;
-
 class CandidateBlocks {
   public:
     // A scan that found a candidate within a block of where it stood goes on in blocks; after this
