@@ -18,8 +18,8 @@ namespace narrowby {
 bool hasAvx2();
 
 // Scans that read a content in order ask, on each block, for the bytes they will read this far
-// ahead: the processor's own look-ahead does not go on into the next page, and a scan that waits
-// for memory took half the time with it on the hosts measured (docs/performance.md).
+// ahead. The processor fetches ahead on its own, but not far enough: a scan that waits for memory
+// took half the time with this on the hosts measured (docs/performance.md).
 constexpr std::ptrdiff_t kPrefetchDistance = 2048;
 inline void prefetchAhead(const char* at) {
     __builtin_prefetch(at + kPrefetchDistance);
