@@ -6,20 +6,17 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "core/byte_scan.h"
 #include "core/fold_scan.h"
 #include "core/line_match.h"
 #include "core/line_scan.h"
+#include "core/line_shares.h"
 #include "core/reading_scan.h"
 
 namespace narrowby {
 namespace {
-
-// Lines are split between threads only where each share is worth a thread's start.
-constexpr std::uint64_t kBytesPerShare = 8u << 20;
 
 // The fold to apply, or null where it would change nothing.
 const TextFold* activeFold(const CodePage& codePage, FoldOptions options) {
@@ -184,40 +181,9 @@ bool scanStore(const LineStore& store, const std::vector<std::string>& terms,
                         sweepLines};
     };
 
-    // Two shares of the lines, the later one on a second thread; the later share's lines are
-    // wanted only while the earlier one has not reached the limit.
-    const std::uint64_t contentSize = store.content().size();
-    const unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 2u));
-    if (threads < 2 || contentSize < 2 * kBytesPerShare)
-        return scanOf(nullptr).run(0, lineCount, listed);
-    // Room for every line the limit allows: the space is only taken as lines are listed, and no
-    // list is moved while it grows.
-    if (listed.lines != nullptr)
-        listed.lines->reserve(std::min<std::uint64_t>(limit, lineCount));
-    const LineIndex middle = std::max<LineIndex>(1, store.lineAt(contentSize / 2));
-    std::atomic<bool> earlierFull{false};
-    std::vector<LineIndex> laterLines;
-    Listing later{listed.lines != nullptr ? &laterLines : nullptr};
-    bool laterComplete = true;
-    std::thread worker([&] {
-        if (later.lines != nullptr)
-            later.lines->reserve(std::min<std::uint64_t>(limit, lineCount - middle));
-        laterComplete = scanOf(&earlierFull).run(middle, lineCount, later);
-    });
-    const bool complete = scanOf(nullptr).run(0, middle, listed);
-    const bool full = listed.count >= limit;
-    if (full)
-        earlierFull.store(true, std::memory_order_relaxed);
-    worker.join();
-    if (full || !complete)
-        return complete;
-    const std::uint64_t taken = std::min(limit - listed.count, later.count);
-    if (listed.lines != nullptr) {
-        listed.lines->insert(listed.lines->end(), laterLines.begin(),
-                             laterLines.begin() + static_cast<std::ptrdiff_t>(taken));
-    }
-    listed.count += taken;
-    return laterComplete;
+    return scanInShares(shareStarts(store, shareThreads()), lineCount, limit, listed,
+                        [&](LineIndex first, LineIndex last, const std::atomic<bool>* enough,
+                            Listing& share) { return scanOf(enough).run(first, last, share); });
 }
 
 // Counts the lines of the query with no limit.

@@ -40,8 +40,8 @@ struct FilterResult {
 
 // The query's terms are in search form in the store's code page, as keyword_terms.h gives them
 // (with the same `fold`). With folds each line is compared in search form: folded, then
-// lower-cased. A big store is scanned by two threads, each over one half of its lines; the result
-// is the same as one thread's. Raising `stop` (from any thread) ends the run soon with
+// lower-cased. A big store is scanned in shares of its lines on several threads (line_shares.h);
+// the result is the same as one thread's. Raising `stop` (from any thread) ends the run soon with
 // `complete` false. With `readings`, the ordinary terms that have them match by their readings;
 // the excluded terms never have readings.
 FilterResult runFilter(const LineStore& store, Query query, MatchMode mode, std::int32_t maxView,

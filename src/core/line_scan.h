@@ -48,7 +48,7 @@ struct LineScan {
     const std::vector<CandidateFinder>& matchFinders;
     const std::vector<FoldedTermFinder>& foldedMatchFinders;
     const std::atomic<bool>* stop;    // the caller's: give up as soon as possible
-    const std::atomic<bool>* enough;  // the earlier share's: its lines fill the limit
+    const std::atomic<bool>* enough;  // raised once the earlier shares' lines fill the limit
     // With readings: each term's, and the matcher of the literals that lead to candidate lines.
     const ReadingSets* readingSets;
     const LiteralMatcher* readingCandidates;
