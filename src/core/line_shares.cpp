@@ -1,5 +1,7 @@
 #include "core/line_shares.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -13,7 +15,9 @@ constexpr std::uint64_t kBytesPerShare = 8u << 20;
 constexpr unsigned kMaxThreads = 8;
 
 // One share's scan, written only by the thread that runs it, read after that thread is joined.
-struct Share {
+// Each share has cache lines of its own: the threads write their lists' ends and counts at every
+// listed line.
+struct alignas(64) Share {
     LineIndex first = 0;
     LineIndex last = 0;
     std::vector<LineIndex> lines;  // the first share lists into the caller's list instead
@@ -63,7 +67,12 @@ class ShareBoard {
 }  // namespace
 
 unsigned shareThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    // The cores this process may run on (fewer than the machine's under taskset or a cpuset).
+    cpu_set_t cores;
+    const int allowed = ::sched_getaffinity(0, sizeof cores, &cores) == 0
+                            ? CPU_COUNT(&cores)
+                            : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(static_cast<unsigned>(std::max(allowed, 1)), 1u, kMaxThreads);
 }
 
 std::vector<LineIndex> shareStarts(const LineStore& store, unsigned threads) {

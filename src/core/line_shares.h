@@ -23,8 +23,8 @@
 
 namespace narrowby {
 
-// The threads a scan runs on: one per core, at most eight (past that the scans wait on memory,
-// not on each other).
+// The threads a scan runs on: one per core this process may run on, at most eight (past that the
+// scans wait on memory, not on each other).
 unsigned shareThreads();
 
 // Where the shares of `store`'s lines start for `threads` threads: the first entry 0, each later
