@@ -242,6 +242,47 @@ TEST(RomajiFilter, SpansMarkTheReadingThatMatched) {
     EXPECT_EQ(spans, (std::vector<MatchSpan>{{0, 4, 1}, {4, 8, 0}, {10, 24, 0}}));
 }
 
+// In Shift-JIS a character's second byte may be an ASCII letter (ア 83 41, ケ 83 50, ト 83 67):
+// its other case is another character (ヂ 83 61, パ 83 70), which holds no reading. A reading's
+// one-byte letters still match in either case beside such characters (トリプルA, a reading of
+// "aa").
+TEST(RomajiFilter, SecondBytesThatAreLettersKeepTheirCase) {
+    const CodePage& codePage = CodePage::get(CodePageId::Cp932);
+    struct Case {
+        const char* word;
+        const char* line;  // UTF-8
+        bool listed;
+    };
+    const Case cases[] = {
+        {"aa", "ヂヂ", false},
+        {"aa", "アア", true},
+        {"aa", "前ヂヂ後", false},
+        {"aa", "トリプルA", true},
+        {"aa", "トリプルa", true},
+        {"aa", "ドリプルA", false},
+        {"ke", "パ", false},
+        {"ke", "ケ", true},
+        {"ke", "KE", true},
+        {"toukyou", "ﾄｳｷｮｳ", false},
+        {"toukyou", "トウキョウ", true},
+    };
+    for (const Case& c : cases) {
+        LineStore store;
+        ASSERT_TRUE(store.assign(*encodeFromUtf8(std::string(c.line) + "\n", CodePageId::Cp932),
+                                 CodePageId::Cp932));
+        const auto terms = termsFromTypedText(c.word, codePage);
+        const TermReadings readings = dictionary().readings(terms, codePage);
+        for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
+            EXPECT_EQ(runFilter(store, terms, mode, 100, {}, nullptr, readings).lines.size(),
+                      c.listed ? 1u : 0u)
+                << c.word << " in " << c.line;
+        }
+        EXPECT_EQ(runFilter(store, terms, MatchMode::All, 100, {}, nullptr, readings).lines,
+                  test::referenceFilter(store, terms, MatchMode::All, 100, {}, {}, readings))
+            << c.word << " in " << c.line;
+    }
+}
+
 TEST(RomajiFilter, TermsThatAreNoRomajiHaveNoReadings) {
     const CodePage& codePage = CodePage::get(CodePageId::Utf8);
     const TermReadings readings =

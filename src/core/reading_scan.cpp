@@ -77,6 +77,48 @@ bool spellingsOf(std::string_view reading, const TextFold& fold, std::size_t mos
     return true;
 }
 
+bool isAsciiLetter(char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+
+// Adds `spelling` (raw bytes) as candidate literals of `term`. The matcher's caseless literals
+// take every byte that is an ASCII letter in either case, also the second byte of a Shift-JIS
+// character (ア 83 41 would match ヂ 83 61): a spelling with such a byte is added exact instead,
+// once for each case of its own one-byte letters, cut before the letter that would make more than
+// kMaxSpellingsPerReading of them (a prefix of a reading spells no reading whole).
+void addCandidate(const std::string& spelling, std::size_t term, const CodePage& codePage,
+                  CandidateLiterals& candidates) {
+    std::vector<std::uint8_t> starts;
+    codePage.characterStarts(spelling, starts);
+    bool letterInACharacter = false;
+    for (std::size_t i = 0; i < spelling.size(); ++i)
+        letterInACharacter = letterInACharacter || (!starts[i] && isAsciiLetter(spelling[i]));
+    if (!letterInACharacter) {
+        candidates.literals.push_back({spelling, true});
+        candidates.wholeTerm.push_back(term);
+        return;
+    }
+    std::vector<std::string> forms{std::string()};
+    for (std::size_t i = 0; i < spelling.size(); ++i) {
+        const char byte = spelling[i];
+        const bool ownLetter = starts[i] && isAsciiLetter(byte);
+        if (ownLetter && 2 * forms.size() > kMaxSpellingsPerReading) {
+            term = CandidateLiterals::kPart;
+            break;
+        }
+        const std::size_t count = forms.size();
+        for (std::size_t f = 0; f < count; ++f) {
+            if (ownLetter)
+                forms.push_back(forms[f] + static_cast<char>(byte & ~0x20));
+            forms[f] += ownLetter ? static_cast<char>(byte | 0x20) : byte;
+        }
+    }
+    for (std::string& form : forms) {
+        candidates.literals.push_back({std::move(form), false});
+        candidates.wholeTerm.push_back(term);
+    }
+}
+
 }  // namespace
 
 ReadingSet::ReadingSet(const std::vector<std::string>& readings)
@@ -182,10 +224,8 @@ CandidateLiterals readingCandidates(const std::vector<std::string>& terms,
     }
     CandidateLiterals candidates;
     for (const auto& [spelling, term] : spellings) {
-        if (!spelling.empty()) {
-            candidates.literals.push_back({spelling, true});
-            candidates.wholeTerm.push_back(term);
-        }
+        if (!spelling.empty())
+            addCandidate(spelling, term, fold.codePage(), candidates);
     }
     return candidates;
 }
