@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/code_page.h"
@@ -671,6 +672,62 @@ TEST(RunFilter, AgreesWithAPlainScanOnAlmostMatchingLines) {
     }
 }
 
+// Queries of every length up to twice the 64 that one word of bits holds, dense (a term on
+// every line) and sparse, with and without excluded terms and folds, list and count what the
+// plain scan does.
+TEST(RunFilter, AnyNumberOfTermsAgreesWithAPlainScan) {
+    std::string content;
+    for (int i = 0; i < 400; ++i)
+        content += "line " + std::to_string(i) + (i % 9 == 0 ? " h\x82\x85llo\n" : " hello\n");
+    LineStore store;
+    ASSERT_TRUE(store.assign(content, CodePageId::Cp932));
+    const Terms pool = {"e", "7", "l", "hello", "1", "o"};
+    const FoldOptions folds[] = {{}, {true, false}, {true, true}};
+    std::map<std::tuple<Terms, Terms, bool, bool, bool>, std::vector<LineIndex>> plain;
+    for (std::size_t count = 1; count <= 130; ++count) {
+        for (const char* shape : {"dense", "mixed", "excluded", "sparse"}) {
+            Query query;
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::string_view kind = shape;
+                query.terms.push_back(kind == "dense"    ? "e"
+                                      : kind == "sparse" ? "7"
+                                                         : pool[k % pool.size()]);
+            }
+            if (std::string_view(shape) == "excluded")
+                query.excluded = {"3"};
+            for (const FoldOptions fold : folds) {
+                for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
+                    // A term held twice counts twice, so the plain scan of the distinct terms
+                    // lists the same lines, at a fraction of the cost.
+                    Terms distinct;
+                    for (const std::string& term : query.terms) {
+                        if (std::find(distinct.begin(), distinct.end(), term) == distinct.end())
+                            distinct.push_back(term);
+                    }
+                    auto& expected = plain[{distinct, query.excluded, fold.width, fold.kana,
+                                            mode == MatchMode::All}];
+                    if (expected.empty())
+                        expected = referenceFilter(store, distinct, mode,
+                                                   std::numeric_limits<std::int32_t>::max(), fold,
+                                                   query.excluded);
+                    const std::string what = std::to_string(count) + " " + shape + " terms, " +
+                                             (mode == MatchMode::All ? "AND" : "OR") +
+                                             (fold.width ? ", width" : "") +
+                                             (fold.kana ? ", kana" : "");
+                    EXPECT_EQ(runFilter(store, query, mode,
+                                        std::numeric_limits<std::int32_t>::max(), fold)
+                                  .lines,
+                              expected)
+                        << what;
+                    EXPECT_EQ(countMatches(store, query, mode, fold, nullptr, false).lines,
+                              expected.size())
+                        << what;
+                }
+            }
+        }
+    }
+}
+
 // A store big enough to be scanned by two threads lists what one scan lists, whatever the limit,
 // and a raised stop ends a run as incomplete.
 TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
@@ -724,11 +781,11 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
     // A folded OR whose candidates stand in every line is checked where they stand, on both
     // shares alike.
     const auto dense = parseKeywords("\x82\x89 \x83\x5C", store.codePage(), folds);  // ｉ ソ
-    EXPECT_EQ(runFilter(store, dense, MatchMode::Any, std::numeric_limits<std::int32_t>::max(),
-                        folds)
-                  .lines,
-              referenceFilter(store, dense, MatchMode::Any,
-                              std::numeric_limits<std::int32_t>::max(), folds));
+    EXPECT_EQ(
+        runFilter(store, dense, MatchMode::Any, std::numeric_limits<std::int32_t>::max(), folds)
+            .lines,
+        referenceFilter(store, dense, MatchMode::Any, std::numeric_limits<std::int32_t>::max(),
+                        folds));
     // Dense queries are swept, and the lines the folded candidate scan lands on are settled by all
     // terms at once, on both shares alike; each query leaves out some lines its candidates land on.
     struct Dense {
@@ -742,14 +799,15 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
         {{"x"}, {"\x83\x5C"}, MatchMode::All, {}},
         {{"y", "\x83\x5C"}, {}, MatchMode::Any, {}},
         // ｈｉｔ y: no hit is filled with y, so every line its candidates land on is left out.
-        {parseKeywords("\x82\x88\x82\x89\x82\x94 y", store.codePage(), folds), {},
-         MatchMode::All, folds},
+        {parseKeywords("\x82\x88\x82\x89\x82\x94 y", store.codePage(), folds),
+         {},
+         MatchMode::All,
+         folds},
     };
     for (const Dense& q : denseQueries) {
         // The folded reference is slow; a limited run lists the first lines of the unlimited one.
-        const std::vector<LineIndex> all =
-            referenceFilter(store, q.terms, q.mode, std::numeric_limits<std::int32_t>::max(),
-                            q.fold, q.excluded);
+        const std::vector<LineIndex> all = referenceFilter(
+            store, q.terms, q.mode, std::numeric_limits<std::int32_t>::max(), q.fold, q.excluded);
         for (const auto limit : {5, static_cast<std::int32_t>(store.lineCount() / 2 + 3),
                                  std::numeric_limits<std::int32_t>::max()}) {
             const std::vector<LineIndex> expected(

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,11 +40,9 @@ class LineSettler {
           finders_(flatten(slotFinders, slotOf_)),
           blocks_(finders_),
           walk_(codePage) {
-        const std::size_t slots = slotFinders.size();
-        const std::uint64_t allSlots =
-            slots == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << slots) - 1;
-        allTerms_ = (std::uint64_t{1} << terms.size()) - 1;
-        excludedSlots_ = allSlots & ~allTerms_;
+        assert(slotFinders.size() <= 64);
+        allTerms_ = lowBits(terms.size());
+        excludedSlots_ = lowBits(slotFinders.size()) & ~allTerms_;
         for (std::size_t i = 0; i < finders_.size() && i < 64; ++i) {
             for (unsigned byte = 0; byte < 256; ++byte) {
                 if (finders_[i].mayStartWith(static_cast<std::uint8_t>(byte)))
@@ -117,6 +116,11 @@ class LineSettler {
     }
 
   private:
+    // The lowest `count` bits (up to all 64) set.
+    static std::uint64_t lowBits(std::size_t count) {
+        return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    }
+
     static std::vector<CandidateFinder> flatten(
         const std::vector<std::vector<CandidateFinder>>& slotFinders,
         std::vector<std::size_t>& slotOf) {
