@@ -1,6 +1,7 @@
 #include "core/search_history.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "core/keyword_terms.h"
 #include "core/text_codec.h"
 
 namespace narrowby {
@@ -19,8 +21,10 @@ namespace {
 // anything past this is not a history file.
 constexpr std::size_t kMaxFileSize = 1 << 20;
 
+// A text is kept when it is a search: it gives a term (anything but half-width and full-width
+// blanks) and fits on a line of the file.
 bool keepable(std::string_view text) {
-    return text.find_first_not_of(" ") != std::string_view::npos &&
+    return !queryFromTypedText(text, CodePage::get(CodePageId::Utf8)).terms.empty() &&
            text.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
 }
 
@@ -48,6 +52,91 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// The list in the file at `path`: its good lines in order, each kept once, at most the limit.
+// A line that is no search (empty, blanks, not UTF-8, a NUL or CR) or a repeat is passed over.
+// The file is not read through a link, nor when it is no regular file or too big to be a list.
+std::vector<std::string> readList(const std::string& path) {
+    std::vector<std::string> texts;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return texts;
+    struct stat status {};
+    std::string content;
+    bool read = false;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uint64_t>(status.st_size) <= kMaxFileSize) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && content.size() <= kMaxFileSize)
+            content.append(buffer, static_cast<std::size_t>(n));
+        read = n == 0 && content.size() <= kMaxFileSize;
+    }
+    ::close(fd);
+    if (!read)
+        return texts;
+    for (std::string_view rest = content; !rest.empty() && texts.size() < SearchHistory::kLimit;) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        // A strict conversion tells well-formed UTF-8.
+        if (keepable(line) && encodeFromUtf8(line, CodePageId::Utf8) &&
+            std::find(texts.begin(), texts.end(), line) == texts.end())
+            texts.emplace_back(line);
+    }
+    return texts;
+}
+
+// Writes `texts` to a new file beside `path` that then takes its name. The new file's name is
+// made up at random and created exclusively, so no link planted in the folder is followed; a
+// link at `path` itself is replaced, not followed.
+void writeList(const std::string& path, const std::vector<std::string>& texts) {
+    std::string content;
+    for (const std::string& text : texts)
+        content += text + '\n';
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const bool written = writeAll(fd, content) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0)
+        ::unlink(temporary.c_str());
+}
+
+// Holds the lock that lets one program at a time read the file again and replace it: a lock on a
+// file beside it (not followed through a link), released when this ends. `held()` is false
+// where the folder cannot be made or the lock file opened.
+class FileLock {
+  public:
+    explicit FileLock(const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash)))
+            return;
+        const std::string lock = path + ".lock";
+        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0)
+            return;
+        int locked;
+        while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
 }  // namespace
 
 std::string SearchHistory::defaultPath(const char* xdgStateHome, const char* home) {
@@ -59,77 +148,40 @@ std::string SearchHistory::defaultPath(const char* xdgStateHome, const char* hom
 }
 
 SearchHistory::SearchHistory(std::string path) : path_(std::move(path)) {
-    load();
-}
-
-void SearchHistory::load() {
-    if (path_.empty())
-        return;
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return;
-    struct stat status {};
-    std::string content;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        static_cast<std::uint64_t>(status.st_size) <= kMaxFileSize) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && content.size() <= kMaxFileSize)
-            content.append(buffer, static_cast<std::size_t>(n));
-        if (n < 0)
-            content.clear();
-    }
-    ::close(fd);
-    // A strict conversion tells well-formed UTF-8.
-    if (content.size() > kMaxFileSize || !encodeFromUtf8(content, CodePageId::Utf8))
-        return;
-    std::vector<std::string> texts;
-    for (std::string_view rest = content; !rest.empty();) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        if (!keepable(line) || texts.size() == kLimit ||
-            std::find(texts.begin(), texts.end(), line) != texts.end())
-            return;
-        texts.emplace_back(line);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
-    texts_ = std::move(texts);
+    if (!path_.empty())
+        texts_ = readList(path_);
 }
 
 void SearchHistory::record(std::string_view text) {
     if (!keepable(text))
         return;
-    const auto old = std::find(texts_.begin(), texts_.end(), text);
-    if (old != texts_.end())
-        texts_.erase(old);
-    texts_.insert(texts_.begin(), std::string(text));
-    if (texts_.size() > kLimit)
-        texts_.resize(kLimit);
-    save();
+    change([&](std::vector<std::string>& texts) {
+        const auto old = std::find(texts.begin(), texts.end(), text);
+        if (old != texts.end())
+            texts.erase(old);
+        texts.insert(texts.begin(), std::string(text));
+        if (texts.size() > kLimit)
+            texts.resize(kLimit);
+    });
 }
 
 void SearchHistory::clear() {
-    texts_.clear();
-    save();
+    change([](std::vector<std::string>& texts) { texts.clear(); });
 }
 
-void SearchHistory::save() const {
-    if (path_.empty())
+void SearchHistory::change(const std::function<void(std::vector<std::string>&)>& edit) {
+    if (path_.empty()) {
+        edit(texts_);
         return;
-    const std::size_t slash = path_.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeDirectories(path_.substr(0, slash)))
-        return;
-    std::string content;
-    for (const std::string& text : texts_)
-        content += text + '\n';
-    const std::string temporary = path_ + ".new." + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    const bool written = writeAll(fd, content) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path_.c_str()) != 0)
-        ::unlink(temporary.c_str());
+    }
+    // What other windows recorded since this one last read the file is read again under the
+    // lock, so that the change goes on top of it instead of erasing it.
+    const FileLock lock(path_);
+    if (lock.held())
+        texts_ = readList(path_);
+    edit(texts_);
+    if (lock.held())
+        writeList(path_, texts_);
 }
 
 }  // namespace narrowby

@@ -1,15 +1,19 @@
 // The recent searches: the last texts searched for, newest first, each at most once, kept across
-// runs in a file of the user's state folder.
+// runs in a file of the user's state folder, which several windows share.
 //
-// The file holds one UTF-8 text per line (LF), newest first. It is read once; a missing,
-// unreadable or corrupt file (not UTF-8, a NUL or CR byte, more lines than the list holds, or
-// larger than such a list can be) gives an empty list and no message. Every change writes the
-// whole list to a new file beside it that then replaces it (rename), so a reader sees the old list
-// or the new one, never a part; where the folder cannot be made or written, nothing is kept and
-// the list still works for this run. An empty path keeps nothing on disk at all.
+// The file holds one UTF-8 text per line (LF), newest first. A missing, unreadable or oversized
+// file, or one that is a link or no regular file, gives an empty list and no message; a line that
+// is no search (empty, blanks alone, not UTF-8, a NUL or CR byte), a repeat or one past the limit
+// is passed over and the rest kept. Every change takes a lock beside the file, reads the file
+// again (so the entries another window recorded since are kept, below this one's), and writes
+// the whole list to a new file of an unpredictable name, created exclusively, that then replaces
+// it (rename): a reader sees the old list or the new one, never a part, and no link is ever
+// followed. Where the folder cannot be made or written, nothing is kept and the list still works
+// for this run. An empty path keeps nothing on disk at all.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,14 +35,15 @@ class SearchHistory {
     const std::vector<std::string>& texts() const { return texts_; }
 
     // Puts `text` first, removing an earlier copy and the oldest beyond the limit, and writes the
-    // list. A text of blanks alone, or holding a line break or NUL, is not kept.
+    // list. A text that gives no term (blanks alone, half-width or full-width), or holding a line
+    // break or NUL, is not kept.
     void record(std::string_view text);
     // Empties the list and writes it.
     void clear();
 
   private:
-    void load();
-    void save() const;
+    // Applies `edit` to the list as the file holds it now, and writes the result.
+    void change(const std::function<void(std::vector<std::string>&)>& edit);
 
     std::string path_;
     std::vector<std::string> texts_;

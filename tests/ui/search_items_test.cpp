@@ -256,15 +256,16 @@ class SearchItemsTest : public QObject {
         QCOMPARE(form->clearHistoryAction->text(), QStringLiteral("検索履歴を消去"));
     }
 
-    // A corrupt file is ignored without a message and replaced by the next search.
-    void corruptFileIsIgnored() {
+    // A bad line of the file is passed over without a message, the good ones kept, and the next
+    // search writes the file without it.
+    void corruptLinesAreIgnored() {
         scratch_->write(QStringLiteral("state/narrowby/history"), "a\n\xFF\n");
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("log.txt")});
-        QCOMPARE(form->keywordHistory->texts(), QStringList());
+        QCOMPARE(form->keywordHistory->texts(), QStringList{QStringLiteral("a")});
         form->keywordBox->setText(QStringLiteral("b"));
         form->filterButton->click();
-        QCOMPARE(historyFile(), QByteArray("b\n"));
+        QCOMPARE(historyFile(), QByteArray("b\na\n"));
         QCOMPARE(answerer.texts(), QStringList());
     }
 
