@@ -24,6 +24,7 @@
 #include "core/text_codec.h"
 #include "hex.h"
 #include "reference.h"
+#include "thread_starts.h"
 
 namespace narrowby {
 namespace {
@@ -823,6 +824,48 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
     EXPECT_FALSE(stopped.complete);
     const LineStore small = storeOf({"hit", "hit"});
     EXPECT_FALSE(runFilter(small, terms, MatchMode::All, 500, {}, &stop).complete);
+}
+
+// A store scanned in several shares lists and counts the same lines when none or only some of the
+// shares' threads can start: the others are scanned on the calling thread.
+TEST(RunFilterOnThreads, SharesWhoseThreadsCannotStartListTheSameLines) {
+    std::string content;
+    for (int i = 0; content.size() < (40u << 20); ++i)
+        content += "line " + std::to_string(i) + (i % 101 == 0 ? " \x83\x41rare" : " common") +
+                   std::string(static_cast<std::size_t>(i % 50), 'x') + "\n";
+    LineStore store;
+    ASSERT_TRUE(store.assign(content, CodePageId::Cp932));
+    const FoldOptions folds{.width = true, .kana = true};
+    const std::vector<std::pair<Query, FoldOptions>> queries = {
+        {{{"rare"}, {}}, {}},
+        {{{"common", "e"}, {}}, {}},
+        {{{"line"}, {"7"}}, {}},
+        {{{"\x83\x41"}, {}}, folds},
+    };
+    for (const auto& [query, fold] : queries) {
+        const FilterResult all =
+            runFilter(store, query, MatchMode::All, std::numeric_limits<std::int32_t>::max(), fold);
+        const MatchCounts counts = countMatches(store, query, MatchMode::All, fold);
+        for (const int allowed : {0, 1, 2}) {
+            const test::FailingThreadStarts failing(allowed);
+            EXPECT_EQ(runFilter(store, query, MatchMode::All,
+                                std::numeric_limits<std::int32_t>::max(), fold)
+                          .lines,
+                      all.lines)
+                << query.terms[0] << ", " << allowed << " threads";
+            EXPECT_EQ(
+                runFilter(store, query, MatchMode::All, 500, fold).lines,
+                std::vector<LineIndex>(
+                    all.lines.begin(),
+                    all.lines.begin() + std::min<std::ptrdiff_t>(
+                                            500, static_cast<std::ptrdiff_t>(all.lines.size()))))
+                << query.terms[0] << ", " << allowed << " threads";
+            const MatchCounts again = countMatches(store, query, MatchMode::All, fold);
+            EXPECT_EQ(again.lines, counts.lines);
+            EXPECT_EQ(again.perTerm, counts.perTerm);
+            EXPECT_GT(failing.failed(), 0);
+        }
+    }
 }
 
 // A stop raised while the scan runs ends it before the end of the store. Every line is a hit, so

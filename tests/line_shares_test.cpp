@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/line_store.h"
+#include "thread_starts.h"
 
 namespace narrowby {
 namespace {
@@ -151,6 +153,52 @@ TEST(LineSharesOnThreads, AStoppedShareEndsTheListAtItsLines) {
             EXPECT_TRUE(scanInShares(starts, kLines, 5, limited, scan)) << stopped;
             EXPECT_EQ(lines, hitsUpTo(kLines, 5)) << stopped;
         }
+    }
+}
+
+// Shares whose threads cannot start are scanned on the calling thread: the lines are those of one
+// scan however many of the threads started.
+TEST(LineSharesOnThreads, SharesWhoseThreadsCannotStartAreScannedHere) {
+    constexpr LineIndex kLines = 1000;
+    const std::vector<LineIndex> starts = {0, 100, 101, 600, 640};
+    for (const int allowed : {0, 1, 3}) {
+        for (const std::uint64_t limit : {std::uint64_t{2}, std::uint64_t{15}, kNoLimit}) {
+            auto scan = [&](LineIndex first, LineIndex last, const std::atomic<bool>* enough,
+                            Listing& share) { return scanHits(first, last, limit, enough, share); };
+            std::vector<LineIndex> lines;
+            Listing listed{&lines};
+            const test::FailingThreadStarts failing(allowed);
+            EXPECT_TRUE(scanInShares(starts, kLines, limit, listed, scan));
+            EXPECT_EQ(failing.failed(), 4 - allowed);
+            EXPECT_EQ(lines, hitsUpTo(kLines, limit)) << allowed << " threads, limit " << limit;
+        }
+    }
+}
+
+// A share that throws, on the calling thread or on its own, makes every other share end; once
+// all have ended, what it threw reaches the caller.
+TEST(LineSharesOnThreads, AShareThatThrowsEndsEveryShareAndThrowsOn) {
+    constexpr LineIndex kLines = 1000;
+    const std::vector<LineIndex> starts = {0, 300, 700};
+    for (const std::size_t thrower : {0u, 1u, 2u}) {
+        std::atomic<int> toldToEnd{0};
+        std::atomic<int> ended{0};
+        auto scan = [&](LineIndex first, LineIndex, const std::atomic<bool>* enough, Listing&) {
+            if (first == starts[thrower])
+                throw std::bad_alloc();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!enough->load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            toldToEnd += enough->load() ? 1 : 0;
+            ++ended;
+            return false;
+        };
+        std::vector<LineIndex> lines;
+        Listing listed{&lines};
+        EXPECT_THROW(scanInShares(starts, kLines, kNoLimit, listed, scan), std::bad_alloc)
+            << thrower;
+        EXPECT_EQ(ended.load(), 2) << thrower;
+        EXPECT_EQ(toldToEnd.load(), 2) << thrower;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/byte_scan.h"
+#include "core/parallel_parts.h"
 
 namespace narrowby {
 namespace {
@@ -88,9 +89,9 @@ std::optional<ContentScan> scanContent(const char* bytes, std::uint64_t size,
                                        const std::atomic<bool>* stop) {
     const std::uint64_t split = splitOf(bytes, size);
     PartScan parts[2];
-    inTwo(
-        split < size, [&] { parts[1] = scanPart(bytes, split, size, stop); },
-        [&] { parts[0] = scanPart(bytes, 0, split, stop); });
+    runParts(split < size ? 2 : 1, [&](std::size_t k) {
+        parts[k] = k == 0 ? scanPart(bytes, 0, split, stop) : scanPart(bytes, split, size, stop);
+    });
     if (parts[0].stopped || parts[1].stopped || raised(stop))
         return std::nullopt;
     const bool nulFirst = parts[0].nul < split;
@@ -128,13 +129,13 @@ std::optional<std::uint64_t> indexLines(const char* bytes, const ContentScan& sc
     // being `split`, the start of the second part's first line. The second part's entries begin
     // with its second line, so that no entry is written by both threads.
     std::uint64_t secondCount = 0;
-    inTwo(
-        true,
-        [&] {
-            secondCount = indexPart(afterBreak(bytes, size, scan.split), size,
-                                    starts + scan.firstEnds + 1);
-        },
-        [&] { indexPart(0, scan.split, starts); });
+    runParts(2, [&](std::size_t k) {
+        if (k == 0)
+            indexPart(0, scan.split, starts);
+        else
+            secondCount =
+                indexPart(afterBreak(bytes, size, scan.split), size, starts + scan.firstEnds + 1);
+    });
     if (raised(stop))
         return std::nullopt;
     return scan.firstEnds + 1 + secondCount;

@@ -3,16 +3,14 @@
 // index of its line starts.
 //
 // Big contents are cut in two parts, each after a line break, and the parts are scanned by two
-// threads. Each part is walked in steps of a few megabytes, each also ending after a line break
-// (or running on to the next break, for a line longer than a step), so that no CR LF is ever cut
-// and a raised stop flag ends a pass within a step: a few milliseconds.
+// threads (parallel_parts.h). Each part is walked in steps of a few megabytes, each also ending
+// after a line break (or running on to the next break, for a line longer than a step), so that no
+// CR LF is ever cut and a raised stop flag ends a pass within a step: a few milliseconds.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <thread>
-#include <utility>
 
 namespace narrowby {
 
@@ -35,19 +33,5 @@ std::optional<std::uint64_t> indexLines(const char* bytes, const ContentScan& sc
 
 // The offset of the first byte of 0x80 or more in `size` bytes; `size` when there is none.
 std::uint64_t firstHighByte(const char* bytes, std::uint64_t size);
-
-// Runs `first` on a second thread and `second` on this one when `parallel`, else one after the
-// other.
-template <typename First, typename Second>
-void inTwo(bool parallel, First&& first, Second&& second) {
-    if (!parallel) {
-        first();
-        second();
-        return;
-    }
-    std::thread helper(std::forward<First>(first));
-    second();
-    helper.join();
-}
 
 }  // namespace narrowby

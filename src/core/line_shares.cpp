@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/parallel_parts.h"
+
 namespace narrowby {
 namespace {
 
@@ -29,13 +31,20 @@ struct alignas(64) Share {
 class ShareBoard {
   public:
     ShareBoard(std::size_t shares, std::uint64_t limit)
-        : limit_(limit),
+        : shares_(shares),
+          limit_(limit),
           enough_(std::make_unique<std::atomic<bool>[]>(shares)),
           ended_(shares, false),
           counts_(shares, 0) {}
 
-    // Raised once the shares before `share` fill the limit.
+    // Raised once the shares before `share` fill the limit, or once a share failed.
     const std::atomic<bool>* enough(std::size_t share) const { return &enough_[share]; }
+
+    // Tells every share to end: a share failed, so no share's lines will be taken.
+    void abandon() {
+        for (std::size_t k = 0; k < shares_; ++k)
+            enough_[k].store(true, std::memory_order_relaxed);
+    }
 
     // Records that `share` ended with `count` lines, and tells the shares whose lines can no
     // longer be wanted to end.
@@ -57,6 +66,7 @@ class ShareBoard {
     }
 
   private:
+    const std::size_t shares_;
     const std::uint64_t limit_;
     std::unique_ptr<std::atomic<bool>[]> enough_;
     std::mutex mutex_;  // guards ended_ and counts_
@@ -106,16 +116,10 @@ bool scanInShares(const std::vector<LineIndex>& starts, LineIndex lineCount, std
         if (share.listing.lines != nullptr)
             share.listing.lines->reserve(
                 std::min<std::uint64_t>(limit, k == 0 ? lineCount : share.last - share.first));
-        share.complete =
-            scan(share.first, share.last, k == 0 ? nullptr : board.enough(k), share.listing);
+        share.complete = scan(share.first, share.last, board.enough(k), share.listing);
         board.ended(k, share.listing.count);
     };
-    std::vector<std::thread> helpers;
-    for (std::size_t k = 1; k < shares.size(); ++k)
-        helpers.emplace_back(run, k);
-    run(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    runParts(shares.size(), run, [&board] { board.abandon(); });
 
     // The shares in order, until the limit is reached or a share whose lines are wanted was
     // stopped: a later share's lines would not follow on from its own.

@@ -9,8 +9,10 @@
 // later share is told to end (its `enough` flag).
 //
 // What the threads share is ShareBoard (line_shares.cpp), and only that. A share's lines belong
-// to the thread scanning it until that thread is joined. Only the filter's own sources include
-// this.
+// to the thread scanning it until that thread is joined. A share whose thread cannot start is
+// scanned on the calling thread; a share that throws makes every other share end soon, and once
+// all have ended its exception is thrown on (parallel_parts.h). Only the filter's own sources
+// include this.
 #pragma once
 
 #include <atomic>

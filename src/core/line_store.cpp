@@ -10,6 +10,7 @@
 #include "core/byte_scan.h"
 #include "core/code_page_detect.h"
 #include "core/content_scan.h"
+#include "core/parallel_parts.h"
 #include "core/regular_file.h"
 #include "core/text_codec.h"
 
@@ -109,8 +110,8 @@ bool oldPartUnchanged(RegularFile& file, const char* old, std::uint64_t size) {
 bool soleOwner(const std::shared_ptr<LineStore::Memory>& memory) {
     if (memory == nullptr || memory.use_count() != 1)
         return false;
-    // use_count() is a relaxed load; the fence gives it acquire ordering. ThreadSanitizer does
-    // not model fences (and GCC warns of them there).
+        // use_count() is a relaxed load; the fence gives it acquire ordering. ThreadSanitizer does
+        // not model fences (and GCC warns of them there).
 #if !defined(__SANITIZE_THREAD__)
     std::atomic_thread_fence(std::memory_order_acquire);
 #endif
@@ -170,9 +171,12 @@ LoadResult LineStore::load(const std::string& path, CodePageChoice choice, LoadP
     char* into = memory->bytes.as<char>();
     const std::uint64_t half = size >= kParallelBytes ? size / 2 : size;
     std::optional<std::int64_t> first, second = 0;
-    inTwo(
-        half < size, [&] { second = readSlices(file, half, into + half, size - half, progress); },
-        [&] { first = readSlices(file, 0, into, half, progress); });
+    runParts(half < size ? 2 : 1, [&](std::size_t k) {
+        if (k == 0)
+            first = readSlices(file, 0, into, half, progress);
+        else
+            second = readSlices(file, half, into + half, size - half, progress);
+    });
     if (!first || !second)
         return failure(LoadFailure::Stopped, path, "stopped");
     if (*first < 0 || *second < 0)

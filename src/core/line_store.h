@@ -157,11 +157,11 @@ class LineStore {
     std::uint64_t contentSize_ = 0;   // bytes before the first NUL
     LineIndex lineCount_ = 0;
     const CodePage* codePage_;
-    bool fileBytes_ = true;   // the bytes are the file's own, not converted from UTF-16
-    bool holdsFile_ = false;  // a load or assign succeeded since construction or clear()
-    bool fromFile_ = false;   // the lines are a load's: device_ and inode_ name its file
-    bool detected_ = false;   // the code page was chosen automatically
-    bool evidence_ = false;   // ... on a byte-order mark or bytes of 0x80 or more
+    bool fileBytes_ = true;        // the bytes are the file's own, not converted from UTF-16
+    bool holdsFile_ = false;       // a load or assign succeeded since construction or clear()
+    bool fromFile_ = false;        // the lines are a load's: device_ and inode_ name its file
+    bool detected_ = false;        // the code page was chosen automatically
+    bool evidence_ = false;        // ... on a byte-order mark or bytes of 0x80 or more
     std::uint64_t invalidLines_ = 0;
     bool invalidLinesExact_ = true;
     std::uint64_t device_ = 0;

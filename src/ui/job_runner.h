@@ -17,7 +17,8 @@
 // Threads: `current_`, `tasks_` and the timer are the owner's thread's alone. A task's `value`
 // and `finished` are shared with its worker under the task's mutex, which is all the two threads
 // share besides the task's atomic `stop` flag; no event crosses threads. Destroying the runner
-// raises every stop flag and waits for every worker, so no worker outlives it.
+// raises every stop flag and waits for every worker, so no worker outlives it. A job whose thread
+// cannot start runs in place, on the owner's thread, within start().
 #pragma once
 
 #include <QObject>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -56,7 +58,7 @@ class JobRunner {
             task->drop();  // a hand-over still queued to the owner finds nothing to do
         }
         for (const auto& task : tasks_)
-            task->thread.join();
+            task->join();
     }
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
@@ -73,7 +75,7 @@ class JobRunner {
         task->failed = std::move(failed);
         current_ = task;
         tasks_.push_back(task);
-        task->thread = std::thread([task, work = std::move(work)] {
+        auto body = [task, work = std::move(work)] {
             std::optional<Value> value;
             std::exception_ptr failure;
             try {
@@ -88,7 +90,14 @@ class JobRunner {
                 task->finished = true;
             }
             task->ended.notify_all();
-        });
+        };
+        try {
+            task->thread = std::thread(body);
+        } catch (const std::system_error&) {
+            // No thread could be started (the system's limit reached): the job runs in place,
+            // its value handed over as a quick job's or by the timer, as usual.
+            body();
+        }
         if (budget.count() <= 0) {
             poll_.start();
             return false;
@@ -132,7 +141,12 @@ class JobRunner {
         bool finished = false;       // guarded by `mutex`
         Done done;                   // owner's thread only; empty once handed over or dropped
         Failed failed;               // owner's thread only; goes with `done`
-        std::thread thread;
+        std::thread thread;          // not joinable when the job ran in place
+
+        void join() {
+            if (thread.joinable())
+                thread.join();
+        }
 
         void drop() {
             done = nullptr;
@@ -192,7 +206,7 @@ class JobRunner {
                 finished = task->finished;
             }
             if (finished)
-                task->thread.join();
+                task->join();
             return finished;
         });
     }

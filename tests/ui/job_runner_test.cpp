@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "thread_starts.h"
+
 using namespace std::chrono_literals;
 using narrowby::ui::JobRunner;
 
@@ -165,6 +167,38 @@ class JobRunnerTest : public QObject {
             later ? QStringLiteral("guard: no memory") : QStringLiteral("start: no memory");
         QTRY_COMPARE(heard, (QStringList{QStringLiteral("failed"), caught}));
         QVERIFY(!runner.running());
+    }
+
+    // A job whose thread cannot start runs in place: its value is handed over, within the budget
+    // or by the timer, on the owner's thread, and the runner goes away without a thread to wait
+    // for.
+    void aJobWhoseThreadCannotStartRunsInPlace_data() {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("within the budget") << false;
+        QTest::newRow("later") << true;
+    }
+    void aJobWhoseThreadCannotStartRunsInPlace() {
+        QFETCH(bool, later);
+        QObject owner;
+        std::vector<std::thread::id> got;
+        {
+            JobRunner<int> runner(&owner);
+            const narrowby::test::FailingThreadStarts failing(0);
+            const bool handedOver = runner.start(
+                [&](const std::atomic<bool>&) {
+                    got.push_back(std::this_thread::get_id());
+                    return 7;
+                },
+                [&](int v) {
+                    got.push_back(v == 7 ? std::this_thread::get_id() : std::thread::id());
+                },
+                later ? 0ms : kInPlace);
+            QCOMPARE(failing.failed(), 1);
+            QCOMPARE(handedOver, !later);
+            QTRY_COMPARE(got.size(), std::size_t{2});
+            QVERIFY(!runner.running());
+        }
+        QCOMPARE(got, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
     }
 
     // Going away stops every worker, superseded ones too, and waits for them.
