@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -28,6 +28,7 @@
 #include "process_memory.h"
 #include "reference.h"
 #include "scratch_dir.h"
+#include "thread_starts.h"
 #include "unprivileged.h"
 
 namespace narrowby {
@@ -478,7 +479,9 @@ TEST(LineStoreLoadOnTwoThreads, BigContentsSplitAsTheRuleSays) {
     std::string base;
     for (int i = 0; base.size() < (33u << 20); ++i)
         base += "line " + std::to_string(i) + std::string(40, '.') +
-                (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+                (i % 3 == 0   ? "\r\n"
+                 : i % 3 == 1 ? "\n"
+                              : "\r");
     const std::size_t middle = base.size() / 2;
     struct Case {
         const char* name;
@@ -503,6 +506,29 @@ TEST(LineStoreLoadOnTwoThreads, BigContentsSplitAsTheRuleSays) {
         EXPECT_TRUE(linesOf(store) == expected) << c.name;
         EXPECT_EQ(store.content(), std::string_view(c.content).substr(0, c.content.find('\0')))
             << c.name;
+    }
+}
+
+// A big file read and indexed in parts on several threads loads the same lines when no thread,
+// or only one, can start: the parts then run on the loading thread.
+TEST(LineStoreLoadOnThreads, PartsWhoseThreadsCannotStartLoadTheSameLines) {
+    ScratchDir dir;
+    std::string content;
+    for (int i = 0; content.size() < (40u << 20); ++i)
+        content += "line " + std::to_string(i) + (i % 2 == 0 ? "\r\n" : "\n");
+    const std::string path = dir.write("big.txt", content);
+    LineStore whole;
+    ASSERT_TRUE(whole.load(path));
+    for (const int allowed : {0, 1}) {
+        const test::FailingThreadStarts failing(allowed);
+        LineStore store;
+        ASSERT_TRUE(store.load(path)) << allowed;
+        EXPECT_GT(failing.failed(), 0);
+        ASSERT_EQ(store.lineCount(), whole.lineCount()) << allowed;
+        EXPECT_EQ(store.content(), whole.content()) << allowed;
+        EXPECT_TRUE(std::equal(store.lineStarts(), store.lineStarts() + store.lineCount(),
+                               whole.lineStarts()))
+            << allowed;
     }
 }
 
@@ -619,8 +645,8 @@ TEST(LineStoreAppend, FirstNonAsciiBytesChooseTheCodePageAgain) {
     const std::vector<Case> cases = {
         {"UTF-8 Japanese", kAutomaticCodePage, "2026-01-02 ユーザー登録\n", false,
          CodePageId::Utf8},
-        {"Shift-JIS Japanese", kAutomaticCodePage, "2026-01-02 \x83\x65\x83\x58\x83\x67\n",
-         true, CodePageId::Cp932},
+        {"Shift-JIS Japanese", kAutomaticCodePage, "2026-01-02 \x83\x65\x83\x58\x83\x67\n", true,
+         CodePageId::Cp932},
         {"more ASCII", kAutomaticCodePage, "2026-01-02 done\n", true, CodePageId::Cp932},
         {"UTF-8 in a chosen cp932", CodePageId::Cp932, "2026-01-02 ユーザー登録\n", true,
          CodePageId::Cp932},
@@ -656,6 +682,54 @@ TEST(LineStoreAppend, FirstNonAsciiBytesChooseTheCodePageAgain) {
     EXPECT_EQ(again.codePage().id(), CodePageId::Cp932);
 }
 
+// Whatever a file grew by, its grown store is what a whole load of the file gives: the same lines
+// in the same code page, or no append at all. Bytes that make a whole load choose another code
+// page (UTF-16 by its NULs, or a big file's last piece) ask for the whole load.
+TEST(LineStoreAppend, GrownStoreIsWhatAWholeLoadGives) {
+    std::string asciiLines;
+    for (int i = 0; asciiLines.size() < (400u << 10); ++i)
+        asciiLines += "2026-01-01 line " + std::to_string(i) + "\n";
+    std::string shiftJisLines;
+    while (shiftJisLines.size() < (100u << 10))
+        shiftJisLines += "\x83\x65\x83\x58\x83\x67\n";  // テスト
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string added;
+        CodePageId wholeLoad;  // what a whole load of the grown file chooses
+    };
+    const std::vector<Case> cases = {
+        {"NULs at every other place", "log\n",
+         std::string("\x46\x30\xc6\x30\xb8\x30\x00\x0a\x00\x0a\x00", 11), CodePageId::Utf16},
+        {"ASCII then UTF-8", "log\n", "caf\xC3\xA9\n", CodePageId::Utf8},
+        {"ASCII then Shift-JIS", "log\n", "\x83\x65\x83\x58\x83\x67\n", CodePageId::Cp932},
+        {"a big UTF-8 file whose last piece turns Shift-JIS", "caf\xC3\xA9\n" + asciiLines,
+         shiftJisLines, CodePageId::Cp932},
+        {"a big UTF-8 file that stays so", "caf\xC3\xA9\n" + asciiLines, "caf\xC3\xA9\n",
+         CodePageId::Utf8},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.write("log.txt", c.before);
+        LineStore store;
+        ASSERT_TRUE(store.load(path)) << c.name;
+        std::ofstream(path, std::ios::binary | std::ios::app) << c.added;
+        LineStore whole;
+        ASSERT_TRUE(whole.load(path)) << c.name;
+        ASSERT_EQ(whole.fileCodePage(), c.wholeLoad) << c.name;
+        LineStore grown;
+        const LoadResult result = store.loadAppended(path, grown);
+        if (!result) {
+            EXPECT_EQ(result.failure, LoadFailure::NotAppended) << c.name;
+            EXPECT_NE(store.fileCodePage(), c.wholeLoad) << c.name << ": needless whole load";
+            continue;
+        }
+        EXPECT_EQ(grown.fileCodePage(), whole.fileCodePage()) << c.name;
+        EXPECT_EQ(grown.codePageNote()->codePage, whole.codePageNote()->codePage) << c.name;
+        EXPECT_TRUE(linesOf(grown) == linesOf(whole)) << c.name;
+    }
+}
+
 // The code page in use and how many lines hold bytes invalid in it, after a load and after the
 // file grew.
 TEST(LineStoreLoad, NotesTheLinesHoldingInvalidBytes) {
@@ -669,17 +743,20 @@ TEST(LineStoreLoad, NotesTheLinesHoldingInvalidBytes) {
     EXPECT_EQ(store.codePageNote()->codePage, CodePageId::Utf8);
     EXPECT_EQ(store.codePageNote()->invalidLines, 2u);
     EXPECT_TRUE(store.codePageNote()->exact);
-    // The last line gets a bad byte, and one more bad line follows; a good one after that.
-    std::ofstream(path, std::ios::binary | std::ios::app) << "\x80\n\xC3\nfine\n";
+    // The last line gets a bad byte, and one more bad line follows; a good one after that, whose
+    // characters keep the file UTF-8 for a whole load too.
+    const std::string added = "\x80\n\xC3\nfine ユーザー登録テスト\n";
+    std::ofstream(path, std::ios::binary | std::ios::app) << added;
     LineStore grown;
     ASSERT_TRUE(store.loadAppended(path, grown));
+    EXPECT_EQ(grown.codePageNote()->codePage, CodePageId::Utf8);
     EXPECT_EQ(grown.codePageNote()->invalidLines, 4u);
     EXPECT_EQ(store.codePageNote()->invalidLines, 2u);
     // The same bytes chosen as cp932 hold other invalid lines; a converted UTF-16 file none.
     ASSERT_TRUE(store.load(path, CodePageId::Cp932));
     EXPECT_EQ(store.codePageNote()->codePage, CodePageId::Cp932);
     EXPECT_EQ(store.codePageNote()->invalidLines,
-              countInvalidLines(utf8 + "\x80\n\xC3\nfine\n", CodePageId::Cp932));
+              countInvalidLines(utf8 + added, CodePageId::Cp932));
     ASSERT_TRUE(store.assign(bytes({0xFF, 0xFE, 'a', 0, 0x3D, 0xD8})));
     EXPECT_EQ(store.codePageNote()->codePage, CodePageId::Utf16);
     EXPECT_EQ(store.codePageNote()->invalidLines, 0u);
@@ -787,7 +864,8 @@ TEST(LineStoreAppend, ChangedAndGrownIsNoAppend) {
     const std::vector<Case> cases = {
         {"header edited in place", inPlace(0, "header,total=0002")},
         {"a section through the middle regenerated", inPlace(original.size() / 2, middleSection)},
-        {"a row a quarter in rewritten", inPlace(original.size() / 4 - 4000, std::string(8200, '*'))},
+        {"a row a quarter in rewritten",
+         inPlace(original.size() / 4 - 4000, std::string(8200, '*'))},
         {"replaced by another file with the old bytes and more",
          [](const ScratchDir& dir, std::string& now) {
              now += "row,999999,value,0000\n";
@@ -867,8 +945,8 @@ TEST(LineStoreLoad, KeptMemoryIsTheSystemsToTakeBack) {
     const test::ProcessMemory after = *test::processMemory();
     EXPECT_GT(after.lazyFreeKb, fileKb / 2);
     // The file's bytes, its index (8 bytes a line, about a ninth here) and some slack.
-    EXPECT_LT(after.heldKb() - before, fileKb * 5 / 4) << "resident " << after.residentKb
-                                                        << " kB, lazily freed " << after.lazyFreeKb;
+    EXPECT_LT(after.heldKb() - before, fileKb * 5 / 4)
+        << "resident " << after.residentKb << " kB, lazily freed " << after.lazyFreeKb;
     EXPECT_EQ(current.lineCount(), linesOf(current).size());
 }
 

@@ -279,6 +279,7 @@ LoadResult LineStore::adopt(std::shared_ptr<Memory> memory, std::uint64_t size,
     fromFile_ = false;
     detected_ = !choice;
     evidence_ = detection.evidence;
+    firstHigh_ = scan->firstHigh;
     invalidLines_ = invalidLines;
     invalidLinesExact_ = whole;
     return {};
@@ -321,18 +322,21 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
     const char* nul =
         static_cast<const char*>(std::memchr(bytes + fileSize_, 0, static_cast<std::size_t>(*got)));
     const std::uint64_t contentSize = nul ? static_cast<std::uint64_t>(nul - bytes) : size;
-    // Content chosen a code page without evidence (all of it below 0x80) is looked at again when
-    // the new bytes bring some; another answer needs the whole file read in that one.
+    // A code page chosen automatically is chosen again as a whole load of the grown file would
+    // choose it, on the same bytes (detection looks at the part from the first byte of 0x80 on,
+    // and at every other byte's NUL where a NUL cuts the content short); another answer needs the
+    // whole file read in that one.
+    const std::uint64_t firstHigh =
+        firstHigh_ < contentSize_
+            ? firstHigh_
+            : fileSize_ + firstHighByte(bytes + fileSize_, contentSize - fileSize_);
     bool evidence = evidence_;
-    if (detected_ && !evidence_) {
-        const std::uint64_t high =
-            fileSize_ + firstHighByte(bytes + fileSize_, contentSize - fileSize_);
-        if (high < contentSize) {
-            if (detectCodePage(std::string_view(bytes, contentSize), high).codePage !=
-                codePage_->id())
-                return notAppended;
-            evidence = true;
-        }
+    if (detected_) {
+        const CodePageDetection detection =
+            detectFileCodePage(std::string_view(bytes, size), contentSize, firstHigh);
+        if (detection.codePage != codePage_->id())
+            return notAppended;
+        evidence = detection.evidence;
     }
 
     // The last line is split again with the new bytes: it may have had no break, or a CR whose
@@ -363,6 +367,7 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
     grown.contentSize_ = contentSize;
     grown.lineCount_ = lines;
     grown.evidence_ = evidence;
+    grown.firstHigh_ = firstHigh;
     grown.invalidLines_ = invalidLines;
     memory_->usedBytes = size;
     memory_->usedLines = lines;

@@ -162,6 +162,7 @@ class LineStore {
     bool fromFile_ = false;        // the lines are a load's: device_ and inode_ name its file
     bool detected_ = false;        // the code page was chosen automatically
     bool evidence_ = false;        // ... on a byte-order mark or bytes of 0x80 or more
+    std::uint64_t firstHigh_ = 0;  // the content's first byte of 0x80 or more; contentSize_: none
     std::uint64_t invalidLines_ = 0;
     bool invalidLinesExact_ = true;
     std::uint64_t device_ = 0;
