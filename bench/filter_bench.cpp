@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "core/code_page_detect.h"
-#include "core/keyword_filter.h"
-#include "core/line_store.h"
-#include "core/romaji_dictionary.h"
-#include "core/text_codec.h"
+#include "core/filter/keyword_filter.h"
+#include "core/romaji/romaji_dictionary.h"
+#include "core/store/line_store.h"
+#include "core/text/code_page_detect.h"
+#include "core/text/text_codec.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "core/line_store.h"
+#include "core/store/line_store.h"
 #include "process_memory.h"
 
 namespace {
@@ -26,10 +26,11 @@ void report(const char* what, int index, double ms, double fileMb) {
         return;
     }
     const double held = static_cast<double>(memory->heldKb()) / 1024;
-    std::printf("%s %d: %.0f ms, resident %.0f MiB, lazily freed %.0f MiB, held %.0f MiB (%.2f x "
-                "file)\n",
-                what, index, ms, static_cast<double>(memory->residentKb) / 1024,
-                static_cast<double>(memory->lazyFreeKb) / 1024, held, held / fileMb);
+    std::printf(
+        "%s %d: %.0f ms, resident %.0f MiB, lazily freed %.0f MiB, held %.0f MiB (%.2f x "
+        "file)\n",
+        what, index, ms, static_cast<double>(memory->residentKb) / 1024,
+        static_cast<double>(memory->lazyFreeKb) / 1024, held, held / fileMb);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/code_page_detect.h"
+#include "core/text/code_page_detect.h"
 #include "reference.h"
 
 namespace {

@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/code_page.h"
-#include "core/keyword_filter.h"
-#include "core/line_store.h"
-#include "core/match_spans.h"
-#include "core/text_codec.h"
+#include "core/filter/keyword_filter.h"
+#include "core/filter/match_spans.h"
+#include "core/store/line_store.h"
+#include "core/text/code_page.h"
+#include "core/text/text_codec.h"
 #include "reference.h"
 
 namespace {

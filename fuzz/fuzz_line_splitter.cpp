@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/code_page.h"
-#include "core/code_page_detect.h"
-#include "core/content_scan.h"
-#include "core/line_store.h"
-#include "core/text_codec.h"
+#include "core/store/content_passes.h"
+#include "core/store/line_store.h"
+#include "core/text/code_page.h"
+#include "core/text/code_page_detect.h"
+#include "core/text/text_codec.h"
 #include "reference.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The automatic choice of a code page, on small byte fixtures and on contents big enough to be
 // sampled. Shift-JIS and EUC-JP fixtures are spelt in bytes: テスト is 83 65 83 58 83 67 in
 // cp932 and A5 C6 A5 B9 A5 C8 in euc-jp, whose bytes all read as half-width katakana in cp932.
-#include "core/code_page_detect.h"
+#include "core/text/code_page_detect.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/content_scan.h"
-#include "core/text_codec.h"
+#include "core/text/ascii.h"
+#include "core/text/text_codec.h"
 
 namespace narrowby {
 namespace {
@@ -174,7 +174,8 @@ TEST(CodePageDetect, BigContentsAreSampled) {
         {withAt(500000, kEucSentence), CodePageId::EucJp, "EUC-JP in the middle only"},
         {withAt(990000, "caf\xC3\xA9"), CodePageId::Utf8, "UTF-8 in the tail only"},
         {withAt(10000, kEucSentence), CodePageId::EucJp, "EUC-JP in the head only"},
-        {withAt(300000, "caf\xC3\xA9"), CodePageId::Utf8, "UTF-8 outside the head, middle and tail"},
+        {withAt(300000, "caf\xC3\xA9"), CodePageId::Utf8,
+         "UTF-8 outside the head, middle and tail"},
         {noBreaks + "\xC3\xA9" + noBreaks, CodePageId::Utf8, "one line without any break"},
         {longLineEnd, CodePageId::Utf8, "end of a long line in the last piece"},
     });
@@ -221,8 +222,8 @@ std::string encoded(const std::string& utf8, CodePageId codePage) {
 // stay Shift-JIS. Converted by iconv here, so no byte is typed in by hand.
 TEST(CodePageDetect, ShortKanjiWordsInBothCodePages) {
     const char* const words[] = {"日本", "会社", "電話", "価格", "名古屋", "東京", "大阪",
-                                 "住所", "氏名", "金額", "数量", "商品", "合計", "備考",
-                                 "番号", "日付", "売上", "部署", "担当", "確認"};
+                                 "住所", "氏名", "金額", "数量", "商品",   "合計", "備考",
+                                 "番号", "日付", "売上", "部署", "担当",   "確認"};
     std::vector<DetectCase> cases;
     for (const char* word : words) {
         for (const std::string& text : {std::string("id,") + word, std::string(word) + "\r\n"}) {

@@ -1,7 +1,7 @@
 // Character classes, the character-aligned search and lower-casing of the code pages. Shift-JIS
 // fixtures deliberately use trail bytes that look like ASCII: ア = 83 41, ソ = 83 5C, and
 // Ａ = 82 60 whose trail byte is a backquote.
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 
 #include <gtest/gtest.h>
 

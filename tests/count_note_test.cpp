@@ -1,6 +1,6 @@
 // The note on every matching line's count: the total, the listed lines, each term decoded from
 // the file's code page, and no term part when there are no terms.
-#include "core/count_note.h"
+#include "core/report/count_note.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/keyword_filter.h"
-#include "core/keyword_terms.h"
-#include "core/line_store.h"
+#include "core/filter/keyword_filter.h"
+#include "core/filter/query.h"
+#include "core/store/line_store.h"
 #include "hex.h"
 #include "reference.h"
 

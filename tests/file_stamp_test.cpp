@@ -1,6 +1,6 @@
 // The file stamp a reload is decided on: every kind of change a poll must see changes it, also
 // within one second, and looking leaves it as it is.
-#include "core/file_stamp.h"
+#include "core/store/file_stamp.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The union of several candidate finders, held against the finders asked one by one: it stops at
 // the least of their places, from every start and before every end, and only where its tables fit.
-#include "core/finder_union.h"
+#include "core/filter/finder_union.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
+#include "core/vector_kernels.h"
 
 namespace narrowby {
 namespace {

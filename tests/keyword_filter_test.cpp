@@ -1,7 +1,7 @@
 // The keyword filter: parsing keyword text into terms, and the scan that lists qualifying lines
 // in file order up to the limit. The fast scan is checked against a plain line-by-line filter
 // built from the lower-casing and the character-aligned search alone.
-#include "core/keyword_filter.h"
+#include "core/filter/keyword_filter.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -19,9 +19,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/code_page.h"
-#include "core/line_store.h"
-#include "core/text_codec.h"
+#include "core/store/line_store.h"
+#include "core/text/code_page.h"
+#include "core/text/text_codec.h"
 #include "hex.h"
 #include "reference.h"
 #include "thread_starts.h"

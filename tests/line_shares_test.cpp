@@ -1,4 +1,4 @@
-#include "core/line_shares.h"
+#include "core/filter/line_shares.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/line_store.h"
+#include "core/store/line_store.h"
 #include "thread_starts.h"
 
 namespace narrowby {

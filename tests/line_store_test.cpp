@@ -1,6 +1,6 @@
 // The line store: splitting a file's bytes into lines, loading from disk, refusing what is not a
 // regular file without losing the previous lines.
-#include "core/line_store.h"
+#include "core/store/line_store.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/code_page_detect.h"
-#include "core/text_codec.h"
+#include "core/text/code_page_detect.h"
+#include "core/text/text_codec.h"
 #include "hex.h"
 #include "process_memory.h"
 #include "reference.h"

@@ -1,7 +1,7 @@
 // Match spans: where the terms of a filter stand in a line, by the filter's own rule, as disjoint
 // spans of the line's own bytes, per code page and with the folds; and the same spans as a plain
 // painting of every occurrence gives them.
-#include "core/match_spans.h"
+#include "core/filter/match_spans.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/code_page.h"
-#include "core/keyword_filter.h"
-#include "core/text_codec.h"
+#include "core/filter/keyword_filter.h"
+#include "core/text/code_page.h"
+#include "core/text/text_codec.h"
 #include "hex.h"
 #include "reference.h"
 
@@ -171,8 +171,8 @@ TEST(MatchSpans, ByteLimitSkipsOccurrencesStartingAfterIt) {
     // UTF-8 whose stray continuation bytes make one long character just past the prefix's
     // reach: the prefix may not stop before the last occurrence that starts within the limit.
     const CodePage& utf8 = CodePage::get(CodePageId::Utf8);
-    const std::string stray = std::string(63, '\xFF') + std::string(36, '\x87') +
-                              std::string(22, '\xFF');
+    const std::string stray =
+        std::string(63, '\xFF') + std::string(36, '\x87') + std::string(22, '\xFF');
     const std::vector<std::string> run = {std::string(4, '\xFF')};
     EXPECT_EQ(shown(matchSpans(stray, run, utf8, kOff, 60)), shown({{0, 63, 0}}));
     EXPECT_EQ(shown(matchSpans(stray, run, utf8, kOff, 60)),

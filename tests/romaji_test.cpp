@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/code_page.h"
-#include "core/keyword_filter.h"
-#include "core/line_store.h"
-#include "core/match_spans.h"
-#include "core/romaji_dictionary.h"
-#include "core/romaji_pattern.h"
-#include "core/text_codec.h"
+#include "core/filter/keyword_filter.h"
+#include "core/filter/match_spans.h"
+#include "core/romaji/romaji_dictionary.h"
+#include "core/romaji/romaji_pattern.h"
+#include "core/store/line_store.h"
+#include "core/text/code_page.h"
+#include "core/text/text_codec.h"
 #include "hex.h"
 #include "reference.h"
 

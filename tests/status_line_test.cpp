@@ -1,6 +1,6 @@
 // The status line, byte for byte: position and count or the no-hit marker, the line count, and
 // the limit marker whenever the result count has reached the limit.
-#include "core/status_line.h"
+#include "core/report/status_line.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/keyword_filter.h"
-#include "core/line_store.h"
+#include "core/filter/keyword_filter.h"
+#include "core/store/line_store.h"
 #include "reference.h"
 
 namespace narrowby {

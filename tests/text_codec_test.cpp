@@ -1,5 +1,5 @@
 // Conversion between a file's code page and UTF-8, and the keyword text typed as UTF-8.
-#include "core/text_codec.h"
+#include "core/text/text_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/keyword_filter.h"
+#include "core/filter/keyword_filter.h"
 #include "reference.h"
 
 namespace narrowby {

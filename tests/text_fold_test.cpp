@@ -1,6 +1,6 @@
 // The width and kana folds: which texts become equal in search form in each code page, the map
 // back to the source bytes, and the folded filter held against a plain line-by-line scan.
-#include "core/text_fold.h"
+#include "core/text/text_fold.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/code_page.h"
-#include "core/keyword_filter.h"
-#include "core/line_store.h"
-#include "core/text_codec.h"
+#include "core/filter/keyword_filter.h"
+#include "core/store/line_store.h"
+#include "core/text/code_page.h"
+#include "core/text/text_codec.h"
 #include "hex.h"
 #include "reference.h"
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/line_store.h"
+#include "core/store/line_store.h"
 
 namespace narrowby::cli {
 

@@ -32,12 +32,12 @@
 #include <vector>
 
 #include "cli/context_lines.h"
-#include "core/keyword_filter.h"
-#include "core/line_store.h"
-#include "core/match_spans.h"
-#include "core/romaji_dictionary.h"
-#include "core/status_line.h"
-#include "core/text_codec.h"
+#include "core/filter/keyword_filter.h"
+#include "core/filter/match_spans.h"
+#include "core/report/status_line.h"
+#include "core/romaji/romaji_dictionary.h"
+#include "core/store/line_store.h"
+#include "core/text/text_codec.h"
 #include "settings/settings.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "core/keyword_terms.h"
-#include "core/text_codec.h"
+#include "core/filter/query.h"
+#include "core/text/text_codec.h"
 
 namespace narrowby {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/regular_file.h"
+#include "core/store/regular_file.h"
 
 namespace narrowby::settings {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 
 namespace narrowby::settings {
 

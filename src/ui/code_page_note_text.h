@@ -6,8 +6,8 @@
 
 #include <QString>
 
-#include "core/code_page.h"
-#include "core/line_store.h"
+#include "core/store/line_store.h"
+#include "core/text/code_page.h"
 
 namespace narrowby::ui {
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "core/line_store.h"
-#include "core/reading_scan.h"
-#include "core/text_fold.h"
+#include "core/romaji/term_readings.h"
+#include "core/store/line_store.h"
+#include "core/text/text_fold.h"
 #include "ui/context_lines_model.h"
 #include "ui/result_list_view.h"
 

@@ -28,9 +28,9 @@
 #include <optional>
 #include <utility>
 
-#include "core/code_page.h"
-#include "core/file_stamp.h"
-#include "core/line_store.h"
+#include "core/store/file_stamp.h"
+#include "core/store/line_store.h"
+#include "core/text/code_page.h"
 #include "ui/job_runner.h"
 
 namespace narrowby::ui {

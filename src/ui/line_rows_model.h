@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/line_store.h"
-#include "core/match_spans.h"
-#include "core/text_fold.h"
+#include "core/filter/match_spans.h"
+#include "core/store/line_store.h"
+#include "core/text/text_fold.h"
 #include "ui/line_text.h"
 
 namespace narrowby::ui {

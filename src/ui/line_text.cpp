@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text_codec.h"
+#include "core/text/text_codec.h"
 
 namespace narrowby::ui {
 

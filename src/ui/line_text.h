@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/code_page.h"
-#include "core/match_spans.h"
+#include "core/filter/match_spans.h"
+#include "core/text/code_page.h"
 
 namespace narrowby::ui {
 

@@ -56,10 +56,10 @@
 #include <string>
 #include <vector>
 
-#include "core/keyword_filter.h"
-#include "core/line_store.h"
-#include "core/romaji_dictionary.h"
-#include "core/text_fold.h"
+#include "core/filter/keyword_filter.h"
+#include "core/romaji/romaji_dictionary.h"
+#include "core/store/line_store.h"
+#include "core/text/text_fold.h"
 #include "settings/settings.h"
 #include "ui/file_session.h"
 #include "ui/line_copy.h"

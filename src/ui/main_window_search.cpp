@@ -25,11 +25,11 @@
 #include <string_view>
 #include <utility>
 
-#include "core/count_note.h"
-#include "core/keyword_filter.h"
-#include "core/status_line.h"
-#include "ui/keyword_history.h"
+#include "core/filter/keyword_filter.h"
+#include "core/report/count_note.h"
+#include "core/report/status_line.h"
 #include "ui/code_page_note_text.h"
+#include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
 #include "ui/result_list_model.h"

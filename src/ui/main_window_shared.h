@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "ui/byte_strings.h"
 
 namespace narrowby::ui {

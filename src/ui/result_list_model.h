@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/line_store.h"
-#include "core/text_fold.h"
+#include "core/store/line_store.h"
+#include "core/text/text_fold.h"
 #include "ui/line_rows_model.h"
 
 namespace narrowby::ui {

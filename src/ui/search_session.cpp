@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/romaji_dictionary.h"
+#include "core/romaji/romaji_dictionary.h"
 
 namespace narrowby::ui {
 

@@ -36,9 +36,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/keyword_filter.h"
-#include "core/line_store.h"
-#include "core/text_fold.h"
+#include "core/filter/keyword_filter.h"
+#include "core/store/line_store.h"
+#include "core/text/text_fold.h"
 #include "ui/job_runner.h"
 
 namespace narrowby::ui {

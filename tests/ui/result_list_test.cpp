@@ -8,8 +8,8 @@
 #include <QtTest>
 #include <string>
 
-#include "core/code_page.h"
-#include "core/line_store.h"
+#include "core/store/line_store.h"
+#include "core/text/code_page.h"
 #include "ui/line_text.h"
 #include "ui/result_list_model.h"
 #include "ui/result_list_view.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/line_store.h"
+#include "core/store/line_store.h"
 #include "ui/search_session.h"
 
 using narrowby::LineIndex;

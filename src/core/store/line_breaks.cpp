@@ -1,0 +1,88 @@
+#include "core/store/line_breaks.h"
+
+#include <immintrin.h>
+
+#include <bit>
+
+#include "core/text/ascii.h"
+#include "core/vector_kernels.h"
+
+namespace narrowby {
+
+namespace {
+
+// A line ends at every LF and at every CR that no LF follows (the LF of a CR LF ends it).
+bool endsLine(const char* data, std::uint64_t size, std::uint64_t at) {
+    return data[at] == '\n' || (data[at] == '\r' && !(at + 1 < size && data[at + 1] == '\n'));
+}
+
+// Bit i set where data[i] ends a line; reads data[0..32], so needs 33 readable bytes.
+__attribute__((target("avx2"))) std::uint32_t lineEndMask(const char* data) {
+    const __m256i lfVector = _mm256_set1_epi8('\n');
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+    const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 1));
+    const __m256i lf = _mm256_cmpeq_epi8(block, lfVector);
+    const __m256i cr = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r'));
+    const __m256i crLf = _mm256_and_si256(cr, _mm256_cmpeq_epi8(after, lfVector));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_or_si256(lf, _mm256_andnot_si256(crLf, cr))));
+}
+
+// Calls `onEnd` with the offset of every line end in order; returns where it stopped.
+template <typename OnEnd>
+__attribute__((target("avx2,popcnt"))) std::uint64_t forEachLineEndAvx2(const char* data,
+                                                                        std::uint64_t size,
+                                                                        OnEnd&& onEnd) {
+    std::uint64_t base = 0;
+    for (; base + 33 <= size; base += 32) {
+        for (std::uint32_t mask = lineEndMask(data + base); mask != 0; mask &= mask - 1) {
+            onEnd(base + static_cast<std::uint64_t>(std::countr_zero(mask)));
+        }
+    }
+    return base;
+}
+
+__attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsAvx2(const char* data,
+                                                                       std::uint64_t size,
+                                                                       std::uint64_t& done,
+                                                                       bool& high) {
+    std::uint64_t count = 0;
+    __m256i any = _mm256_setzero_si256();
+    for (done = 0; done + 33 <= size; done += 32) {
+        count += static_cast<std::uint64_t>(std::popcount(lineEndMask(data + done)));
+        any =
+            _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + done)));
+    }
+    high = _mm256_movemask_epi8(any) != 0;
+    return count;
+}
+
+}  // namespace
+
+std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high) {
+    std::uint64_t done = 0;
+    bool any = false;
+    std::uint64_t count = hasAvx2() ? countLineEndsAvx2(data, size, done, any) : 0;
+    if (high != nullptr)
+        *high = any || !isAscii({data + done, static_cast<std::size_t>(size - done)});
+    for (; done < size; ++done)
+        count += endsLine(data, size, done);
+    return count;
+}
+
+std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts,
+                              std::uint64_t base) {
+    std::uint64_t count = 0;
+    starts[count++] = base;
+    auto onEnd = [&](std::uint64_t at) { starts[count++] = base + at + 1; };
+    std::uint64_t done = hasAvx2() ? forEachLineEndAvx2(data, size, onEnd) : 0;
+    for (; done < size; ++done) {
+        if (endsLine(data, size, done))
+            onEnd(done);
+    }
+    if (starts[count - 1] < base + size)
+        starts[count++] = base + size;
+    return count;
+}
+
+}  // namespace narrowby

@@ -1,0 +1,21 @@
+// The line breaks of a content: how many there are, and where the lines they end start. CR LF, a
+// lone CR and a lone LF each end a line. Both use AVX2 where the processor has it and plain loops
+// elsewhere; the two give the same answers.
+#pragma once
+
+#include <cstdint>
+
+namespace narrowby {
+
+// Number of line breaks (CR LF, lone CR, lone LF) in `size` bytes. With `high`, also sets *high
+// to whether some byte is 0x80 or more, in the same pass.
+std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high = nullptr);
+
+// Writes to `starts` the offset of every line start and, last, `size`, each plus `base`, and
+// returns how many it wrote (the line count plus one); `starts` has room for countLineEnds() + 2
+// entries. CR LF, a lone CR and a lone LF each end a line, and a break at the very end adds no
+// empty line.
+std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts,
+                              std::uint64_t base = 0);
+
+}  // namespace narrowby

@@ -1,0 +1,49 @@
+// Conversion between a file's code page and UTF-8, through glibc's iconv.
+//
+// Displaying and copying lines goes code page -> UTF-8; keyword text typed in the window or on
+// a terminal goes UTF-8 -> code page. Nothing here holds a character table of its own.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/text/code_page.h"
+
+namespace narrowby {
+
+// Decodes `bytes` to UTF-8. A byte sequence the code page does not define becomes U+FFFD and
+// decoding goes on after it, so every input gives a result.
+std::string decodeToUtf8(std::string_view bytes, CodePageId codePage);
+
+// The most bytes convertUtf16ToUtf8 writes for `size` bytes of UTF-16 (a code unit gives at most
+// three bytes of UTF-8, a surrogate pair four, an odd last byte a three-byte U+FFFD).
+std::uint64_t utf8SizeBoundForUtf16(std::uint64_t size);
+
+enum class ByteOrder { Little, Big };
+
+// The byte order of UTF-16 text without a byte-order mark, as the first 64 KiB of `bytes` show
+// it: NUL bytes at every other place (the high bytes of ASCII letters, digits and line breaks),
+// at least two and one for every 256 code units, and twice as many as at the other places;
+// and, read in that order, every surrogate one of a pair (a pair cut by the end of the sample
+// aside). nullopt when the bytes do not read as UTF-16 that way.
+std::optional<ByteOrder> utf16ByteOrder(std::string_view bytes);
+
+// Converts a UTF-16 file's bytes to UTF-8 into `out`, which has room for utf8SizeBoundForUtf16
+// bytes, and returns how many it wrote. A leading byte-order mark tells the byte order and is
+// dropped; without one the text is read in the order its content shows (utf16ByteOrder), and
+// little-endian when it shows none. An unpaired surrogate or an odd last byte
+// becomes U+FFFD and the conversion goes on, so nothing after it is lost. The text passes through
+// in slices: it never stands in memory a second time in another form. A raised `stop` is seen
+// after every slice (a megabyte), and then nullopt is returned.
+std::optional<std::uint64_t> convertUtf16ToUtf8(std::string_view utf16, char* out,
+                                                const std::atomic<bool>* stop = nullptr);
+
+// Encodes UTF-8 text into the code page; nullopt when the text is not valid UTF-8 or holds a
+// character the code page cannot represent. Never substitutes a character.
+std::optional<std::string> encodeFromUtf8(std::string_view utf8, CodePageId codePage);
+
+}  // namespace narrowby
