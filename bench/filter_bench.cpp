@@ -61,11 +61,12 @@ void filter(benchmark::State& state, const char* keywordsUtf8, narrowby::MatchMo
             std::int32_t maxView, narrowby::FoldOptions fold = {}) {
     const auto& store = loadedStore();
     // A leading "-" excludes, as with --exclude; no other query here starts with one.
-    const narrowby::Query query =
-        narrowby::queryFromTypedText(keywordsUtf8, store.codePage(), fold, true);
+    const narrowby::Query query = narrowby::queryFromTypedText(keywordsUtf8, store.codePage(),
+                                                               {.folds = fold, .exclusions = true});
     std::size_t listed = 0;
     for (auto _ : state) {
-        const auto result = narrowby::runFilter(store, query, mode, maxView, fold);
+        const auto result =
+            narrowby::runFilter(store, query, {.mode = mode, .folds = fold, .limit = maxView});
         listed = result.lines.size();
         benchmark::DoNotOptimize(listed);
     }
@@ -83,12 +84,13 @@ void romajiFilter(benchmark::State& state, const char* word) {
         state.SkipWithError("no romaji dictionary");
         return;
     }
-    const narrowby::Query query = narrowby::queryFromTypedText(word, store.codePage(), {}, false);
+    const narrowby::Query query = narrowby::queryFromTypedText(word, store.codePage(), {});
     const narrowby::TermReadings readings = dictionary->readings(query.terms, store.codePage());
     std::size_t listed = 0;
     for (auto _ : state) {
-        const auto result = narrowby::runFilter(store, query, narrowby::MatchMode::All, 2147483647,
-                                                {}, nullptr, readings);
+        const auto result = narrowby::runFilter(
+            store, query, {.mode = narrowby::MatchMode::All, .limit = 2147483647},
+            {.readings = readings});
         listed = result.lines.size();
         benchmark::DoNotOptimize(listed);
     }

@@ -26,6 +26,7 @@
 #include "core/store/line_store.h"
 #include "core/text/code_page.h"
 #include "core/text/text_codec.h"
+#include "every_way.h"
 #include "reference.h"
 
 namespace {
@@ -127,8 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         narrowby::LineStore store;
         require(static_cast<bool>(store.assign(content, id)), "assign failed", cp);
-        const narrowby::FilterResult result =
-            narrowby::runFilter(store, terms, mode, maxView, fold);
+        // Every way the filter can run the query lists the same lines (every_way.h).
+        const std::vector<narrowby::test::Way> ways =
+            narrowby::test::everyWay(store, terms, {.mode = mode, .folds = fold, .limit = maxView});
+        require(narrowby::test::differences(ways).empty(),
+                "the filter's strategies or kernels list different lines", cp);
+        const narrowby::FilterResult& result = ways.front().result;
         require(result.terms == terms, "filter reports other terms than the parse", cp);
         require(result.lines == referenceFilter(store, terms, mode, maxView, fold),
                 "filter lists other lines than a plain scan", cp);

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/store/content_passes.h"
 #include "core/store/line_store.h"
+#include "core/text/ascii.h"
 #include "core/text/code_page.h"
 #include "core/text/code_page_detect.h"
 #include "core/text/text_codec.h"

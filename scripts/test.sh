@@ -5,7 +5,9 @@
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. the core tests that run on two threads and the window tests of work off the window's
 #      thread, built with ThreadSanitizer,
-#   4. the libFuzzer targets, a few seconds each (clang).
+#   4. the libFuzzer targets, a few seconds each (clang);
+# the core's tests and the fuzz targets run once more on the plain kernels alone
+# (NARROWBY_FORCE_PLAIN=1), as on a machine without AVX2.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,6 +18,8 @@ export CCACHE_BASEDIR="$PWD"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_BENCH=OFF >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The core's tests once more on the plain kernels alone, as a machine without AVX2 runs them.
+NARROWBY_FORCE_PLAIN=1 ctest --test-dir build --output-on-failure -j"$jobs" -L core
 scripts/package.sh
 scripts/check-package.sh build/narrowby_*.deb
 
@@ -34,3 +38,4 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWB
   -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF -DNARROWBY_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs"
 ctest --test-dir build-fuzz --output-on-failure
+NARROWBY_FORCE_PLAIN=1 ctest --test-dir build-fuzz --output-on-failure

@@ -13,6 +13,7 @@
 
 #include "core/filter/candidate_blocks.h"
 #include "core/text/code_page.h"
+#include "kernels.h"
 
 namespace narrowby {
 namespace {
@@ -42,15 +43,17 @@ TEST(CandidateBlocks, AgreeWithFind) {
         // Full-width letters: pairs that share their lead byte's set, and one that shares none.
         {"\x82\x81", "\x82\x85", "\x82\x89", "\x82\x8F", "\x82\x81\x82\x85", "\x83\x41"},
     };
-    for (int round = 0; round < 72; ++round) {
+    for (int round = 0; round < 144; ++round) {
         std::string text;
         const std::size_t size = random() % 300;
         for (std::size_t i = 0; i < size; ++i)
             text += alphabet[random() % alphabet.size()];
-        const auto counts = sampleByteCounts(text);
+        const std::vector<Kernels> kernels = test::kernelsHere();
+        const FinderContext context =
+            finderContext(text, kernels[static_cast<std::size_t>(round / 6) % kernels.size()]);
         std::vector<CandidateFinder> finders;
         for (const std::string& term : termSets[static_cast<std::size_t>(round) % termSets.size()])
-            finders.emplace_back(term, codePage, counts);
+            finders.emplace_back(term, codePage, context);
         const char* begin = text.data();
         const char* end = begin + text.size();
         std::vector<bool> candidate(text.size() + 1, false);
@@ -120,13 +123,19 @@ TEST(CandidateFinder, StopsAtEveryOccurrenceOnABoundary) {
             const std::string lowered = codePage.lowered(text);
             std::vector<std::uint8_t> starts;
             codePage.characterStarts(text, starts);
-            const auto counts = sampleByteCounts(text);
-            for (const std::string& term : c.terms) {
-                const CandidateFinder finder(term, codePage, counts);
-                for (std::size_t p = 0; p + term.size() <= text.size(); ++p) {
-                    if (starts[p] && lowered.compare(p, term.size(), term) == 0) {
-                        EXPECT_TRUE(finder.couldStart(text.data() + p, text.data() + text.size()))
-                            << codePage.name() << " term " << term << " place " << p;
+            for (const Kernels kernels : test::kernelsHere()) {
+                const FinderContext context = finderContext(text, kernels);
+                for (const std::string& term : c.terms) {
+                    const CandidateFinder finder(term, codePage, context);
+                    const char* end = text.data() + text.size();
+                    for (std::size_t p = 0; p + term.size() <= text.size(); ++p) {
+                        if (starts[p] && lowered.compare(p, term.size(), term) == 0) {
+                            EXPECT_TRUE(finder.couldStart(text.data() + p, end))
+                                << codePage.name() << " term " << term << " place " << p;
+                            EXPECT_LE(finder.find(text.data() + p, end), text.data() + p)
+                                << codePage.name() << " term " << term << " place " << p << ", "
+                                << test::kernelsName(kernels);
+                        }
                     }
                 }
             }
@@ -134,19 +143,24 @@ TEST(CandidateFinder, StopsAtEveryOccurrenceOnABoundary) {
     }
     const CodePage& cp932 = CodePage::get(CodePageId::Cp932);
     const std::string text = "\x84\x42\x83\x61\x92\x86";
-    const auto counts = sampleByteCounts(text);
-    const char* end = text.data() + text.size();
-    EXPECT_EQ(CandidateFinder("r", cp932, counts).find(text.data(), end), end);
-    EXPECT_EQ(CandidateFinder("\x82\x92", cp932, counts).find(text.data(), end), end);
+    for (const Kernels kernels : test::kernelsHere()) {
+        const FinderContext context = finderContext(text, kernels);
+        const char* end = text.data() + text.size();
+        EXPECT_EQ(CandidateFinder("r", cp932, context).find(text.data(), end), end);
+        EXPECT_EQ(CandidateFinder("\x82\x92", cp932, context).find(text.data(), end), end);
+    }
     // A term's first bytes at the very end of a short text are no candidate: the term would not
     // fit. Its last byte being the commonest, its finder looks at the first two.
-    std::array<std::uint32_t, 256> lastCommon{};
-    lastCommon.fill(1);
-    lastCommon['c'] = lastCommon['C'] = 1000;
-    const CandidateFinder abc("abc", cp932, lastCommon);
-    for (const std::string cut : {"ab", "xab", "xyzab", "0123456789 0123456789 0123456789 ab"}) {
-        const char* cutEnd = cut.data() + cut.size();
-        EXPECT_EQ(abc.find(cut.data(), cutEnd), cutEnd) << cut;
+    for (const Kernels kernels : test::kernelsHere()) {
+        FinderContext lastCommon{{}, kernels};
+        lastCommon.byteCounts.fill(1);
+        lastCommon.byteCounts['c'] = lastCommon.byteCounts['C'] = 1000;
+        const CandidateFinder abc("abc", cp932, lastCommon);
+        for (const std::string cut :
+             {"ab", "xab", "xyzab", "0123456789 0123456789 0123456789 ab"}) {
+            const char* cutEnd = cut.data() + cut.size();
+            EXPECT_EQ(abc.find(cut.data(), cutEnd), cutEnd) << cut;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/filter/keyword_filter.h"
 #include "core/filter/query.h"
 #include "core/store/line_store.h"
+#include "filter_every_way.h"
 #include "hex.h"
 #include "reference.h"
 
@@ -117,12 +118,14 @@ TEST(Exclusion, TypedQueriesListWhatTheReferenceLists) {
     };
     const LineStore store = storeOf(kUtf8Lines, CodePageId::Utf8);
     for (const TypedCase& c : cases) {
-        const Query query = queryFromTypedText(c.typed, store.codePage(), c.fold, c.exclusions);
+        const Query query = queryFromTypedText(c.typed, store.codePage(),
+                                               {.folds = c.fold, .exclusions = c.exclusions});
         EXPECT_EQ(query, referenceQuery(c.typed, store.codePage(), c.fold, c.exclusions)) << c.name;
         EXPECT_EQ(query.terms.size(), c.terms) << c.name;
         EXPECT_EQ(query.excluded.size(), c.excluded) << c.name;
         for (const std::int32_t limit : {kNoLimit, 2, 1, 0}) {
-            const FilterResult result = runFilter(store, query, c.mode, limit, c.fold);
+            const FilterResult result = test::runFilterEveryWay(
+                store, query, {.mode = c.mode, .folds = c.fold, .limit = limit});
             const Lines expected =
                 referenceFilter(store, query.terms, c.mode, limit, c.fold, query.excluded);
             EXPECT_EQ(result.lines, expected) << c.name << " limit " << limit;
@@ -159,9 +162,10 @@ TEST(Exclusion, ShiftJisBytesFollowTheCodePage) {
         {"minus then a whole character", "-\x83\x41 -four", {{}, {"\x83\x41", "four"}}, {2}},
     };
     for (const Case& c : cases) {
-        const Query query = parseQuery(c.keywords, store.codePage(), {}, true);
+        const Query query = parseQuery(c.keywords, store.codePage(), {.exclusions = true});
         EXPECT_EQ(query, c.query) << c.name << " " << hex(c.keywords);
-        const FilterResult result = runFilter(store, query, MatchMode::All, kNoLimit);
+        const FilterResult result =
+            test::runFilterEveryWay(store, query, {.mode = MatchMode::All, .limit = kNoLimit});
         EXPECT_EQ(result.lines, c.listed) << c.name;
         EXPECT_EQ(result.lines,
                   referenceFilter(store, query.terms, MatchMode::All, kNoLimit, {}, query.excluded))
@@ -183,8 +187,10 @@ TEST(MatchCounts, AgreeWithTheReferenceUnlimited) {
         {"zebra", MatchMode::Any, {}},
     };
     for (const auto& c : cases) {
-        const Query query = queryFromTypedText(c.typed, store.codePage(), c.fold, true);
-        const MatchCounts counts = countMatches(store, query, c.mode, c.fold);
+        const Query query =
+            queryFromTypedText(c.typed, store.codePage(), {.folds = c.fold, .exclusions = true});
+        const MatchCounts counts =
+            countMatches(store, query, {.mode = c.mode, .folds = c.fold}, CountScope::EachTerm);
         EXPECT_TRUE(counts.complete);
         EXPECT_EQ(
             counts.lines,
@@ -211,16 +217,23 @@ TEST(MatchCountsOnTwoThreads, CountEveryLineOfBothShares) {
     const LineStore store = storeOf(content, CodePageId::Utf8);
     for (const char* typed : {"error timeout", "-error", "error -timeout"}) {
         for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
-            const Query query = queryFromTypedText(typed, store.codePage(), {}, true);
+            const Query query = queryFromTypedText(typed, store.codePage(), {.exclusions = true});
             const Lines expected =
                 referenceFilter(store, query.terms, mode, kNoLimit, {}, query.excluded);
-            EXPECT_EQ(countMatches(store, query, mode).lines, expected.size()) << typed;
-            const MatchCounts total = countMatches(store, query, mode, {}, nullptr, false);
+            EXPECT_EQ(countMatches(store, query, {.mode = mode}, CountScope::EachTerm).lines,
+                      expected.size())
+                << typed;
+            const MatchCounts total = countMatches(store, query, {.mode = mode}, CountScope::Lines);
             EXPECT_EQ(total.lines, expected.size()) << typed;
             EXPECT_TRUE(total.perTerm.empty()) << typed;
-            EXPECT_EQ(runFilter(store, query, mode, kNoLimit).lines, expected) << typed;
+            EXPECT_EQ(
+                test::runFilterEveryWay(store, query, {.mode = mode, .limit = kNoLimit}).lines,
+                expected)
+                << typed;
             const Lines cut(expected.begin(), expected.begin() + 1000);
-            EXPECT_EQ(runFilter(store, query, mode, 1000).lines, cut) << typed;
+            EXPECT_EQ(test::runFilterEveryWay(store, query, {.mode = mode, .limit = 1000}).lines,
+                      cut)
+                << typed;
         }
     }
 }

@@ -18,12 +18,13 @@ namespace narrowby {
 namespace {
 
 std::vector<CandidateFinder> findersOf(const std::vector<std::string>& terms,
-                                       const CodePage& codePage) {
-    std::array<std::uint32_t, 256> counts{};
-    counts.fill(1);  // the rarest places are the narrowest sets, the first of equals
+                                       const CodePage& codePage,
+                                       Kernels kernels = processKernels()) {
+    FinderContext context{{}, kernels};
+    context.byteCounts.fill(1);  // the rarest places are the narrowest sets, the first of equals
     std::vector<CandidateFinder> finders;
     for (const std::string& term : terms)
-        finders.emplace_back(term, codePage, counts);
+        finders.emplace_back(term, codePage, context);
     return finders;
 }
 
@@ -55,7 +56,9 @@ TEST(FinderUnion, StopsWhereTheFindersDo) {
         const CodePage& codePage = CodePage::get(c.codePage);
         const std::vector<CandidateFinder> finders = findersOf(c.terms, codePage);
         const FinderUnion united(finders);
-        ASSERT_EQ(united.usable(), hasAvx2()) << c.terms[0];
+        ASSERT_EQ(united.usable(), processKernels() == Kernels::Vector) << c.terms[0];
+        // Finders on the plain kernels are asked one by one.
+        EXPECT_FALSE(FinderUnion(findersOf(c.terms, codePage, Kernels::Plain)).usable());
         if (!united.usable())
             continue;
         for (int round = 0; round < 20; ++round) {
@@ -92,7 +95,7 @@ TEST(FinderUnion, LeavesWhatDoesNotFit) {
         manyPairs.push_back(std::string{a, a});
     EXPECT_FALSE(FinderUnion(findersOf(manyPairs, codePage)).usable());
     const std::vector<CandidateFinder> everywhere = findersOf({"ab", ""}, codePage);
-    EXPECT_EQ(FinderUnion(everywhere).usable(), hasAvx2());
+    EXPECT_EQ(FinderUnion(everywhere).usable(), processKernels() == Kernels::Vector);
 }
 
 }  // namespace

@@ -206,9 +206,9 @@ TEST(IniFileTest, LoadGivesAnEmptyFileWithoutReadPermission) {
     const std::string path = dir.write("locked.INI", "[NRBY]\nMAXVIEW=12\n");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     // Root reads any file, so the load runs in a child without privileges.
-    EXPECT_EQ(test::runUnprivileged(
-                  [&] { return IniFile::load(path).find("NRBY", "MAXVIEW") ? 1 : 0; }),
-              0);
+    EXPECT_EQ(
+        test::runUnprivileged([&] { return IniFile::load(path).find("NRBY", "MAXVIEW") ? 1 : 0; }),
+        0);
 }
 
 TEST(IniFileTest, LoadReadsAFileOfExactlyTheLimitWhole) {

@@ -22,6 +22,7 @@
 #include "core/store/line_store.h"
 #include "core/text/code_page.h"
 #include "core/text/text_codec.h"
+#include "filter_every_way.h"
 #include "hex.h"
 #include "reference.h"
 #include "thread_starts.h"
@@ -337,23 +338,31 @@ TEST(RunFilter, EucJpFileFoldsAndKeepsToCharacters) {
     for (const FilterCase& c : cases) {
         const LineStore store = storeOf(c.lines, CodePageId::EucJp);
         const FilterResult result =
-            runFilter(store, termsFromTypedText(c.keywords, store.codePage()), c.mode, 500);
+            test::runFilterEveryWay(store, termsFromTypedText(c.keywords, store.codePage()),
+                                    {.mode = c.mode, .limit = 500});
         EXPECT_EQ(hexLines(listedLines(store, result)), hexLines(c.listed)) << c.name;
     }
     // Raw bytes spanning two characters or lying inside one are no match.
     const LineStore store = storeOf(lines, CodePageId::EucJp);
     for (const std::string inside : {"\xA2\xA4", "\xAA\xA1", "\xB1\xB1", "\xC1\xA3"}) {
-        EXPECT_TRUE(runFilter(store, {inside}, MatchMode::All, 500).lines.empty()) << hex(inside);
+        EXPECT_TRUE(
+            test::runFilterEveryWay(store, Terms{inside}, {.mode = MatchMode::All, .limit = 500})
+                .lines.empty())
+            << hex(inside);
     }
-    EXPECT_EQ(runFilter(store, {"\xB1\xA2"}, MatchMode::All, 500).lines, std::vector<LineIndex>{5});
+    EXPECT_EQ(
+        test::runFilterEveryWay(store, Terms{"\xB1\xA2"}, {.mode = MatchMode::All, .limit = 500})
+            .lines,
+        std::vector<LineIndex>{5});
 }
 
 TEST(RunFilter, ShiftJisTermTypedAsUtf8) {
     const LineStore store = storeOf({"\x83\x41\x83\x5C", "abc", "\x83\x5C\\"});
     ASSERT_EQ(store.codePage().id(), CodePageId::Cp932);
     auto run = [&](std::string_view utf8, MatchMode mode) {
-        return listedLines(store,
-                           runFilter(store, termsFromTypedText(utf8, store.codePage()), mode, 500));
+        return listedLines(
+            store, test::runFilterEveryWay(store, termsFromTypedText(utf8, store.codePage()),
+                                           {.mode = mode, .limit = 500}));
     };
     EXPECT_EQ(hexLines(run("ソ", MatchMode::All)), hexLines({"\x83\x41\x83\x5C", "\x83\x5C\\"}));
     EXPECT_EQ(hexLines(run("アソ", MatchMode::All)), hexLines({"\x83\x41\x83\x5C"}));
@@ -364,16 +373,24 @@ TEST(RunFilter, ShiftJisTermTypedAsUtf8) {
 TEST(RunFilter, UnrepresentableTermMatchesNothing) {
     const LineStore store = storeOf({"abc", "\x83\x41", "?", ""});
     const auto keywords = termsFromTypedText("😀 abc", store.codePage());
-    EXPECT_EQ(runFilter(store, keywords, MatchMode::All, 500).lines, std::vector<LineIndex>{});
-    EXPECT_EQ(runFilter(store, keywords, MatchMode::Any, 500).lines, std::vector<LineIndex>{0});
+    EXPECT_EQ(
+        test::runFilterEveryWay(store, keywords, {.mode = MatchMode::All, .limit = 500}).lines,
+        std::vector<LineIndex>{});
+    EXPECT_EQ(
+        test::runFilterEveryWay(store, keywords, {.mode = MatchMode::Any, .limit = 500}).lines,
+        std::vector<LineIndex>{0});
     const auto alone = termsFromTypedText("😀", store.codePage());
-    EXPECT_EQ(runFilter(store, alone, MatchMode::All, 500).lines, std::vector<LineIndex>{});
-    EXPECT_EQ(runFilter(store, alone, MatchMode::Any, 500).lines, std::vector<LineIndex>{});
+    EXPECT_EQ(test::runFilterEveryWay(store, alone, {.mode = MatchMode::All, .limit = 500}).lines,
+              std::vector<LineIndex>{});
+    EXPECT_EQ(test::runFilterEveryWay(store, alone, {.mode = MatchMode::Any, .limit = 500}).lines,
+              std::vector<LineIndex>{});
 
     const LineStore utf8 = storeOf({"abc é", "xyz"}, CodePageId::Utf8);
     const auto broken = termsFromTypedText("\xFF xyz", utf8.codePage());
-    EXPECT_EQ(runFilter(utf8, broken, MatchMode::All, 500).lines, std::vector<LineIndex>{});
-    EXPECT_EQ(runFilter(utf8, broken, MatchMode::Any, 500).lines, std::vector<LineIndex>{1});
+    EXPECT_EQ(test::runFilterEveryWay(utf8, broken, {.mode = MatchMode::All, .limit = 500}).lines,
+              std::vector<LineIndex>{});
+    EXPECT_EQ(test::runFilterEveryWay(utf8, broken, {.mode = MatchMode::Any, .limit = 500}).lines,
+              std::vector<LineIndex>{1});
 }
 
 TEST(RunFilter, TermsDoNotSpanLineBreaks) {
@@ -673,6 +690,56 @@ TEST(RunFilter, AgreesWithAPlainScanOnAlmostMatchingLines) {
     }
 }
 
+// Each strategy runs where it suits a query, chosen or forced, on every kernel kind, and lists
+// what the plain scan lists; where it does not suit, forcing it runs the chosen one. The filter
+// chooses as its plan says for queries that leave no doubt.
+TEST(RunFilter, EachStrategyRunsWhereItSuits) {
+    std::string content;
+    for (int i = 0; i < 3000; ++i)
+        content += "line " + std::to_string(i) + (i % 97 == 0 ? " zebra" : " horse") +
+                   (i % 13 == 0 ? " \x83\x65\x83\x58\x83\x67\n" : "\n");
+    LineStore store;
+    ASSERT_TRUE(store.assign(content, CodePageId::Cp932));
+    const FoldOptions width{.width = true};
+    struct Case {
+        Query query;
+        FoldOptions fold;
+        TermReadings readings;
+        ScanStrategy chosen;
+    };
+    const Case cases[] = {
+        {{}, {}, {}, ScanStrategy::EveryLine},
+        {{{"e", "e"}}, {}, {}, ScanStrategy::Sweep},
+        {{{"zebra"}}, {}, {}, ScanStrategy::Candidates},
+        {{{"zebra", "line"}, {"horse"}}, {}, {}, ScanStrategy::Candidates},
+        {{{"\x82\9a\x82\85\x82\82\x82\92\x82\81"}}, width, {}, ScanStrategy::FoldedCandidates},
+        {{{"zebra", "\x83\x65"}}, width, {}, ScanStrategy::FoldedCandidates},
+        {{{}, {"zebra"}}, {}, {}, ScanStrategy::ExclusionsOnly},
+        {{{}, {"zebra"}}, width, {}, ScanStrategy::ExclusionsOnly},
+        {{{"zebra"}}, {}, {{"zebra", "horse"}}, ScanStrategy::Readings},
+    };
+    std::map<ScanStrategy, int> ran;
+    for (const Case& c : cases) {
+        const std::vector<LineIndex> expected = referenceFilter(
+            store, c.query.terms, MatchMode::All, std::numeric_limits<std::int32_t>::max(), c.fold,
+            c.query.excluded, c.readings);
+        const SearchOptions options{.folds = c.fold,
+                                    .limit = std::numeric_limits<std::int32_t>::max()};
+        const FilterResult chosen = runFilter(store, c.query, options, {.readings = c.readings});
+        EXPECT_EQ(std::string(test::strategyName(chosen.strategy)), test::strategyName(c.chosen))
+            << (c.query.terms.empty() ? "" : c.query.terms[0]);
+        for (const test::Way& way :
+             test::everyWay(store, c.query, options, {.readings = c.readings})) {
+            EXPECT_EQ(way.result.lines, expected)
+                << test::strategyName(way.strategy) << " for the case chosen as "
+                << test::strategyName(c.chosen) << ", " << test::kernelsName(way.kernels);
+            ++ran[way.strategy];
+        }
+    }
+    for (const ScanStrategy strategy : test::kStrategies)
+        EXPECT_GT(ran[strategy], 0) << test::strategyName(strategy);
+}
+
 // Queries of every length up to twice the 64 that one word of bits holds, dense (a term on
 // every line) and sparse, with and without excluded terms and folds, list and count what the
 // plain scan does.
@@ -715,13 +782,22 @@ TEST(RunFilter, AnyNumberOfTermsAgreesWithAPlainScan) {
                                              (mode == MatchMode::All ? "AND" : "OR") +
                                              (fold.width ? ", width" : "") +
                                              (fold.kana ? ", kana" : "");
-                    EXPECT_EQ(runFilter(store, query, mode,
-                                        std::numeric_limits<std::int32_t>::max(), fold)
+                    // Every way for the lengths next to the 64 bits of a word and to twice that,
+                    // the chosen way for the others.
+                    const bool everyWay =
+                        count <= 3 || (count >= 62 && count <= 66) || count >= 127;
+                    const SearchOptions options{.mode = mode,
+                                                .folds = fold,
+                                                .limit = std::numeric_limits<std::int32_t>::max()};
+                    EXPECT_EQ((everyWay ? test::runFilterEveryWay(store, query, options)
+                                        : runFilter(store, query, options))
                                   .lines,
                               expected)
                         << what;
-                    EXPECT_EQ(countMatches(store, query, mode, fold, nullptr, false).lines,
-                              expected.size())
+                    EXPECT_EQ(
+                        countMatches(store, query, {.mode = mode, .folds = fold}, CountScope::Lines)
+                            .lines,
+                        expected.size())
                         << what;
                 }
             }
@@ -756,8 +832,8 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
     for (const std::size_t limit :
          {std::size_t{1}, firstHalf - 1, firstHalf, firstHalf + 1, hits.size(), hits.size() + 5}) {
         for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
-            const FilterResult result =
-                runFilter(store, terms, mode, static_cast<std::int32_t>(limit));
+            const FilterResult result = test::runFilterEveryWay(
+                store, terms, {.mode = mode, .limit = static_cast<std::int32_t>(limit)});
             const std::vector<LineIndex>& all = mode == MatchMode::All ? hits : anyLines;
             const auto want = static_cast<std::ptrdiff_t>(std::min(limit, all.size()));
             EXPECT_EQ(result.lines, std::vector<LineIndex>(all.begin(), all.begin() + want))
@@ -774,7 +850,10 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
         for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
             const std::vector<LineIndex>& all = mode == MatchMode::All ? hits : foldedAny;
             const auto want = static_cast<std::ptrdiff_t>(std::min(limit, all.size()));
-            EXPECT_EQ(runFilter(store, folded, mode, static_cast<std::int32_t>(limit), folds).lines,
+            EXPECT_EQ(test::runFilterEveryWay(
+                          store, folded,
+                          {.mode = mode, .folds = folds, .limit = static_cast<std::int32_t>(limit)})
+                          .lines,
                       std::vector<LineIndex>(all.begin(), all.begin() + want))
                 << "folded, limit " << limit;
         }
@@ -782,11 +861,13 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
     // A folded OR whose candidates stand in every line is checked where they stand, on both
     // shares alike.
     const auto dense = parseKeywords("\x82\x89 \x83\x5C", store.codePage(), folds);  // ｉ ソ
-    EXPECT_EQ(
-        runFilter(store, dense, MatchMode::Any, std::numeric_limits<std::int32_t>::max(), folds)
-            .lines,
-        referenceFilter(store, dense, MatchMode::Any, std::numeric_limits<std::int32_t>::max(),
-                        folds));
+    EXPECT_EQ(test::runFilterEveryWay(store, dense,
+                                      {.mode = MatchMode::Any,
+                                       .folds = folds,
+                                       .limit = std::numeric_limits<std::int32_t>::max()})
+                  .lines,
+              referenceFilter(store, dense, MatchMode::Any,
+                              std::numeric_limits<std::int32_t>::max(), folds));
     // Dense queries are swept, and the lines the folded candidate scan lands on are settled by all
     // terms at once, on both shares alike; each query leaves out some lines its candidates land on.
     struct Dense {
@@ -813,17 +894,22 @@ TEST(RunFilterOnTwoThreads, TwoSharesListWhatOneScanLists) {
                                  std::numeric_limits<std::int32_t>::max()}) {
             const std::vector<LineIndex> expected(
                 all.begin(), all.begin() + std::min<std::size_t>(all.size(), limit));
-            EXPECT_EQ(runFilter(store, Query{q.terms, q.excluded}, q.mode, limit, q.fold).lines,
+            EXPECT_EQ(test::runFilterEveryWay(store, Query{q.terms, q.excluded},
+                                              {.mode = q.mode, .folds = q.fold, .limit = limit})
+                          .lines,
                       expected)
                 << q.terms[0] << " limit " << limit;
         }
     }
     std::atomic<bool> stop{true};
-    const FilterResult stopped = runFilter(store, terms, MatchMode::All,
-                                           std::numeric_limits<std::int32_t>::max(), {}, &stop);
+    const FilterResult stopped = test::runFilterEveryWay(
+        store, terms, {.mode = MatchMode::All, .limit = std::numeric_limits<std::int32_t>::max()},
+        {.stop = &stop});
     EXPECT_FALSE(stopped.complete);
     const LineStore small = storeOf({"hit", "hit"});
-    EXPECT_FALSE(runFilter(small, terms, MatchMode::All, 500, {}, &stop).complete);
+    EXPECT_FALSE(test::runFilterEveryWay(small, terms, {.mode = MatchMode::All, .limit = 500},
+                                         {.stop = &stop})
+                     .complete);
 }
 
 // A store scanned in several shares lists and counts the same lines when none or only some of the
@@ -843,24 +929,31 @@ TEST(RunFilterOnThreads, SharesWhoseThreadsCannotStartListTheSameLines) {
         {{{"\x83\x41"}, {}}, folds},
     };
     for (const auto& [query, fold] : queries) {
-        const FilterResult all =
-            runFilter(store, query, MatchMode::All, std::numeric_limits<std::int32_t>::max(), fold);
-        const MatchCounts counts = countMatches(store, query, MatchMode::All, fold);
+        const FilterResult all = runFilter(store, query,
+                                           {.mode = MatchMode::All,
+                                            .folds = fold,
+                                            .limit = std::numeric_limits<std::int32_t>::max()});
+        const MatchCounts counts = countMatches(
+            store, query, {.mode = MatchMode::All, .folds = fold}, CountScope::EachTerm);
         for (const int allowed : {0, 1, 2}) {
             const test::FailingThreadStarts failing(allowed);
-            EXPECT_EQ(runFilter(store, query, MatchMode::All,
-                                std::numeric_limits<std::int32_t>::max(), fold)
+            EXPECT_EQ(runFilter(store, query,
+                                {.mode = MatchMode::All,
+                                 .folds = fold,
+                                 .limit = std::numeric_limits<std::int32_t>::max()})
                           .lines,
                       all.lines)
                 << query.terms[0] << ", " << allowed << " threads";
             EXPECT_EQ(
-                runFilter(store, query, MatchMode::All, 500, fold).lines,
+                runFilter(store, query, {.mode = MatchMode::All, .folds = fold, .limit = 500})
+                    .lines,
                 std::vector<LineIndex>(
                     all.lines.begin(),
                     all.lines.begin() + std::min<std::ptrdiff_t>(
                                             500, static_cast<std::ptrdiff_t>(all.lines.size()))))
                 << query.terms[0] << ", " << allowed << " threads";
-            const MatchCounts again = countMatches(store, query, MatchMode::All, fold);
+            const MatchCounts again = countMatches(
+                store, query, {.mode = MatchMode::All, .folds = fold}, CountScope::EachTerm);
             EXPECT_EQ(again.lines, counts.lines);
             EXPECT_EQ(again.perTerm, counts.perTerm);
             EXPECT_GT(failing.failed(), 0);
@@ -887,8 +980,10 @@ TEST(RunFilterOnTwoThreads, AStopRaisedDuringTheScanEndsItEarly) {
         std::atomic<bool> ended{false};
         FilterResult result;
         std::thread scanner([&] {
-            result = runFilter(store, terms, MatchMode::All,
-                               std::numeric_limits<std::int32_t>::max(), {}, &stop);
+            result = runFilter(
+                store, terms,
+                {.mode = MatchMode::All, .limit = std::numeric_limits<std::int32_t>::max()},
+                {.stop = &stop});
             ended = true;
         });
         clockid_t clock{};

@@ -17,6 +17,7 @@
 #include "core/store/line_store.h"
 #include "core/text/code_page.h"
 #include "core/text/text_codec.h"
+#include "filter_every_way.h"
 #include "hex.h"
 #include "reference.h"
 
@@ -153,8 +154,8 @@ TEST(RomajiFilter, ListsTheLinesTheDictionarysPatternMatches) {
             const TermReadings readings = dictionary().readings(terms, codePage);
             ASSERT_EQ(readings.size(), 1u);
             EXPECT_FALSE(readings[0].empty()) << word;
-            const FilterResult result =
-                runFilter(store, terms, MatchMode::All, 1 << 30, {}, nullptr, readings);
+            const FilterResult result = test::runFilterEveryWay(
+                store, terms, {.mode = MatchMode::All, .limit = 1 << 30}, {.readings = readings});
             for (LineIndex i = 0; i < store.lineCount(); ++i) {
                 const std::string decoded = utf8.lowered(decodeToUtf8(store.line(i), id));
                 const bool listed = std::binary_search(result.lines.begin(), result.lines.end(), i);
@@ -182,25 +183,29 @@ TEST(RomajiFilter, AgreesWithTheReferenceUnderFoldsAndModes) {
         ASSERT_TRUE(store.assign(joined(linesFor(samples, id)), id));
         for (const FoldOptions fold : folds) {
             for (const char* text : keywordTexts) {
-                const Query query = queryFromTypedText(text, codePage, fold, true);
+                const Query query =
+                    queryFromTypedText(text, codePage, {.folds = fold, .exclusions = true});
                 const std::vector<std::string>& terms = query.terms;
                 const TermReadings readings = dictionary().readings(terms, codePage, fold);
                 for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
                     for (const std::int32_t limit : {1 << 30, 3}) {
-                        EXPECT_EQ(
-                            runFilter(store, query, mode, limit, fold, nullptr, readings).lines,
-                            test::referenceFilter(store, terms, mode, limit, fold, query.excluded,
-                                                  readings))
+                        EXPECT_EQ(test::runFilterEveryWay(
+                                      store, query, {.mode = mode, .folds = fold, .limit = limit},
+                                      {.readings = readings})
+                                      .lines,
+                                  test::referenceFilter(store, terms, mode, limit, fold,
+                                                        query.excluded, readings))
                             << text << " in " << codePage.name() << " width " << fold.width
                             << " kana " << fold.kana << " any " << (mode == MatchMode::Any)
                             << " limit " << limit;
                     }
                     // The count of every matching line reads the terms as the filter does.
-                    EXPECT_EQ(
-                        countMatches(store, query, mode, fold, nullptr, false, readings).lines,
-                        test::referenceFilter(store, terms, mode, 1 << 30, fold, query.excluded,
-                                              readings)
-                            .size())
+                    EXPECT_EQ(countMatches(store, query, {.mode = mode, .folds = fold},
+                                           CountScope::Lines, {.readings = readings})
+                                  .lines,
+                              test::referenceFilter(store, terms, mode, 1 << 30, fold,
+                                                    query.excluded, readings)
+                                  .size())
                         << text << " in " << codePage.name();
                 }
                 for (LineIndex i = 0; i < store.lineCount(); ++i) {
@@ -224,8 +229,9 @@ TEST(RomajiFilter, HalfWidthKatakanaOnlyWithWidthFold) {
              {std::pair{FoldOptions{}, std::vector<LineIndex>{1}},
               std::pair{FoldOptions{.width = true}, std::vector<LineIndex>{0, 1}}}) {
             const auto terms = termsFromTypedText("kensaku", codePage, fold);
-            EXPECT_EQ(runFilter(store, terms, MatchMode::All, 100, fold, nullptr,
-                                dictionary().readings(terms, codePage, fold))
+            EXPECT_EQ(test::runFilterEveryWay(
+                          store, terms, {.mode = MatchMode::All, .folds = fold, .limit = 100},
+                          {.readings = dictionary().readings(terms, codePage, fold)})
                           .lines,
                       listed)
                 << codePage.name() << " width " << fold.width;
@@ -273,11 +279,15 @@ TEST(RomajiFilter, SecondBytesThatAreLettersKeepTheirCase) {
         const auto terms = termsFromTypedText(c.word, codePage);
         const TermReadings readings = dictionary().readings(terms, codePage);
         for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
-            EXPECT_EQ(runFilter(store, terms, mode, 100, {}, nullptr, readings).lines.size(),
+            EXPECT_EQ(test::runFilterEveryWay(store, terms, {.mode = mode, .limit = 100},
+                                              {.readings = readings})
+                          .lines.size(),
                       c.listed ? 1u : 0u)
                 << c.word << " in " << c.line;
         }
-        EXPECT_EQ(runFilter(store, terms, MatchMode::All, 100, {}, nullptr, readings).lines,
+        EXPECT_EQ(test::runFilterEveryWay(store, terms, {.mode = MatchMode::All, .limit = 100},
+                                          {.readings = readings})
+                      .lines,
                   test::referenceFilter(store, terms, MatchMode::All, 100, {}, {}, readings))
             << c.word << " in " << c.line;
     }

@@ -12,6 +12,7 @@
 
 #include "core/filter/keyword_filter.h"
 #include "core/store/line_store.h"
+#include "filter_every_way.h"
 #include "reference.h"
 
 namespace narrowby {

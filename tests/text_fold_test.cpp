@@ -14,6 +14,7 @@
 #include "core/store/line_store.h"
 #include "core/text/code_page.h"
 #include "core/text/text_codec.h"
+#include "filter_every_way.h"
 #include "hex.h"
 #include "reference.h"
 
@@ -236,8 +237,10 @@ TEST(FoldedFilter, Cases) {
             lines.push_back(encoded(line, c.codePage));
         LineStore store;
         ASSERT_TRUE(store.assign(joined(lines), c.codePage));
-        const Query query = queryFromTypedText(c.keywords, store.codePage(), c.fold, true);
-        const FilterResult result = runFilter(store, query, c.mode, 500, c.fold);
+        const Query query =
+            queryFromTypedText(c.keywords, store.codePage(), {.folds = c.fold, .exclusions = true});
+        const FilterResult result =
+            test::runFilterEveryWay(store, query, {.mode = c.mode, .folds = c.fold, .limit = 500});
         EXPECT_EQ(result.lines, c.listed) << c.keywords << " width " << c.fold.width << " kana "
                                           << c.fold.kana << " " << store.codePage().name();
         EXPECT_EQ(test::referenceFilter(store, query.terms, c.mode, 500, c.fold, query.excluded),
@@ -259,7 +262,9 @@ TEST(FoldedFilter, TermEndingInACutCharacter) {
         return s;
     }();
     const auto terms = parseKeywords("\x83\x4A\x83", store.codePage(), kBoth);  // カ, cut
-    EXPECT_EQ(runFilter(store, terms, MatchMode::All, 500, kBoth).lines,
+    EXPECT_EQ(test::runFilterEveryWay(store, terms,
+                                      {.mode = MatchMode::All, .folds = kBoth, .limit = 500})
+                  .lines,
               (std::vector<LineIndex>{0, 1, 2}));
     EXPECT_EQ(test::referenceFilter(store, terms, MatchMode::All, 500, kBoth),
               (std::vector<LineIndex>{0, 1, 2}));
@@ -283,7 +288,9 @@ TEST(FoldedFilter, CutCharacterThatBeginsAMark) {
         ASSERT_TRUE(store.assign(c.content, c.codePage));
         for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
             const std::vector<std::string> terms = {c.term};
-            const auto listed = runFilter(store, terms, mode, 500, kWidth).lines;
+            const auto listed =
+                test::runFilterEveryWay(store, terms, {.mode = mode, .folds = kWidth, .limit = 500})
+                    .lines;
             EXPECT_EQ(listed, test::referenceFilter(store, terms, mode, 500, kWidth))
                 << store.codePage().name() << " " << c.term.size();
             EXPECT_EQ(listed, (std::vector<LineIndex>{1})) << store.codePage().name();
@@ -324,9 +331,12 @@ TEST(FoldedFilter, AgreesWithThePlainScan) {
                         for (std::size_t k = 0; k < length; ++k)
                             keywords += pieces[pick(19)];
                     }
-                    const Query query = queryFromTypedText(keywords, store.codePage(), fold, true);
+                    const Query query = queryFromTypedText(keywords, store.codePage(),
+                                                           {.folds = fold, .exclusions = true});
                     for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
-                        EXPECT_EQ(runFilter(store, query, mode, 1000, fold).lines,
+                        EXPECT_EQ(test::runFilterEveryWay(
+                                      store, query, {.mode = mode, .folds = fold, .limit = 1000})
+                                      .lines,
                                   test::referenceFilter(store, query.terms, mode, 1000, fold,
                                                         query.excluded))
                             << store.codePage().name() << " '" << keywords << "' width "

@@ -238,7 +238,8 @@ narrowby::cli::ContextWidth contextOf(const Options& options) {
 void printTermCounts(const narrowby::LineStore& store, const narrowby::Query& query,
                      const Options& options, const narrowby::TermReadings& readings) {
     const narrowby::MatchCounts counts =
-        narrowby::countMatches(store, query, options.mode, options.fold, nullptr, true, readings);
+        narrowby::countMatches(store, query, {.mode = options.mode, .folds = options.fold},
+                               narrowby::CountScope::EachTerm, {.readings = readings});
     std::fprintf(stderr, "matched=%llu\n", static_cast<unsigned long long>(counts.lines));
     for (std::size_t i = 0; i < query.terms.size(); ++i) {
         const std::string term = narrowby::decodeToUtf8(query.terms[i], store.codePage().id());
@@ -302,18 +303,20 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const narrowby::Query query =
-        narrowby::queryFromTypedText(keywords, store.codePage(), options->fold, options->exclude);
+    const narrowby::Query query = narrowby::queryFromTypedText(
+        keywords, store.codePage(), {.folds = options->fold, .exclusions = options->exclude});
     const narrowby::TermReadings readings = readingsOf(*options, query, store.codePage());
     if (options->count) {
-        const narrowby::MatchCounts counts = narrowby::countMatches(
-            store, query, options->mode, options->fold, nullptr, false, readings);
+        const narrowby::MatchCounts counts =
+            narrowby::countMatches(store, query, {.mode = options->mode, .folds = options->fold},
+                                   narrowby::CountScope::Lines, {.readings = readings});
         std::printf("%llu\n", static_cast<unsigned long long>(counts.lines));
         return 0;
     }
     const auto filterStart = std::chrono::steady_clock::now();
-    const narrowby::FilterResult result = narrowby::runFilter(store, query, options->mode, *maxView,
-                                                              options->fold, nullptr, readings);
+    const narrowby::FilterResult result = narrowby::runFilter(
+        store, query, {.mode = options->mode, .folds = options->fold, .limit = *maxView},
+        {.readings = readings});
     const double filterMs = millisecondsSince(filterStart);
 
     static char outputBuffer[1 << 16];

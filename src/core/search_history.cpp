@@ -24,7 +24,7 @@ constexpr std::size_t kMaxFileSize = 1 << 20;
 // A text is kept when it is a search: it gives a term (anything but half-width and full-width
 // blanks) and fits on a line of the file.
 bool keepable(std::string_view text) {
-    return !queryFromTypedText(text, CodePage::get(CodePageId::Utf8)).terms.empty() &&
+    return !queryFromTypedText(text, CodePage::get(CodePageId::Utf8), {}).terms.empty() &&
            text.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
 }
 

@@ -51,15 +51,17 @@ bool SearchSession::run(const QString& typed, MatchMode mode, ShowLines show,
     const QByteArray utf8 = typed.toUtf8();
     Query query = queryFromTypedText(
         std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-        lines_.codePage(), folds_, exclusions_);
+        lines_.codePage(), {.folds = folds_, .exclusions = exclusions_});
     const bool lifted = std::exchange(limitLifted_, false);
     const std::int32_t limit = lifted ? std::numeric_limits<std::int32_t>::max() : resultLimit_;
     counters_.cancel();
     std::shared_ptr<Dictionary> dictionary = romaji_ ? dictionary_ : nullptr;
     auto work = [lines = lines_, query, mode, limit, folds = folds_,
                  dictionary](const std::atomic<bool>& stop) {
-        return runFilter(lines, query, mode, limit, folds, &stop,
-                         readingsOf(dictionary.get(), query, lines.codePage(), folds));
+        return runFilter(
+            lines, query, {.mode = mode, .folds = folds, .limit = limit},
+            {.stop = &stop,
+             .readings = readingsOf(dictionary.get(), query, lines.codePage(), folds)});
     };
     auto handOver = [this, show = std::move(show), query = std::move(query), mode, limit, lifted,
                      dictionary = std::move(dictionary)](FilterResult result) mutable {
@@ -79,8 +81,10 @@ void SearchSession::countRest(Query query, MatchMode mode, std::uint64_t listed,
                               std::shared_ptr<Dictionary> dictionary) {
     auto work = [lines = lines_, query = std::move(query), mode, folds = folds_,
                  dictionary = std::move(dictionary)](const std::atomic<bool>& stop) {
-        return countMatches(lines, query, mode, folds, &stop, true,
-                            readingsOf(dictionary.get(), query, lines.codePage(), folds));
+        return countMatches(
+            lines, query, {.mode = mode, .folds = folds}, CountScope::EachTerm,
+            {.stop = &stop,
+             .readings = readingsOf(dictionary.get(), query, lines.codePage(), folds)});
     };
     auto handOver = [this, listed](MatchCounts counts) {
         counts_ = std::move(counts);

@@ -328,12 +328,6 @@ inline std::vector<MatchSpan> referenceSpans(std::string_view line,
     return spans;
 }
 
-// Keyword text in the code page's bytes, filtered as the window filters typed text.
-inline FilterResult filterText(const LineStore& store, std::string_view keywordText, MatchMode mode,
-                               std::int32_t maxView) {
-    return runFilter(store, parseKeywords(keywordText, store.codePage()), mode, maxView);
-}
-
 // Strictly well-formed UTF-8 taken literally: no over-long forms, surrogates or values past
 // U+10FFFF, no cut-off sequence.
 inline bool referenceIsWellFormedUtf8(std::string_view text) {

@@ -54,6 +54,7 @@ __attribute__((target("avx2"))) inline std::uint64_t halvesMask64(
 CandidateBlocks::CandidateBlocks(const std::vector<CandidateFinder>& finders) : finders_(finders) {
     std::vector<const CandidateFinder*> paired;
     for (const CandidateFinder& f : finders) {
+        vector_ = vector_ && f.kernels() == Kernels::Vector;
         longest_ = std::max(longest_, f.length_);
         if (f.length_ == 0)
             continue;  // starts nothing
@@ -112,8 +113,8 @@ CandidateBlocks::~CandidateBlocks() = default;
 std::uint64_t CandidateBlocks::find(const char* at, const char* end) const {
     // With room for the longest term after the last of the 64 places, every byte read lies
     // before `end`.
-    if (end - at >= 63 + static_cast<std::ptrdiff_t>(longest_) && hasAvx2())
-        return united_ ? united_->block(at) : findAvx2(at);
+    if (vector_ && end - at >= 63 + static_cast<std::ptrdiff_t>(longest_))
+        return united_ ? united_->block(at, end) : findAvx2(at);
     std::uint64_t any = 0;
     for (const CandidateFinder& f : finders_)
         any |= f.blockPlain(at, end);

@@ -50,6 +50,7 @@ class CandidateBlocks {
     };
     std::vector<Group> others_;
     std::size_t longest_ = 0;  // the longest term of all finders
+    bool vector_ = true;       // every finder runs the vector kernels
     // Where it is usable, the finders' union tells a block's candidates in fewer steps.
     std::unique_ptr<FinderUnion> united_;
 };

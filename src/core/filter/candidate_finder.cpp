@@ -11,8 +11,9 @@
 
 namespace narrowby {
 
-std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content) {
-    std::array<std::uint32_t, 256> counts{};
+FinderContext finderContext(std::string_view content, Kernels kernels) {
+    FinderContext context{{}, kernels};
+    std::array<std::uint32_t, 256>& counts = context.byteCounts;
     counts.fill(1);
     constexpr std::size_t kChunk = 4096;
     constexpr std::size_t kChunks = 256;
@@ -22,12 +23,12 @@ std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content) {
     };
     if (content.size() <= kChunk * kChunks) {
         count(content);
-        return counts;
+        return context;
     }
     const std::size_t step = (content.size() - kChunk) / (kChunks - 1);
     for (std::size_t i = 0; i < kChunks; ++i)
         count(content.substr(i * step, kChunk));
-    return counts;
+    return context;
 }
 
 void CandidateFinder::ByteSet::assign(const std::vector<std::uint8_t>& bytes, std::size_t at) {
@@ -40,8 +41,9 @@ void CandidateFinder::ByteSet::assign(const std::vector<std::uint8_t>& bytes, st
 }
 
 CandidateFinder::CandidateFinder(std::string_view term, const CodePage& codePage,
-                                 const std::array<std::uint32_t, 256>& byteCounts)
-    : length_(term.size()) {
+                                 const FinderContext& context)
+    : length_(term.size()), kernels_(context.kernels) {
+    const std::array<std::uint32_t, 256>& byteCounts = context.byteCounts;
     // The bytes that may stand at each place of an occurrence. A whole character of the term
     // stands in the text as one of the characters that lower-case to it, which names its bytes
     // place by place; a byte of a cut character may be any byte that lower-cases to it.
@@ -113,8 +115,8 @@ bool CandidateFinder::absorb(const CandidateFinder& other) {
         return a.offset == b.offset && a.size == b.size && a.members == b.members;
     };
     // A set of size 0 takes any byte: such finders are left as they are.
-    if (length_ != other.length_ || first_.size == 0 || second_.size == 0 ||
-        other.first_.size == 0 || other.second_.size == 0)
+    if (length_ != other.length_ || kernels_ != other.kernels_ || first_.size == 0 ||
+        second_.size == 0 || other.first_.size == 0 || other.second_.size == 0)
         return false;
     ByteSet* widened = nullptr;
     const ByteSet* added = nullptr;
@@ -146,7 +148,7 @@ const char* CandidateFinder::find(const char* from, const char* end) const {
         return end;
     if (first_.size == 0)
         return from;
-    if (hasAvx2())
+    if (kernels_ == Kernels::Vector)
         from = findAvx2(from, end);
     return findPlain(from, end);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/text/code_page.h"
+#include "core/vector_kernels.h"
 
 namespace narrowby {
 
@@ -22,8 +23,13 @@ inline void prefetchAhead(const char* at) {
     __builtin_prefetch(at + kPrefetchDistance);
 }
 
-// How often each byte value occurs in an evenly spread sample of `content`.
-std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content);
+// What the finders of one store are made with: how often each byte value occurs in an evenly
+// spread sample of its content (their estimates rest on it), and the kernels they run.
+struct FinderContext {
+    std::array<std::uint32_t, 256> byteCounts;
+    Kernels kernels;
+};
+FinderContext finderContext(std::string_view content, Kernels kernels);
 
 // Finds places where a lower-cased term could start in raw, not lower-cased text. It looks at the
 // two rarest bytes of the term (the one byte of a term of one byte), each of which may stand in
@@ -33,8 +39,7 @@ std::array<std::uint32_t, 256> sampleByteCounts(std::string_view content);
 // caller checks the line it lies in by the exact rule.
 class CandidateFinder {
   public:
-    CandidateFinder(std::string_view term, const CodePage& codePage,
-                    const std::array<std::uint32_t, 256>& byteCounts);
+    CandidateFinder(std::string_view term, const CodePage& codePage, const FinderContext& context);
 
     // First position p, from <= p and p + term length <= end, that could start the term; `end`
     // when there is none.
@@ -62,6 +67,7 @@ class CandidateFinder {
     double frequency() const { return frequency_; }
     // Byte length of the term looked for.
     std::size_t length() const { return length_; }
+    Kernels kernels() const { return kernels_; }
 
   private:
     static constexpr std::size_t kMaxSet = 8;
@@ -96,6 +102,7 @@ class CandidateFinder {
     ByteSet second_;
     std::size_t length_;
     double frequency_ = 1.0;
+    Kernels kernels_;
 };
 
 }  // namespace narrowby

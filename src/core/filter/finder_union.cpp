@@ -1,11 +1,12 @@
 #include "core/filter/finder_union.h"
 
-#include "core/vector_kernels.h"
-
 #include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
+
+#include "core/vector_kernels.h"
 
 namespace narrowby {
 namespace {
@@ -117,7 +118,8 @@ __attribute__((target("avx2"))) inline int firstSet(__m256i any) {
 }  // namespace
 
 FinderUnion::FinderUnion(const std::vector<CandidateFinder>& finders) : finders_(finders) {
-    if (!hasAvx2())
+    if (std::any_of(finders.begin(), finders.end(),
+                    [](const CandidateFinder& f) { return f.kernels() != Kernels::Vector; }))
         return;
     // The finders of two sets first: a finder of one set then joins a group that looks at its
     // place, where there is one.
@@ -205,7 +207,8 @@ __attribute__((target("avx2"))) std::uint64_t FinderUnion::blockOf(const Group* 
            static_cast<std::uint64_t>(setPlaces(candidatesAt(lookups, at + 32))) << 32;
 }
 
-std::uint64_t FinderUnion::block(const char* at) const {
+std::uint64_t FinderUnion::block(const char* at, [[maybe_unused]] const char* end) const {
+    assert(usable() && end - at >= 63 + static_cast<std::ptrdiff_t>(longest_));
     switch (groups_.size()) {
         case 1:
             return blockOf<1>(groups_.data(), at);
@@ -217,6 +220,7 @@ std::uint64_t FinderUnion::block(const char* at) const {
 }
 
 const char* FinderUnion::find(const char* from, const char* end) const {
+    assert(usable());
     const char* p = from;
     if (end - from >= static_cast<std::ptrdiff_t>(longest_)) {
         // Every place before `stop` has room for the longest term.

@@ -27,17 +27,17 @@ class FinderUnion {
     // `finders` must outlive this.
     explicit FinderUnion(const std::vector<CandidateFinder>& finders);
 
-    // Whether the finders fit the tables (at most kMostGroups pairs of places, and AVX2 at hand);
-    // find() may be called only then.
+    // Whether the finders fit the tables (at most kMostGroups pairs of places, and every finder
+    // on the vector kernels); find() and block() may be called only then.
     bool usable() const { return !groups_.empty(); }
 
     // First position p, from <= p, that some finder could start its term at (p + its length <=
     // end): the least of the finders' own find(); `end` when there is none.
     const char* find(const char* from, const char* end) const;
 
-    // Bit k set when some finder could start its term at at + k, for the 64 places from `at`;
-    // at + 63 + the longest term's length must not pass the end.
-    std::uint64_t block(const char* at) const;
+    // Bit k set when some finder could start its term at at + k, for the 64 places from `at`,
+    // all of whose bytes lie before `end`: at + 63 + the longest term's length must not pass it.
+    std::uint64_t block(const char* at, const char* end) const;
 
   private:
     static constexpr std::size_t kMostGroups = 3;

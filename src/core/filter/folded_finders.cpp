@@ -1,5 +1,7 @@
 #include "core/filter/folded_finders.h"
 
+#include "core/filter/scan_costs.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -9,12 +11,10 @@
 namespace narrowby {
 namespace {
 
-// A pass over the content costs about as much as checking one line per this many positions.
-constexpr double kLineCheckCost = 5000.0;
-// Contents from this size on have their finders tried on a sample.
-constexpr std::size_t kSampledContent = std::size_t{64} << 20;
-constexpr std::size_t kSampleChunk = 4096;
-constexpr std::size_t kSampleChunks = 256;
+using scan_costs::kLineCheckCost;
+using scan_costs::kSampleChunk;
+using scan_costs::kSampleChunks;
+using scan_costs::kSampledContent;
 
 struct Plan {
     std::vector<CandidateFinder> finders;
@@ -23,9 +23,8 @@ struct Plan {
 
 class Planner {
   public:
-    Planner(const TextFold& fold, std::string_view content,
-            const std::array<std::uint32_t, 256>& counts)
-        : fold_(fold), content_(content), counts_(counts) {}
+    Planner(const TextFold& fold, std::string_view content, const FinderContext& context)
+        : fold_(fold), content_(content), context_(context) {}
 
     // Share of positions at which the scan checks a line: estimated from byte counts, or on large
     // contents counted on evenly spread chunks (after a stop the scan moves to the next line).
@@ -66,7 +65,7 @@ class Planner {
             Plan plan;
             plan.cost = 0;
             for (const std::string& pattern : patterns) {
-                plan.finders.emplace_back(pattern, fold_.codePage(), counts_);
+                plan.finders.emplace_back(pattern, fold_.codePage(), context_);
                 plan.cost += 1.0 + frequency(plan.finders.back()) * kLineCheckCost;
                 if (plan.cost >= best.cost)
                     return;
@@ -112,33 +111,56 @@ class Planner {
   private:
     const TextFold& fold_;
     std::string_view content_;
-    const std::array<std::uint32_t, 256>& counts_;
+    const FinderContext& context_;
 };
 
 }  // namespace
 
-std::vector<CandidateFinder> foldedCandidateFinders(const std::vector<std::string>& terms,
-                                                    bool allTerms, const TextFold& fold,
-                                                    std::string_view content,
-                                                    const std::array<std::uint32_t, 256>& counts,
-                                                    double* cost) {
-    const Planner planner(fold, content, counts);
-    std::vector<CandidateFinder> finders;
+FoldedTermFinder::FoldedTermFinder(std::string_view term, const TextFold& fold,
+                                   const FinderContext& context)
+    : term_(term), fold_(fold) {
+    std::vector<std::uint8_t> starts;
+    fold.codePage().characterStarts(term, starts);
+    auto characterEnd = [&](std::size_t from) {
+        std::size_t end = from + 1;
+        while (end < term.size() && !starts[end])
+            ++end;
+        return end;
+    };
+    const std::size_t firstEnd = std::min(characterEnd(0), term.size());
+    const std::vector<std::string> firsts = fold.spellings(term.substr(0, firstEnd));
+    // With a second character, each spelling of the first is looked for followed by each
+    // spelling of the second, while they are few: a pair of bytes is rarer than one.
+    std::vector<std::string> seconds;
+    if (firstEnd < term.size())
+        seconds = fold.spellings(term.substr(firstEnd, characterEnd(firstEnd) - firstEnd));
+    const bool pairs = !seconds.empty() && firsts.size() * seconds.size() <= kMostPairs;
+    for (const std::string& first : firsts) {
+        direct_ = direct_ && !fold.startsWithMark(first);
+        for (std::size_t k = 0; k < (pairs ? seconds.size() : 1); ++k)
+            firsts_.emplace_back(pairs ? first + seconds[k] : first, fold.codePage(), context);
+    }
+}
+
+FoldedLineFinders foldedLineFinders(const std::vector<std::string>& terms, MatchMode mode,
+                                    const TextFold& fold, std::string_view content,
+                                    const FinderContext& context) {
+    const Planner planner(fold, content, context);
+    FoldedLineFinders all;
     Plan cheapest;
-    double total = 0;
     for (const std::string& term : terms) {
         Plan plan = planner.best(term);
-        if (allTerms) {
+        if (mode == MatchMode::All) {
             if (plan.cost < cheapest.cost)
                 cheapest = std::move(plan);
         } else {
-            total += plan.cost;
-            finders.insert(finders.end(), plan.finders.begin(), plan.finders.end());
+            all.cost += plan.cost;
+            all.finders.insert(all.finders.end(), plan.finders.begin(), plan.finders.end());
         }
     }
-    if (cost != nullptr)
-        *cost = allTerms ? cheapest.cost : total;
-    return allTerms ? std::move(cheapest.finders) : finders;
+    if (mode == MatchMode::All)
+        return {std::move(cheapest.finders), cheapest.cost};
+    return all;
 }
 
 }  // namespace narrowby

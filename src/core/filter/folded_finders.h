@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/filter/candidate_finder.h"
+#include "core/filter/search_options.h"
 #include "core/text/boundary_walk.h"
 #include "core/text/text_fold.h"
 
@@ -34,32 +35,7 @@ namespace narrowby {
 // looks for it in the folded line instead.
 class FoldedTermFinder {
   public:
-    FoldedTermFinder(std::string_view term, const TextFold& fold,
-                     const std::array<std::uint32_t, 256>& byteCounts)
-        : term_(term), fold_(fold) {
-        std::vector<std::uint8_t> starts;
-        fold.codePage().characterStarts(term, starts);
-        auto characterEnd = [&](std::size_t from) {
-            std::size_t end = from + 1;
-            while (end < term.size() && !starts[end])
-                ++end;
-            return end;
-        };
-        const std::size_t firstEnd = std::min(characterEnd(0), term.size());
-        const std::vector<std::string> firsts = fold.spellings(term.substr(0, firstEnd));
-        // With a second character, each spelling of the first is looked for followed by each
-        // spelling of the second, while they are few: a pair of bytes is rarer than one.
-        std::vector<std::string> seconds;
-        if (firstEnd < term.size())
-            seconds = fold.spellings(term.substr(firstEnd, characterEnd(firstEnd) - firstEnd));
-        const bool pairs = !seconds.empty() && firsts.size() * seconds.size() <= kMostPairs;
-        for (const std::string& first : firsts) {
-            direct_ = direct_ && !fold.startsWithMark(first);
-            for (std::size_t k = 0; k < (pairs ? seconds.size() : 1); ++k)
-                firsts_.emplace_back(pairs ? first + seconds[k] : first, fold.codePage(),
-                                     byteCounts);
-        }
-    }
+    FoldedTermFinder(std::string_view term, const TextFold& fold, const FinderContext& context);
 
     bool direct() const { return direct_; }
     // Finders that stop wherever the term may start: one per spelling of its first character, or
@@ -89,15 +65,16 @@ class FoldedTermFinder {
     bool direct_ = !term_.empty();
 };
 
-// Finders for `terms` (in search form under `fold`): with `allTerms` (AND) those of the one term
-// that is cheapest to look for, otherwise those of every term. Every place where a term can
-// start in the raw text lies in a line that holds a hit of one of them. With `cost`, sets it to
-// the finders' estimated cost in passes over the content: one per finder, plus the lines they
-// land on (where that is much more than the finders' number, lines are checked at most places).
-std::vector<CandidateFinder> foldedCandidateFinders(const std::vector<std::string>& terms,
-                                                    bool allTerms, const TextFold& fold,
-                                                    std::string_view content,
-                                                    const std::array<std::uint32_t, 256>& counts,
-                                                    double* cost = nullptr);
+// Line finders for `terms` (in search form under `fold`): in AND mode those of the one term that is
+// cheapest to look for, otherwise those of every term. Every place where a term can start in the
+// raw text lies in a line that holds a hit of one of them. `cost` is their estimated cost in passes
+// over the content: one per finder, plus the lines they land on (scan_costs.h).
+struct FoldedLineFinders {
+    std::vector<CandidateFinder> finders;
+    double cost = 0;
+};
+FoldedLineFinders foldedLineFinders(const std::vector<std::string>& terms, MatchMode mode,
+                                    const TextFold& fold, std::string_view content,
+                                    const FinderContext& context);
 
 }  // namespace narrowby

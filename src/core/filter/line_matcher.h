@@ -15,7 +15,7 @@
 
 #include "core/filter/candidate_finder.h"
 #include "core/filter/folded_finders.h"
-#include "core/filter/keyword_filter.h"
+#include "core/filter/scan_query.h"
 #include "core/romaji/literal_matcher.h"
 #include "core/romaji/term_readings.h"
 #include "core/text/boundary_walk.h"
@@ -64,59 +64,53 @@ inline bool holdsTermAt(const CodePage& codePage, const TextFold* fold, std::str
     return fold != nullptr ? fold->holdsAt(line, pos, term) : termAt(codePage, line, pos, term);
 }
 
-// Decides by the exact rule whether one line qualifies. Without folds, and given a finder per term
-// and per excluded term (`finders`: the terms' in order, then the excluded terms'), each term is
-// looked for in the raw line: every place its finder stops at is checked to start a character and
-// to hold the term once lowered, so only the bytes a term covers are ever lowered. Otherwise the
-// whole line is lower-cased (and folded, with folds) and each term looked for in it on character
-// boundaries; with folds and given a FoldedTermFinder per term and per excluded term
-// (`foldedFinders`), those that are direct look in the raw line, and the line is folded only for
-// the others. All give the same answer. With `readings`, a term that has them is held where one of
+// What a LineMatcher may look with besides the line itself, where the filter has it at hand.
+struct MatcherAids {
+    // Without folds and readings: a finder per term and then per excluded term.
+    const std::vector<CandidateFinder>* finders = nullptr;
+    // With folds: a FoldedTermFinder per term and then per excluded term.
+    const std::vector<FoldedTermFinder>* foldedFinders = nullptr;
+};
+
+// Decides by the rule (line_rule.h) whether one line qualifies. Without folds, and given a finder
+// per term and per excluded term, each term is looked for in the raw line: every place its finder
+// stops at is checked to start a character and to hold the term once lowered, so only the bytes a
+// term covers are ever lowered. Otherwise the whole line is lower-cased (and folded, with folds)
+// and each term looked for in it on character boundaries; with folds and given a FoldedTermFinder
+// per term and per excluded term, those that are direct look in the raw line, and the line is
+// folded only for the others. All give the same answer. A term with readings is held where one of
 // its readings stands in the lowered line; readings belong to the ordinary terms only, so the
 // excluded terms are always looked for as typed.
 class LineMatcher {
   public:
-    LineMatcher(const std::vector<std::string>& terms, const std::vector<std::string>& excluded,
-                MatchMode mode, const CodePage& codePage, const TextFold* fold,
-                const std::vector<CandidateFinder>* finders = nullptr,
-                const ReadingSets* readings = nullptr,
-                const std::vector<FoldedTermFinder>* foldedFinders = nullptr)
-        : terms_(terms),
-          excluded_(excluded),
-          mode_(mode),
-          codePage_(codePage),
-          fold_(fold),
-          finders_(fold == nullptr && readings == nullptr ? finders : nullptr),
-          readings_(readings),
-          foldedFinders_(fold != nullptr ? foldedFinders : nullptr),
-          walk_(codePage) {
-        for (std::size_t i = 0; readings_ != nullptr && i < readings_->size(); ++i) {
-            if ((*readings_)[i])
-                scratch_.fit((*readings_)[i]->matcher());
+    // `query` and what `aids` point to must outlive this.
+    explicit LineMatcher(const ScanQuery& query, MatcherAids aids = {})
+        : query_(query),
+          finders_(query.fold == nullptr && query.readings == nullptr ? aids.finders : nullptr),
+          foldedFinders_(query.fold != nullptr ? aids.foldedFinders : nullptr),
+          walk_(*query.codePage) {
+        for (std::size_t i = 0; query_.readings != nullptr && i < query_.readings->size(); ++i) {
+            if ((*query_.readings)[i])
+                scratch_.fit((*query_.readings)[i]->matcher());
         }
     }
 
     // `known` is a term already found in the line (or terms.size() for none).
     bool qualifies(std::string_view line, std::size_t known) {
-        const bool termsHeld = terms_.empty() || (known < terms_.size() &&
-                                                  (mode_ == MatchMode::Any || terms_.size() == 1));
-        if (termsHeld && excluded_.empty())
-            return true;
+        const CodePage& codePage = *query_.codePage;
+        walk_.reset(line);
         if (finders_ != nullptr) {
-            walk_.reset(line);
-            auto holds = [&](std::size_t i) {
-                const CandidateFinder& finder = (*finders_)[i];
-                const std::string& term =
-                    i < terms_.size() ? terms_[i] : excluded_[i - terms_.size()];
+            return query_.rule.ask(known, [&](std::size_t k) {
+                const CandidateFinder& finder = (*finders_)[k];
+                const std::string& term = query_.slot(k);
                 const char* end = line.data() + line.size();
                 for (const char* at = line.data(); (at = finder.find(at, end)) != end; ++at) {
                     const auto pos = static_cast<std::size_t>(at - line.data());
-                    if (walk_.startsCharacter(pos) && termAt(codePage_, line, pos, term))
+                    if (walk_.startsCharacter(pos) && termAt(codePage, line, pos, term))
                         return true;
                 }
                 return false;
-            };
-            return judge(termsHeld, known, holds);
+            });
         }
         // The line in search form, made when a term first needs it.
         bool lowered = false;
@@ -124,57 +118,30 @@ class LineMatcher {
             if (lowered)
                 return lowered_;
             lowered = true;
-            if (fold_ != nullptr) {
-                fold_->searchForm(line, lowered_);
+            if (query_.fold != nullptr) {
+                query_.fold->searchForm(line, lowered_);
             } else {
                 lowered_.assign(line);
-                codePage_.lowerInPlace(lowered_.data(), lowered_.size());
+                codePage.lowerInPlace(lowered_.data(), lowered_.size());
             }
             return lowered_;
         };
-        walk_.reset(line);
-        return judge(termsHeld, known, [&](std::size_t i) {
-            const ReadingSet* set =
-                readings_ != nullptr && i < readings_->size() ? (*readings_)[i].get() : nullptr;
-            if (set == nullptr && foldedFinders_ != nullptr && (*foldedFinders_)[i].direct())
-                return (*foldedFinders_)[i].heldBy(line, walk_);
+        return query_.rule.ask(known, [&](std::size_t k) {
+            const ReadingSet* set = query_.readings != nullptr && k < query_.readings->size()
+                                        ? (*query_.readings)[k].get()
+                                        : nullptr;
+            if (set == nullptr && foldedFinders_ != nullptr && (*foldedFinders_)[k].direct())
+                return (*foldedFinders_)[k].heldBy(line, walk_);
             searchForm();
             if (set != nullptr)
-                return set->occursIn(lowered_, codePage_, scratch_, starts_);
-            const std::string& term = i < terms_.size() ? terms_[i] : excluded_[i - terms_.size()];
-            return codePage_.findAligned(lowered_, term) != std::string_view::npos;
+                return set->occursIn(lowered_, codePage, scratch_, starts_);
+            return codePage.findAligned(lowered_, query_.slot(k)) != std::string_view::npos;
         });
     }
 
   private:
-    // The rule itself, with `holds(i)` telling whether the line holds term i (the excluded terms
-    // numbered after the terms): the terms by the mode (`known` held already), and no excluded
-    // term.
-    template <typename Holds>
-    bool judge(bool termsHeld, std::size_t known, const Holds& holds) const {
-        if (!termsHeld) {
-            // AND ends at the first term missing, OR at the first term held.
-            const bool wanted = mode_ == MatchMode::Any;
-            bool decided = false;
-            for (std::size_t i = 0; i < terms_.size() && !decided; ++i)
-                decided = (i == known || holds(i)) == wanted;
-            if (decided != wanted)
-                return false;
-        }
-        for (std::size_t i = 0; i < excluded_.size(); ++i) {
-            if (holds(terms_.size() + i))
-                return false;
-        }
-        return true;
-    }
-
-    const std::vector<std::string>& terms_;
-    const std::vector<std::string>& excluded_;
-    MatchMode mode_;
-    const CodePage& codePage_;
-    const TextFold* fold_;                                // null: lower-casing alone
+    const ScanQuery& query_;
     const std::vector<CandidateFinder>* finders_;         // null: the lowered line is searched
-    const ReadingSets* readings_;                         // null: no term has readings
     const std::vector<FoldedTermFinder>* foldedFinders_;  // null: the folded line is searched
     BoundaryWalk walk_;
     std::string lowered_;

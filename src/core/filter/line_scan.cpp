@@ -5,23 +5,44 @@
 #include <optional>
 
 #include "core/filter/candidate_set.h"
+#include "core/filter/line_matcher.h"
 #include "core/filter/line_settler.h"
 
 namespace narrowby {
 
 bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
-    if (sweepLines)
-        return sweep(first, last, listed);
-    if (terms.empty())
-        return runCandidates(first, last, listed, exclusionFinders, true);
-    if (readingCandidates != nullptr)
-        return runReadings(first, last, listed);
-    if (fold != nullptr && finders.empty())
-        return runCandidates(first, last, listed, foldedFinders, false);
-    const CodePage& codePage = store.codePage();
-    LineMatcher matcher(terms, excluded, mode, codePage, fold, &matchFinders, nullptr,
-                        &foldedMatchFinders);
-    BoundaryWalk walk(codePage);
+    switch (plan.strategy) {
+        case ScanStrategy::EveryLine:
+            return listEvery(first, last, listed);
+        case ScanStrategy::Sweep:
+            return sweep(first, last, listed);
+        case ScanStrategy::Candidates:
+            return runCandidates(first, last, listed);
+        case ScanStrategy::FoldedCandidates:
+            return runLineFinders(first, last, listed, false);
+        case ScanStrategy::ExclusionsOnly:
+            return runLineFinders(first, last, listed, true);
+        case ScanStrategy::Readings:
+            return runReadings(first, last, listed);
+    }
+    return true;
+}
+
+bool LineScan::listEvery(LineIndex first, LineIndex last, Listing& listed) const {
+    const std::uint64_t take = std::min<std::uint64_t>(last - first, limit - listed.count);
+    if (listed.lines != nullptr) {
+        for (LineIndex i = first; i < first + take; ++i)
+            listed.lines->push_back(i);
+    }
+    listed.count += take;
+    return true;
+}
+
+bool LineScan::runCandidates(LineIndex first, LineIndex last, Listing& listed) const {
+    const ScanQuery& query = plan.query;
+    const std::vector<CandidateFinder>& finders = plan.finders;
+    LineMatcher matcher(query, plan.matcherAids());
+    BoundaryWalk walk(*query.codePage);
     const char* end = base + store.lineOffset(last);
     std::vector<const char*> next(finders.size(), nullptr);  // each finder's next candidate
     const CandidateBlocks blocks(finders);
@@ -31,8 +52,9 @@ bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
     LineIndex line = first;
     LineIndex walked = last;  // the line `walk` was reset for, and its text
     std::string_view text;
-    // The term that `candidate` starts, of those whose finders `stopsAt` tells stop there,
-    // or terms.size().
+    const std::size_t none = query.terms.size();
+    // The term that `candidate` starts, of those whose finders `stopsAt` tells stop there, or
+    // `none`.
     auto termAtCandidate = [&](const char* candidate, auto stopsAt) {
         line = lineOf(static_cast<std::uint64_t>(candidate - base), line);
         if (walked != line) {
@@ -42,12 +64,13 @@ bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
         }
         const auto pos = static_cast<std::size_t>(candidate - (base + starts[line]));
         if (!walk.startsCharacter(pos))
-            return terms.size();
+            return none;
         for (std::size_t i = 0; i < finders.size(); ++i) {
-            if (stopsAt(i) && holdsTermAt(codePage, fold, text, pos, terms[finderTerm[i]]))
-                return finderTerm[i];
+            if (stopsAt(i) && holdsTermAt(*query.codePage, query.fold, text, pos,
+                                          query.terms[plan.finderTerm[i]]))
+                return plan.finderTerm[i];
         }
-        return terms.size();
+        return none;
     };
     for (std::uint32_t round = 0;; ++round) {
         if ((round & 1023) == 0 && (raised(stop) || raised(enough)))
@@ -65,7 +88,7 @@ bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
             emptyBlocks = 0;
             const std::size_t term =
                 termAtCandidate(candidate, [&](std::size_t i) { return next[i] == candidate; });
-            if (term == terms.size()) {
+            if (term == none) {
                 from = candidate + 1;
             } else if (!takeLine(matcher.qualifies(text, term), line, last, listed, from)) {
                 return true;
@@ -86,7 +109,7 @@ bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
             const char* candidate = block + k;
             const std::size_t term = termAtCandidate(
                 candidate, [&](std::size_t i) { return finders[i].couldStart(candidate, end); });
-            if (term == terms.size())
+            if (term == none)
                 continue;
             const char* nextLine = nullptr;
             if (!takeLine(matcher.qualifies(text, term), line, last, listed, nextLine))
@@ -101,18 +124,16 @@ bool LineScan::run(LineIndex first, LineIndex last, Listing& listed) const {
     }
 }
 
-bool LineScan::runCandidates(LineIndex first, LineIndex last, Listing& listed,
-                             const std::vector<CandidateFinder>& finderSet,
-                             bool listBetween) const {
+bool LineScan::runLineFinders(LineIndex first, LineIndex last, Listing& listed,
+                              bool listBetween) const {
     // With every term's finders at hand, a line is settled by all their candidates at once.
     std::optional<LineSettler> settler;
     std::optional<LineMatcher> matcher;
-    if (slotFinders != nullptr)
-        settler.emplace(terms, excluded, mode, store.codePage(), fold, *slotFinders);
+    if (!plan.slotFinders.empty())
+        settler.emplace(plan.query, plan.slotFinders);
     else
-        matcher.emplace(terms, excluded, mode, store.codePage(), fold, &matchFinders, nullptr,
-                        &foldedMatchFinders);
-    CandidateSet candidates(finderSet);
+        matcher.emplace(plan.query, plan.matcherAids());
+    CandidateSet candidates(plan.finders);
     const char* end = base + store.lineOffset(last);
     const char* from = base + starts[first];
     LineIndex line = first;
@@ -136,7 +157,7 @@ bool LineScan::runCandidates(LineIndex first, LineIndex last, Listing& listed,
             return true;
         const bool qualifies =
             settler ? settler->qualifies(base + starts[hit], base + store.lineOffset(hit + 1), end)
-                    : matcher->qualifies(store.line(hit), terms.size());
+                    : matcher->qualifies(store.line(hit), plan.query.terms.size());
         if (!takeLine(qualifies, hit, last, listed, from))
             return true;
         line = hit + 1;
@@ -145,12 +166,13 @@ bool LineScan::runCandidates(LineIndex first, LineIndex last, Listing& listed,
 
 bool LineScan::runReadings(LineIndex first, LineIndex last, Listing& listed) const {
     constexpr std::uint64_t kStretch = 16u << 20;
-    LineMatcher matcher(terms, excluded, mode, store.codePage(), fold, nullptr, readingSets,
-                        &foldedMatchFinders);
-    BoundaryWalk walk(store.codePage());
+    const ScanQuery& query = plan.query;
+    LineMatcher matcher(query, plan.matcherAids());
+    const LiteralMatcher& literals = *plan.readingMatcher;
+    BoundaryWalk walk(*query.codePage);
     LineIndex walked = last;  // the line `walk` was reset for
     LiteralMatcher::Scratch scratch;
-    scratch.fit(*readingCandidates);
+    scratch.fit(literals);
     const std::uint64_t end = store.lineOffset(last);
     std::uint64_t from = starts[first];  // candidates before it are passed over
     LineIndex line = first;
@@ -164,7 +186,7 @@ bool LineScan::runReadings(LineIndex first, LineIndex last, Listing& listed) con
         const std::uint64_t stretchStart = from;
         const std::string_view stretch(base + from, store.lineOffset(stretchEnd) - stretchStart);
         bool stopped = false;
-        readingCandidates->scan(stretch, scratch, [&](std::size_t begin, std::size_t literal) {
+        literals.scan(stretch, scratch, [&](std::size_t begin, std::size_t literal) {
             const std::uint64_t at = stretchStart + begin;
             if (at < from)
                 return true;
@@ -175,7 +197,7 @@ bool LineScan::runReadings(LineIndex first, LineIndex last, Listing& listed) con
             line = lineOf(at, line);
             const std::string_view text = store.line(line);
             // A literal that spells a reading whole on a character boundary settles its term.
-            std::size_t known = (*wholeTerm)[literal];
+            std::size_t known = plan.readingLiterals.wholeTerm[literal];
             if (known != CandidateLiterals::kPart) {
                 if (walked != line) {
                     walk.reset(text);
@@ -185,7 +207,7 @@ bool LineScan::runReadings(LineIndex first, LineIndex last, Listing& listed) con
                     known = CandidateLiterals::kPart;
             }
             if (known == CandidateLiterals::kPart)
-                known = terms.size();
+                known = query.terms.size();
             const char* next = nullptr;
             done = !takeLine(matcher.qualifies(text, known), line, last, listed, next);
             if (!done)

@@ -2,7 +2,8 @@
 // where any term or excluded term may start come as bits, 64 places at a time, and each is
 // checked for the terms whose finders stop there, until the line's outcome is known. A term is
 // held where a candidate of its own starts a character and holds the term by the exact rule
-// (holdsTermAt), so the outcome is LineMatcher's. Only the filter's own sources include this.
+// (holdsTermAt), and the line decided by the rule (line_rule.h), so the outcome is LineMatcher's.
+// Only the filter's own sources include this.
 //
 // The finders of a term must stop wherever it may start: with folds, the firsts() of a direct
 // FoldedTermFinder. At most 64 terms and excluded terms together.
@@ -19,8 +20,8 @@
 
 #include "core/filter/candidate_blocks.h"
 #include "core/filter/candidate_finder.h"
-#include "core/filter/keyword_filter.h"
 #include "core/filter/line_matcher.h"
+#include "core/filter/scan_query.h"
 #include "core/store/line_store.h"
 #include "core/text/text_fold.h"
 
@@ -30,19 +31,14 @@ class LineSettler {
   public:
     // `slotFinders`: the finders of each term, then of each excluded term. All arguments must
     // outlive this.
-    LineSettler(const std::vector<std::string>& terms, const std::vector<std::string>& excluded,
-                MatchMode mode, const CodePage& codePage, const TextFold* fold,
+    LineSettler(const ScanQuery& query,
                 const std::vector<std::vector<CandidateFinder>>& slotFinders)
-        : terms_(terms),
-          excluded_(excluded),
-          mode_(mode),
-          codePage_(codePage),
-          fold_(fold),
+        : query_(query),
           finders_(flatten(slotFinders, slotOf_)),
           blocks_(finders_),
-          walk_(codePage) {
-        assert(slotFinders.size() <= 64);
-        allTerms_ = lowBits(terms.size());
+          walk_(*query.codePage) {
+        assert(slotFinders.size() == query.slots() && slotFinders.size() <= 64);
+        allTerms_ = lowBits(query.terms.size());
         excludedSlots_ = lowBits(slotFinders.size()) & ~allTerms_;
         for (std::size_t i = 0; i < finders_.size() && i < 64; ++i) {
             for (unsigned byte = 0; byte < 256; ++byte) {
@@ -94,14 +90,16 @@ class LineSettler {
                 for (std::size_t i = 0; i < finders_.size(); ++i)
                     check(i);
             }
-            if ((held_ & excludedSlots_) != 0 || (excludedSlots_ == 0 && termsMet()))
+            if (query_.rule.settled(termsHeld(), (held_ & excludedSlots_) != 0))
                 return true;
         }
         return false;
     }
 
     // Whether the line qualifies, by what was taken of it.
-    bool qualifies() const { return (held_ & excludedSlots_) == 0 && termsMet(); }
+    bool qualifies() const {
+        return query_.rule.qualifies(termsHeld(), (held_ & excludedSlots_) != 0);
+    }
 
     // The whole line from `lineStart` up to `next`, whose bytes up to `end` may be read.
     bool qualifies(const char* lineStart, const char* next, const char* end) {
@@ -135,24 +133,15 @@ class LineSettler {
         return all;
     }
 
-    bool termsMet() const {
-        if (terms_.empty())
-            return true;
-        return mode_ == MatchMode::All ? (held_ & allTerms_) == allTerms_
-                                       : (held_ & allTerms_) != 0;
+    std::size_t termsHeld() const {
+        return static_cast<std::size_t>(std::popcount(held_ & allTerms_));
     }
 
     bool holdsAt(std::size_t pos, std::size_t slot) const {
-        const std::string& term =
-            slot < terms_.size() ? terms_[slot] : excluded_[slot - terms_.size()];
-        return holdsTermAt(codePage_, fold_, text_, pos, term);
+        return holdsTermAt(*query_.codePage, query_.fold, text_, pos, query_.slot(slot));
     }
 
-    const std::vector<std::string>& terms_;
-    const std::vector<std::string>& excluded_;
-    MatchMode mode_;
-    const CodePage& codePage_;
-    const TextFold* fold_;
+    const ScanQuery& query_;
     std::vector<std::size_t> slotOf_;  // the slot of each finder; filled before finders_
     std::vector<CandidateFinder> finders_;
     CandidateBlocks blocks_;

@@ -13,7 +13,7 @@
 namespace narrowby {
 
 bool LineScan::sweep(LineIndex first, LineIndex last, Listing& listed) const {
-    LineSettler settler(terms, excluded, mode, store.codePage(), fold, *slotFinders);
+    LineSettler settler(plan.query, plan.slotFinders);
     auto nextStart = [&](LineIndex line) {
         return base +
                (line + 1 < store.lineCount() ? starts[line + 1] : store.lineOffset(line + 1));

@@ -43,8 +43,10 @@ void addPiece(Query& query, std::string_view piece, bool exclusions, std::string
 
 }  // namespace
 
-Query parseQuery(std::string_view keywordText, const CodePage& codePage, FoldOptions fold,
-                 bool exclusions) {
+Query parseQuery(std::string_view keywordText, const CodePage& codePage,
+                 const SearchOptions& options) {
+    const FoldOptions fold = options.folds;
+    const bool exclusions = options.exclusions;
     std::string text(keywordText);
     // Every full-width space becomes one half-width space. Where the code page has no such
     // character (an empty lead-byte set), only its first byte is replaced: 81 40 -> 20 40.
@@ -74,10 +76,12 @@ Query parseQuery(std::string_view keywordText, const CodePage& codePage, FoldOpt
     return query;
 }
 
-Query queryFromTypedText(std::string_view utf8, const CodePage& codePage, FoldOptions fold,
-                         bool exclusions) {
+Query queryFromTypedText(std::string_view utf8, const CodePage& codePage,
+                         const SearchOptions& options) {
+    const FoldOptions fold = options.folds;
+    const bool exclusions = options.exclusions;
     if (codePage.id() == CodePageId::None)
-        return parseQuery(utf8, codePage, fold, exclusions);
+        return parseQuery(utf8, codePage, options);
     const auto toTerm = [&](std::string_view text) {
         const auto encoded = encodeFromUtf8(text, codePage.id());
         return encoded ? searchForm(*encoded, codePage, fold) : std::string(1, '\0');
@@ -105,12 +109,12 @@ Query queryFromTypedText(std::string_view utf8, const CodePage& codePage, FoldOp
 
 std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage,
                                             FoldOptions fold) {
-    return queryFromTypedText(utf8, codePage, fold).terms;
+    return queryFromTypedText(utf8, codePage, {.folds = fold}).terms;
 }
 
 std::vector<std::string> parseKeywords(std::string_view keywordText, const CodePage& codePage,
                                        FoldOptions fold) {
-    return parseQuery(keywordText, codePage, fold).terms;
+    return parseQuery(keywordText, codePage, {.folds = fold}).terms;
 }
 
 }  // namespace narrowby

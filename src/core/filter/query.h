@@ -12,8 +12,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/filter/search_options.h"
 #include "core/text/code_page.h"
 #include "core/text/text_fold.h"
 
@@ -22,6 +24,11 @@ namespace narrowby {
 // A search's terms by role: a listed line holds the `terms` (every one or any one, by the match
 // mode; with none, every line qualifies by them) and none of the `excluded`.
 struct Query {
+    Query() = default;
+    // A query of `terms`, and of `excluded` terms.
+    Query(std::vector<std::string> terms_, std::vector<std::string> excluded_ = {})
+        : terms(std::move(terms_)), excluded(std::move(excluded_)) {}
+
     std::vector<std::string> terms;
     std::vector<std::string> excluded;
     friend bool operator==(const Query&, const Query&) = default;
@@ -30,15 +37,16 @@ struct Query {
 // The query of the keyword box's text as typed (UTF-8), for a file in `codePage`. A piece the code
 // page cannot represent becomes the term "\0": no stored line holds NUL (it ends a file's
 // content), so such a term counts as a term yet matches no line. With `none` the typed bytes are
-// taken as they stand, as parseQuery takes them.
-Query queryFromTypedText(std::string_view utf8, const CodePage& codePage, FoldOptions fold = {},
-                         bool exclusions = false);
+// taken as they stand, as parseQuery takes them. Of the options, the folds and the exclusions
+// apply.
+Query queryFromTypedText(std::string_view utf8, const CodePage& codePage,
+                         const SearchOptions& options);
 
 // The same for keyword text already in the code page's bytes: split at half-width spaces and at
 // the code page's full-width space, each on a character boundary; the full-width minus is the
 // code page's own spelling of "－", where it has one.
-Query parseQuery(std::string_view keywordText, const CodePage& codePage, FoldOptions fold = {},
-                 bool exclusions = false);
+Query parseQuery(std::string_view keywordText, const CodePage& codePage,
+                 const SearchOptions& options);
 
 // The ordinary terms alone, with exclusions off.
 std::vector<std::string> termsFromTypedText(std::string_view utf8, const CodePage& codePage,

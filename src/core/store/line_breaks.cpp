@@ -62,7 +62,8 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsAvx2(const cha
 std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high) {
     std::uint64_t done = 0;
     bool any = false;
-    std::uint64_t count = hasAvx2() ? countLineEndsAvx2(data, size, done, any) : 0;
+    std::uint64_t count =
+        processKernels() == Kernels::Vector ? countLineEndsAvx2(data, size, done, any) : 0;
     if (high != nullptr)
         *high = any || !isAscii({data + done, static_cast<std::size_t>(size - done)});
     for (; done < size; ++done)
@@ -75,7 +76,8 @@ std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_
     std::uint64_t count = 0;
     starts[count++] = base;
     auto onEnd = [&](std::uint64_t at) { starts[count++] = base + at + 1; };
-    std::uint64_t done = hasAvx2() ? forEachLineEndAvx2(data, size, onEnd) : 0;
+    std::uint64_t done =
+        processKernels() == Kernels::Vector ? forEachLineEndAvx2(data, size, onEnd) : 0;
     for (; done < size; ++done) {
         if (endsLine(data, size, done))
             onEnd(done);
