@@ -712,7 +712,11 @@ TEST(RunFilter, EachStrategyRunsWhereItSuits) {
         {{{"e", "e"}}, {}, {}, ScanStrategy::Sweep},
         {{{"zebra"}}, {}, {}, ScanStrategy::Candidates},
         {{{"zebra", "line"}, {"horse"}}, {}, {}, ScanStrategy::Candidates},
-        {{{"\x82\9a\x82\85\x82\82\x82\92\x82\81"}}, width, {}, ScanStrategy::FoldedCandidates},
+        // ｚｅｂｒａ, in search form.
+        {parseKeywords("\x82\x9a\x82\x85\x82\x82\x82\x92\x82\x81", store.codePage(), width),
+         width,
+         {},
+         ScanStrategy::FoldedCandidates},
         {{{"zebra", "\x83\x65"}}, width, {}, ScanStrategy::FoldedCandidates},
         {{{}, {"zebra"}}, {}, {}, ScanStrategy::ExclusionsOnly},
         {{{}, {"zebra"}}, width, {}, ScanStrategy::ExclusionsOnly},
@@ -720,6 +724,7 @@ TEST(RunFilter, EachStrategyRunsWhereItSuits) {
     };
     std::map<ScanStrategy, int> ran;
     for (const Case& c : cases) {
+        ASSERT_TRUE(c.query.terms.empty() || c.query.terms[0] != "") << "a term in search form";
         const std::vector<LineIndex> expected = referenceFilter(
             store, c.query.terms, MatchMode::All, std::numeric_limits<std::int32_t>::max(), c.fold,
             c.query.excluded, c.readings);

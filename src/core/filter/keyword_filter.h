@@ -59,8 +59,8 @@ struct FilterRun {
     const std::atomic<bool>* stop = nullptr;
     // The ordinary terms' readings (romaji search): a term that has them also matches them. The
     // excluded terms never have readings.
-    TermReadings readings;
-    FilterTuning tuning;
+    TermReadings readings{};
+    FilterTuning tuning{};
 };
 
 // The query's terms are in search form in the store's code page, as query.h gives them (with the

@@ -15,7 +15,7 @@ enum class MatchMode { All, Any };
 
 struct SearchOptions {
     MatchMode mode = MatchMode::All;
-    FoldOptions folds;        // widths and kana matched alike, on top of lower-casing
+    FoldOptions folds{};      // widths and kana matched alike, on top of lower-casing
     bool exclusions = false;  // "-term" (or "－term") leaves out the lines holding term
     bool romaji = false;      // terms typed in romaji also match their readings
     // At most this many lines are listed; with 0 or less only the first line is looked at.
