@@ -97,7 +97,9 @@ void MainWindow::applySettings() {
     using narrowby::settings::SettingKey;
 
     const narrowby::settings::SettingsRecord record = narrowby::settings::readSettings(
-        toLocalBytes(context_.executablePath), toLocalBytes(context_.workingDirectory));
+        toLocalBytes(context_.executablePath),
+        narrowby::settings::userSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
+        toLocalBytes(context_.workingDirectory));
     // Each key's message shows at its turn, after the key is applied and before the next.
     auto reportFailures = [&](SettingKey key) {
         for (const narrowby::settings::SettingsMessage& message : record.messages) {
