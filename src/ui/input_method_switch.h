@@ -5,15 +5,16 @@
 // fcitx5 is asked through its controller (org.fcitx.Fcitx5, /controller,
 // org.fcitx.Fcitx.Controller1): Deactivate for off, Activate for hiragana and katakana. The
 // controller acts on the input context that last took the focus and has no call for an engine's
-// own mode, so Mozc goes on in the mode it had (hiragana unless the user chose another). ibus
+// own mode, so Mozc comes on in its own initial mode (hiragana unless the user chose another). ibus
 // takes such calls only from the program that owns the input context (the toolkit's input
 // context plugin) and switches engines only for every program at once, so it is left alone.
 //
-// Invariants: no call blocks the window, starts a framework that is not running, or shows
-// anything: a missing framework or bus, an error and a reply that never comes all leave things as
-// they were. The mode DontCare makes no call at all. The call goes out once the toolkit has told
-// the framework that the box's input context has the focus, so that the framework acts on the
-// box's context and never on the one focused before (another program's, at start-up).
+// Invariants: the bus is joined once, when the switch is made at start-up; no call blocks the
+// window, starts a framework that is not running, or shows anything: a missing framework or bus,
+// an error and a reply that never comes all leave things as they were. The mode DontCare makes no
+// call at all. The call goes out once the toolkit has told the framework that the box's input
+// context has the focus, so that the framework acts on the box's context and never on the one
+// focused before (another program's, at start-up).
 #pragma once
 
 #include <QDBusConnection>
