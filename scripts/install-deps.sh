@@ -12,6 +12,8 @@ packages=(
   xvfb xauth xdotool xclip x11-utils dbus dbus-x11 python3-pyatspi python3-xlib at-spi2-core imagemagick
   desktop-file-utils
   dpkg-dev go-md2man gzip lintian appstream bash-completion man-db
+  # test: IMEMODE with a real input method (tests/e2e/input_method_test.sh)
+  fcitx5 fcitx5-mozc fcitx5-frontend-qt6
 )
 missing=()
 for p in "${packages[@]}"; do

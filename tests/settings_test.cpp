@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,12 +14,16 @@
 
 #include "scratch_dir.h"
 #include "settings/ini_file.h"
+#include "unprivileged.h"
 
 namespace narrowby::settings {
 namespace {
 
 using namespace std::string_literals;
 using ScratchDir = test::ScratchDir;
+
+// No folder of the user's own: only the file beside the executable is looked for.
+const std::string kNoUserFolder;
 
 // The message texts as UTF-8 bytes, so the test does not lean on the source file's encoding.
 const std::string kIsBad = "\xE3\x81\x8C\xE4\xB8\x8D\xE6\xAD\xA3";  // が不正
@@ -139,11 +144,132 @@ TEST(SettingsPathTest, FallsBackToLowerCaseIniOnlyWhenTheUpperCaseFileIsMissing)
     }
 }
 
+// ---- The user's own file ----
+
+TEST(UserSettingsFolderTest, FollowsXdgConfigHomeOnlyWhenItIsAbsolute) {
+    struct Case {
+        const char* xdgConfigHome;
+        const char* home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/cfg", "/home/u", "/cfg/narrowby"},
+        {"/cfg", nullptr, "/cfg/narrowby"},
+        {nullptr, "/home/u", "/home/u/.config/narrowby"},
+        {"", "/home/u", "/home/u/.config/narrowby"},
+        {"cfg", "/home/u", "/home/u/.config/narrowby"},
+        {"./cfg", "/home/u", "/home/u/.config/narrowby"},
+        {"cfg", nullptr, ""},
+        {nullptr, "", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(userSettingsFolder(c.xdgConfigHome, c.home), c.expected)
+            << (c.xdgConfigHome ? c.xdgConfigHome : "(unset)") << " "
+            << (c.home ? c.home : "(unset)");
+    }
+}
+
+// The user's file, when it can be read, is the one read, even when it sets nothing; else the one
+// beside the executable. Each fixture sets MAXVIEW to tell which file was read.
+TEST(UserSettingsTest, TheUserFileWinsWhenItCanBeRead) {
+    enum class Read { User, BesideExecutable, Neither };
+    struct Case {
+        const char* what;
+        std::function<void(const ScratchDir&)> make;  // makes config/narrowby/... as the case says
+        Read expected;
+    };
+    const auto userFile = [](std::string_view name, std::string_view content) {
+        return [=](const ScratchDir& dir) {
+            dir.write("config/narrowby/" + std::string(name), content);
+        };
+    };
+    const Case cases[] = {
+        {"a user file", userFile("narrowby.INI", "[NRBY]\nMAXVIEW=7\n"), Read::User},
+        {"a user file in lower case", userFile("narrowby.ini", "[NRBY]\nMAXVIEW=7\n"), Read::User},
+        {"an empty user file", userFile("narrowby.INI", ""), Read::Neither},
+        {"no user file", [](const ScratchDir&) {}, Read::BesideExecutable},
+        {"no user folder",
+         [](const ScratchDir& dir) { ASSERT_EQ(::rmdir(dir.file("config/narrowby").c_str()), 0); },
+         Read::BesideExecutable},
+        {"a link to a user file",
+         [](const ScratchDir& dir) {
+             dir.write("elsewhere.INI", "[NRBY]\nMAXVIEW=7\n");
+             ASSERT_EQ(::symlink(dir.file("elsewhere.INI").c_str(),
+                                 dir.file("config/narrowby/narrowby.INI").c_str()),
+                       0);
+         },
+         Read::User},
+        {"a dangling link",
+         [](const ScratchDir& dir) {
+             ASSERT_EQ(::symlink(dir.file("missing.INI").c_str(),
+                                 dir.file("config/narrowby/narrowby.INI").c_str()),
+                       0);
+         },
+         Read::BesideExecutable},
+        {"a folder in its place",
+         [](const ScratchDir& dir) {
+             ASSERT_EQ(::mkdir(dir.file("config/narrowby/narrowby.INI").c_str(), 0700), 0);
+         },
+         Read::BesideExecutable},
+        {"a FIFO in its place",
+         [](const ScratchDir& dir) {
+             ASSERT_EQ(::mkfifo(dir.file("config/narrowby/narrowby.INI").c_str(), 0600), 0);
+         },
+         Read::BesideExecutable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ASSERT_EQ(::mkdir(dir.file("config").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(dir.file("config/narrowby").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(dir.file("bin").c_str(), 0700), 0);
+        dir.write("bin/narrowby.INI", "[NRBY]\nMAXVIEW=9\n");
+        c.make(dir);
+        const SettingsRecord record =
+            readSettings(dir.file("bin/narrowby"), dir.file("config/narrowby"), "/home/u");
+        const std::int32_t expected = c.expected == Read::User               ? 7
+                                      : c.expected == Read::BesideExecutable ? 9
+                                                                             : 500;
+        EXPECT_EQ(record.maxView, std::optional<std::int32_t>(expected));
+        EXPECT_TRUE(record.messages.empty());
+    }
+}
+
+TEST(UserSettingsTest, AUserFileThatCannotBeOpenedIsPassedOver) {
+    ScratchDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // only the user's file is locked
+    ASSERT_EQ(::mkdir(dir.file("narrowby").c_str(), 0755), 0);
+    const std::string locked = dir.write("narrowby/narrowby.INI", "[NRBY]\nMAXVIEW=7\n");
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    dir.write("narrowby.INI", "[NRBY]\nMAXVIEW=9\n");
+    // Root reads any file, so the settings are read by a child without privileges; its code says
+    // which file it read: 1 the locked one, 2 neither.
+    const int code = test::runUnprivileged([&] {
+        const SettingsRecord record =
+            readSettings(dir.file("narrowby"), dir.file("narrowby"), "/home/u");
+        return record.maxView == 9 ? 0 : record.maxView == 7 ? 1 : 2;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(UserSettingsTest, TheUserFileGivesTheSameMessagesInKeyOrder) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir(dir.file("config").c_str(), 0700), 0);
+    dir.write("config/narrowby.INI", "[NRBY]\nL1FONTSIZE=x\nIMEMODE=abc\nSTARTREADTXT=log.txt\n");
+    dir.write("narrowby.INI", "[NRBY]\nMAXVIEW=abc\n");
+    const SettingsRecord record = readSettings(dir.file("narrowby"), dir.file("config"), "/srv");
+    EXPECT_EQ(messageTexts(record),
+              (std::vector<std::string>{"IMEMODE" + kIsBad, "L1FONTSIZE" + kIsBad}));
+    EXPECT_EQ(record.maxView, std::optional<std::int32_t>(500));
+    EXPECT_EQ(record.startFile, "/srv/log.txt");
+}
+
 // ---- Whole files ----
 
 TEST(ReadSettingsTest, WithoutAFileEverythingIsDefault) {
     ScratchDir dir;
-    expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), false);
+    expectDefaults(readSettings(dir.file("narrowby"), kNoUserFolder, "/home/u"), false);
 }
 
 TEST(ReadSettingsTest, EmptyOrForeignFilesGiveTheDefaults) {
@@ -160,7 +286,7 @@ TEST(ReadSettingsTest, EmptyOrForeignFilesGiveTheDefaults) {
         SCOPED_TRACE(testing::PrintToString(std::string(content)));
         ScratchDir dir;
         dir.write("narrowby.INI", content);
-        expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), false);
+        expectDefaults(readSettings(dir.file("narrowby"), kNoUserFolder, "/home/u"), false);
     }
 }
 
@@ -175,7 +301,7 @@ TEST(ReadSettingsTest, AFileMadeFromTheTemplateOnlyKeepsTheWindowOnTop) {
             SCOPED_TRACE(name);
             ScratchDir dir;
             dir.write(name, content);
-            expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), true);
+            expectDefaults(readSettings(dir.file("narrowby"), kNoUserFolder, "/home/u"), true);
         }
     }
 }
@@ -195,7 +321,7 @@ TEST(ReadSettingsTest, ReadsEveryKeyOfARealFile) {
               "RELOADAUTO=1\r\n"
               "L1FONTSIZE=12\r\n"
               "CODEPAGE=EUCJP\r\n");
-    expectRecord(readSettings(dir.file("narrowby.bin"), "/srv/work"),
+    expectRecord(readSettings(dir.file("narrowby.bin"), kNoUserFolder, "/srv/work"),
                  {.startFile = "/srv/work/logs/app.log",
                   .inputMode = InputMode::Katakana,
                   .inputModeMark = ";",
@@ -216,12 +342,12 @@ TEST(ReadSettingsTest, BinaryJunkAroundTheSectionIsHarmless) {
     {
         ScratchDir dir;
         dir.write("narrowby.INI", junk);
-        expectDefaults(readSettings(dir.file("narrowby"), "/home/u"), false);
+        expectDefaults(readSettings(dir.file("narrowby"), kNoUserFolder, "/home/u"), false);
     }
     {
         ScratchDir dir;
         dir.write("narrowby.INI", junk + "\n[NRBY]\nMAXVIEW=7\n" + junk);
-        SettingsRecord record = readSettings(dir.file("narrowby"), "/home/u");
+        SettingsRecord record = readSettings(dir.file("narrowby"), kNoUserFolder, "/home/u");
         EXPECT_EQ(record.maxView, 7);
         record.maxView = 500;
         expectDefaults(record, false);
@@ -233,7 +359,7 @@ TEST(ReadSettingsTest, OverlongValuesAreCut) {
     // 2046 zeros and "12": the cut leaves 2046 zeros and "1".
     dir.write("narrowby.INI", "[NRBY]\nMAXVIEW=" + std::string(2046, '0') + "12\n" +
                                   "STARTREADTXT=" + std::string(3000, 'a') + "\n");
-    const SettingsRecord record = readSettings(dir.file("narrowby"), "/w");
+    const SettingsRecord record = readSettings(dir.file("narrowby"), kNoUserFolder, "/w");
     EXPECT_EQ(record.maxView, 1);
     EXPECT_EQ(record.startFile, "/w/" + std::string(2047, 'a'));
     EXPECT_TRUE(record.messages.empty());
@@ -242,9 +368,9 @@ TEST(ReadSettingsTest, OverlongValuesAreCut) {
 TEST(ReadSettingsTest, AFileThatIsNotRegularGivesTheDefaults) {
     ScratchDir dir;
     ASSERT_EQ(::mkfifo(dir.file("fifo.INI").c_str(), 0600), 0);
-    expectDefaults(readSettings(dir.file("fifo"), "/home/u"), false);
+    expectDefaults(readSettings(dir.file("fifo"), kNoUserFolder, "/home/u"), false);
     ASSERT_EQ(::mkdir(dir.file("dir.INI").c_str(), 0700), 0);
-    expectDefaults(readSettings(dir.file("dir"), "/home/u"), false);
+    expectDefaults(readSettings(dir.file("dir"), kNoUserFolder, "/home/u"), false);
 }
 
 // ---- One key at a time ----
@@ -592,7 +718,8 @@ TEST(StartFileTest, IsMadeAbsoluteAgainstTheWorkingDirectory) {
 TEST(StartFileTest, DependsOnTheWorkingDirectoryNotOnTheExecutable) {
     ScratchDir dir;
     dir.write("narrowby.INI", "[NRBY]\nSTARTREADTXT=data.txt\n");
-    EXPECT_EQ(readSettings(dir.file("narrowby"), "/elsewhere").startFile, "/elsewhere/data.txt");
+    EXPECT_EQ(readSettings(dir.file("narrowby"), kNoUserFolder, "/elsewhere").startFile,
+              "/elsewhere/data.txt");
 }
 
 TEST(StartFileTest, ResolvesDotDotByTheTextNotByTheFileSystem) {

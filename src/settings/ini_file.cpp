@@ -70,10 +70,14 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
 IniFile::IniFile(std::string content) : content_(std::move(content)) {}
 
 IniFile IniFile::load(const std::string& path) {
+    return read(path).value_or(IniFile());
+}
+
+std::optional<IniFile> IniFile::read(const std::string& path) {
     // One byte past the limit tells a file of exactly the limit from a longer one.
     std::optional<std::string> content = readRegularFile(path, kMaxFileBytes + 1);
     if (!content) {
-        return IniFile();
+        return std::nullopt;
     }
     if (content->size() > kMaxFileBytes) {
         content->resize(kMaxFileBytes);

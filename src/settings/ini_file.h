@@ -42,6 +42,9 @@ class IniFile {
     // Reads the file at `path`. A file that cannot be read (missing, no permission, a directory,
     // FIFO, socket or device, a read error) gives an empty file; nothing here blocks on a FIFO.
     static IniFile load(const std::string& path);
+    // The same, but nothing for a file that cannot be read, so that a caller can tell it from an
+    // empty one and look elsewhere.
+    static std::optional<IniFile> read(const std::string& path);
     // Takes `content` as a file's bytes.
     static IniFile parse(std::string_view content);
 

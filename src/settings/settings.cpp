@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,20 @@ constexpr std::string_view kBadValueSuffix = "が不正";
 bool exists(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
+}
+
+// `stem` with ".INI", or with ".ini" where only that file exists: the template names the file in
+// lower case, and on a case-sensitive file system that copy would otherwise go unseen.
+std::string withIniExtension(const std::string& stem) {
+    std::string upper = stem + ".INI";
+    if (exists(upper)) {
+        return upper;
+    }
+    std::string lower = stem + ".ini";
+    if (exists(lower)) {
+        return lower;
+    }
+    return upper;
 }
 
 // A flag is on for the one-byte text "1" alone: "01", "+1", "true" and " 1" inside quotes are off.
@@ -188,20 +203,24 @@ std::string settingsPathFor(const std::string& executablePath) {
     const std::size_t slash = executablePath.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = executablePath.rfind('.');
-    const std::string stem = (dot != std::string::npos && dot >= nameStart)
-                                 ? executablePath.substr(0, dot)
-                                 : executablePath;
-    // The template names the file in lower case; on a case-sensitive file system that copy
-    // would otherwise go unseen.
-    std::string upper = stem + ".INI";
-    if (exists(upper)) {
-        return upper;
+    return withIniExtension((dot != std::string::npos && dot >= nameStart)
+                                ? executablePath.substr(0, dot)
+                                : executablePath);
+}
+
+std::string userSettingsFolder(const char* xdgConfigHome, const char* home) {
+    // A relative XDG_CONFIG_HOME is invalid and to be ignored, as the XDG rule says.
+    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
+        return std::string(xdgConfigHome) + "/narrowby";
     }
-    std::string lower = stem + ".ini";
-    if (exists(lower)) {
-        return lower;
+    if (home != nullptr && home[0] != '\0') {
+        return std::string(home) + "/.config/narrowby";
     }
-    return upper;
+    return {};
+}
+
+std::string userSettingsPath(const std::string& folder) {
+    return withIniExtension(folder + "/narrowby");
 }
 
 SettingsRecord interpretSettings(const IniFile& file, const std::string& workingDir) {
@@ -226,8 +245,16 @@ SettingsRecord interpretSettings(const IniFile& file, const std::string& working
     return record;
 }
 
-SettingsRecord readSettings(const std::string& executablePath, const std::string& workingDir) {
-    return interpretSettings(IniFile::load(settingsPathFor(executablePath)), workingDir);
+SettingsRecord readSettings(const std::string& executablePath, const std::string& userFolder,
+                            const std::string& workingDir) {
+    std::optional<IniFile> file;
+    if (!userFolder.empty()) {
+        file = IniFile::read(userSettingsPath(userFolder));
+    }
+    if (!file) {
+        file = IniFile::load(settingsPathFor(executablePath));
+    }
+    return interpretSettings(*file, workingDir);
 }
 
 }  // namespace narrowby::settings

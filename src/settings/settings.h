@@ -1,10 +1,12 @@
-// The settings file beside the executable: its place, its keys and what they mean.
+// The settings file: its place, its keys and what they mean.
 //
-// The file is read once, key by key in a fixed order, and never written. A missing file, section
-// or key gives the key's default text. Each number key whose text fails the number rule gives one
-// message ("<KEY>が不正") and leaves its entry without a value; CODEPAGE with a text it does not
-// know gives its message too, and the automatic choice. The caller shows the messages at their
-// key's turn while it applies the record.
+// One file is read: the user's own (narrowby.INI in the user's configuration folder) when it can
+// be read, else the one beside the executable, which serves an unpacked copy and every user of
+// the machine alike. It is read once, key by key in a fixed order, and never written. A missing
+// file, section or key gives the key's default text. Each number key whose text fails the number
+// rule gives one message ("<KEY>が不正") and leaves its entry without a value; CODEPAGE with a text
+// it does not know gives its message too, and the automatic choice. The caller shows the messages
+// at their key's turn while it applies the record.
 #pragma once
 
 #include <cstdint>
@@ -72,8 +74,19 @@ struct SettingsRecord {
 // ".ini" does, the latter.
 std::string settingsPathFor(const std::string& executablePath);
 
-// Reads the settings for `executablePath`; STARTREADTXT is made absolute against `workingDir`.
-SettingsRecord readSettings(const std::string& executablePath, const std::string& workingDir);
+// The folder of the user's own settings file: $XDG_CONFIG_HOME/narrowby when XDG_CONFIG_HOME is
+// an absolute path, else $HOME/.config/narrowby; empty when neither gives one.
+std::string userSettingsFolder(const char* xdgConfigHome, const char* home);
+
+// The user's settings file in `folder`: narrowby.INI, or narrowby.ini where only that exists.
+std::string userSettingsPath(const std::string& folder);
+
+// Reads the settings: the file userSettingsPath(`userFolder`) when `userFolder` is not empty and
+// that file can be read (a regular file, or a link to one), else the file beside `executablePath`
+// (settingsPathFor). A user file that cannot be read is passed over as if it were missing.
+// STARTREADTXT is made absolute against `workingDir`.
+SettingsRecord readSettings(const std::string& executablePath, const std::string& userFolder,
+                            const std::string& workingDir);
 
 class IniFile;
 

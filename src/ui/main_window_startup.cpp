@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "core/search_history.h"
+#include "ui/input_method_switch.h"
 #include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
@@ -97,7 +98,9 @@ void MainWindow::applySettings() {
     using narrowby::settings::SettingKey;
 
     const narrowby::settings::SettingsRecord record = narrowby::settings::readSettings(
-        toLocalBytes(context_.executablePath), toLocalBytes(context_.workingDirectory));
+        toLocalBytes(context_.executablePath),
+        narrowby::settings::userSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
+        toLocalBytes(context_.workingDirectory));
     // Each key's message shows at its turn, after the key is applied and before the next.
     auto reportFailures = [&](SettingKey key) {
         for (const narrowby::settings::SettingsMessage& message : record.messages) {
@@ -115,7 +118,9 @@ void MainWindow::applySettings() {
     reportFailures(SettingKey::StartReadText);
 
     keywordInputMode = record.inputMode;
-    // The nearest a toolkit without input-method modes comes to switching the method off.
+    // The input method frameworks that take calls switch on the box's focus; the hint asks the
+    // others (a Wayland compositor's text input among them) for Latin letters at least.
+    new narrowby::ui::InputMethodSwitch(keywordBox, keywordInputMode);
     keywordBox->setInputMethodHints(keywordInputMode == InputMode::Close ? Qt::ImhLatinOnly
                                                                          : Qt::ImhNone);
     keywordGroup->setTitle(keywordGroup->title() + fromUtf8(record.inputModeMark));

@@ -12,11 +12,13 @@ done
 # One scratch folder holds all the run leaves on disk, so that even a run that crashes leaves
 # nothing behind. The accessibility bus puts its socket in the runtime folder (or a shared one
 # under the home folder when there is none): each run gets its own, or runs side by side would
-# share one bus. The recent searches go to the scratch's state folder, not the user's.
+# share one bus. The recent searches go to the scratch's state folder, not the user's, and the
+# user's own settings are looked for in the scratch's configuration folder.
 scratch=$(mktemp -d)
 marker=$scratch/session
-mkdir -m 700 "$scratch/runtime" "$scratch/tmp" "$scratch/state"
-export XDG_RUNTIME_DIR=$scratch/runtime TMPDIR=$scratch/tmp XDG_STATE_HOME=$scratch/state
+mkdir -m 700 "$scratch/runtime" "$scratch/tmp" "$scratch/state" "$scratch/config"
+export XDG_RUNTIME_DIR=$scratch/runtime TMPDIR=$scratch/tmp XDG_STATE_HOME=$scratch/state \
+    XDG_CONFIG_HOME=$scratch/config
 cleanup_session() {
     local sid left status=0
     sid=$(cat "$marker" 2>/dev/null)

@@ -1,7 +1,9 @@
-// Start-up: the settings file beside the executable applied key by key with its messages, the
-// start-up file from the settings or the command line, and the texts built at the end.
+// Start-up: the settings file (the user's own, or the one beside the executable) applied key by
+// key with its messages, the start-up file from the settings or the command line, and the texts
+// built at the end.
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -269,6 +271,52 @@ class StartupTest : public QObject {
         auto form = scratch_->start();
         QCOMPARE(form->openDialog->selectedFiles().value(0),
                  QDir(scratch_->workDir()).absoluteFilePath(QStringLiteral("data.txt")));
+    }
+
+    // The user's own file in the configuration folder counts, with its messages; without it the
+    // file beside the executable does. A relative XDG_CONFIG_HOME is no folder: ~/.config is.
+    void userSettingsFileComesFirst_data() {
+        QTest::addColumn<QByteArray>("configHome");  // relative to the scratch, or absolute
+        QTest::addColumn<QString>("userFile");       // relative to the scratch; empty: none
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("maxView");
+        QTest::addColumn<QString>("groupTitle");
+
+        const QString group = QStringLiteral("キーワード検索");
+        QTest::newRow("user file")
+            << QByteArray("config") << "config/narrowby/narrowby.INI"
+            << QStringList{QStringLiteral("RELOADTIMが不正")} << 7 << group + QLatin1Char(':');
+        QTest::newRow("no user file") << QByteArray("config") << QString()
+                                      << QStringList{QStringLiteral("MAXVIEWが不正")} << 0 << group;
+        QTest::newRow("relative XDG_CONFIG_HOME: the home folder's")
+            << QByteArray("relative") << "home/.config/narrowby/narrowby.INI"
+            << QStringList{QStringLiteral("RELOADTIMが不正")} << 7 << group + QLatin1Char(':');
+    }
+    void userSettingsFileComesFirst() {
+        QFETCH(QByteArray, configHome);
+        QFETCH(QString, userFile);
+        QFETCH(QStringList, messages);
+        QFETCH(int, maxView);
+        QFETCH(QString, groupTitle);
+
+        const QByteArray home = scratch_->path(QStringLiteral("home")).toLocal8Bit();
+        const QByteArray previousHome = qgetenv("HOME");
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", configHome == "config"
+                                       ? scratch_->path(QStringLiteral("config")).toLocal8Bit()
+                                       : configHome);
+        scratch_->writeSettings(settings("MAXVIEW=abc\n"));
+        if (!userFile.isEmpty()) {
+            QVERIFY(QDir(scratch_->path(QString())).mkpath(QFileInfo(userFile).path()));
+            scratch_->write(userFile, settings("IMEMODE=2\nMAXVIEW=7\nRELOADTIM=x\n"));
+        }
+        MessageBoxAnswerer answerer;
+        auto form = scratch_->start();
+        qputenv("HOME", previousHome);
+
+        QCOMPARE(answerer.texts(), messages);
+        QCOMPARE(form->searchSession().resultLimit(), maxView);
+        QCOMPARE(form->keywordGroup->title(), groupTitle);
     }
 
     void dropsAcceptedOnceStarted() {

@@ -76,11 +76,14 @@ class MessageBoxAnswerer : public QObject {
 
 class Scratch {
   public:
-    // The recent searches of a window started here are kept in the scratch's state folder.
+    // The recent searches of a window started here are kept in the scratch's state folder, and
+    // its user settings are looked for in the scratch's configuration folder.
     Scratch() {
         QDir(root_.path()).mkpath(QStringLiteral("work"));
         QDir(root_.path()).mkpath(QStringLiteral("bin"));
         qputenv("XDG_STATE_HOME", path(QStringLiteral("state")).toLocal8Bit());
+        // No settings of the user's own unless a test writes config/narrowby/narrowby.INI.
+        qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toLocal8Bit());
     }
     // Puts the process back in the directory it was in before enter().
     ~Scratch() {
