@@ -156,9 +156,10 @@ TEST(CodePageDetect, EucJp) {
     });
 }
 
-// Past 192 KiB of content from its first byte of 0x80 or more on, only the first, middle and
-// last 64 KiB of that part are looked at; what lies before it is ASCII and tells nothing.
-TEST(CodePageDetect, BigContentsAreSampled) {
+// Past 192 KiB of content from its first byte of 0x80 or more on, only those 192 KiB are looked
+// at; what lies before it is ASCII and tells nothing, and what lies past them changes nothing,
+// so that a file is known by its first part while the rest is still read.
+TEST(CodePageDetect, BigContentsAreKnownByTheirFirstPart) {
     const std::string asciiLine(99, 'a');
     const std::string ascii = repeated(asciiLine + "\n", 10000);  // 1,000,000 bytes
     auto withAt = [&](std::size_t at, const std::string& text) {
@@ -167,25 +168,27 @@ TEST(CodePageDetect, BigContentsAreSampled) {
         return content;
     };
     const std::string noBreaks(1 << 20, 'a');
-    // A megabyte line whose only character past ASCII stands just before its break, in the last
-    // 64 KiB: the last piece keeps the part of the line it falls in.
+    // A megabyte line whose only character past ASCII stands just before its break.
     const std::string longLineEnd = noBreaks + "\xE4\xBA\xAC\nshort\n";
+    const std::string euc = withAt(10000, kEucSentence);
     expectDetections({
         {withAt(500000, kEucSentence), CodePageId::EucJp, "EUC-JP in the middle only"},
         {withAt(990000, "caf\xC3\xA9"), CodePageId::Utf8, "UTF-8 in the tail only"},
-        {withAt(10000, kEucSentence), CodePageId::EucJp, "EUC-JP in the head only"},
-        {withAt(300000, "caf\xC3\xA9"), CodePageId::Utf8,
-         "UTF-8 outside the head, middle and tail"},
+        {euc, CodePageId::EucJp, "EUC-JP in the head only"},
+        {withAt(300000, "caf\xC3\xA9"), CodePageId::Utf8, "UTF-8 in a part of its own"},
         {noBreaks + "\xC3\xA9" + noBreaks, CodePageId::Utf8, "one line without any break"},
-        {longLineEnd, CodePageId::Utf8, "end of a long line in the last piece"},
+        {longLineEnd, CodePageId::Utf8, "end of a long line"},
+        {withAt(990000, "caf\xC3\xA9").insert(10000, kEucSentence + "\n"), CodePageId::EucJp,
+         "UTF-8 in the tail, past the first part"},
     });
+    EXPECT_EQ(detectionReach(10000), 10000u + 192 * 1024);
 }
 
-TEST(CodePageDetect, SamplePiecesEndAtLineBreaks) {
-    // Cut at 64 KiB from the first é exactly, the first piece would end inside the second é
-    // (one valid sequence, one broken: not UTF-8 by the rule); it ends at a break instead.
+// Cut at 192 KiB from the first é exactly, the sample would end inside the second é (one valid
+// sequence, one broken: not UTF-8 by the rule); it ends at a break instead.
+TEST(CodePageDetect, TheSampleEndsAtALineBreak) {
     std::string content = "\xC3\xA9\n";
-    content += std::string(64 * 1024 - 4, 'a');
+    content += std::string(192 * 1024 - 4, 'a');
     content += "\xC3\xA9\n";
     content += std::string(400000, 'b');
     EXPECT_EQ(detectCodePage(content), CodePageId::Utf8);

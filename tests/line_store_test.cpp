@@ -684,7 +684,7 @@ TEST(LineStoreAppend, FirstNonAsciiBytesChooseTheCodePageAgain) {
 
 // Whatever a file grew by, its grown store is what a whole load of the file gives: the same lines
 // in the same code page, or no append at all. Bytes that make a whole load choose another code
-// page (UTF-16 by its NULs, or a big file's last piece) ask for the whole load.
+// page (UTF-16 by its NULs, or bytes within the part detection reads) ask for the whole load.
 TEST(LineStoreAppend, GrownStoreIsWhatAWholeLoadGives) {
     std::string asciiLines;
     for (int i = 0; asciiLines.size() < (400u << 10); ++i)
@@ -703,8 +703,12 @@ TEST(LineStoreAppend, GrownStoreIsWhatAWholeLoadGives) {
          std::string("\x46\x30\xc6\x30\xb8\x30\x00\x0a\x00\x0a\x00", 11), CodePageId::Utf16},
         {"ASCII then UTF-8", "log\n", "caf\xC3\xA9\n", CodePageId::Utf8},
         {"ASCII then Shift-JIS", "log\n", "\x83\x65\x83\x58\x83\x67\n", CodePageId::Cp932},
-        {"a big UTF-8 file whose last piece turns Shift-JIS", "caf\xC3\xA9\n" + asciiLines,
-         shiftJisLines, CodePageId::Cp932},
+        // Its choice rests on the 192 KiB from its first byte of 0x80 or more: Shift-JIS lines
+        // past them do not change it.
+        {"a big UTF-8 file that grows by Shift-JIS lines", "caf\xC3\xA9\n" + asciiLines,
+         shiftJisLines, CodePageId::Utf8},
+        {"a UTF-8 start whose sample Shift-JIS lines complete", "caf\xC3\xA9\n", shiftJisLines,
+         CodePageId::Cp932},
         {"a big UTF-8 file that stays so", "caf\xC3\xA9\n" + asciiLines, "caf\xC3\xA9\n",
          CodePageId::Utf8},
     };

@@ -260,13 +260,12 @@ LoadResult LineStore::adopt(std::shared_ptr<Memory> memory, std::uint64_t size,
     memory->usedLines = *startCount - 1;
 
     // Lines with invalid bytes are counted where detection looks: every line that can hold one
-    // when the part from the first byte of 0x80 on is small, otherwise its three pieces.
+    // when the part from the first byte of 0x80 on is small, otherwise its first 192 KiB.
     const std::string_view content(memory->bytes.as<char>(), scan->contentSize);
-    std::string storage;
     bool whole = true;
     const std::uint64_t invalidLines =
         converted ? 0
-                  : countInvalidLines(detectionSample(content, scan->firstHigh, storage, whole),
+                  : countInvalidLines(detectionSample(content, scan->firstHigh, whole),
                                       detection.codePage);
 
     // Only now, with everything read and indexed, are the previous lines replaced.

@@ -16,6 +16,8 @@ namespace narrowby {
 namespace {
 
 constexpr std::size_t kPiece = 64 * 1024;
+// What is read of the part from the first byte of 0x80 or more on.
+constexpr std::size_t kSample = 3 * kPiece;
 
 // How far back a piece looks for the start of the line it begins in.
 constexpr std::size_t kLineStartReach = 4096;
@@ -197,31 +199,20 @@ CodePageId chooseFromSample(std::string_view sample) {
 
 }  // namespace
 
-std::string_view detectionSample(std::string_view content, std::uint64_t firstHigh,
-                                 std::string& storage, bool& whole) {
+std::string_view detectionSample(std::string_view content, std::uint64_t firstHigh, bool& whole) {
     const std::string_view from =
         content.substr(lineStartNear(content, std::min<std::size_t>(firstHigh, content.size())));
-    whole = from.size() <= 3 * kPiece;
+    whole = from.size() <= kSample;
     if (whole)
         return from;
-    // The middle and last pieces begin at the start of the line they fall in, and the first and
-    // middle ones end after their last line break (when they hold one), so that no piece cuts a
-    // character in two.
-    auto piece = [&](std::size_t at, bool lineStart) {
-        const std::size_t begin = lineStart ? lineStartNear(from, at) : at;
-        std::size_t end = std::min(from.size(), at + kPiece);
-        if (end < from.size()) {
-            const std::size_t lf = from.substr(begin, end - begin).rfind('\n');
-            if (lf != std::string_view::npos)
-                end = begin + lf + 1;
-        }
-        storage.append(from.substr(begin, end - begin));
-    };
-    storage.reserve(3 * kPiece + 2 * kLineStartReach);
-    piece(0, false);
-    piece(from.size() / 2 - kPiece / 2, true);
-    piece(from.size() - kPiece, true);
-    return storage;
+    // The sample ends after its last line break, when it holds one, so that no character is cut.
+    const std::string_view sample = from.substr(0, kSample);
+    const std::size_t lf = sample.rfind('\n');
+    return lf == std::string_view::npos ? sample : sample.substr(0, lf + 1);
+}
+
+std::uint64_t detectionReach(std::uint64_t firstHigh) {
+    return firstHigh + kSample;
 }
 
 CodePageDetection detectCodePage(std::string_view content, std::uint64_t firstHigh) {
@@ -231,9 +222,8 @@ CodePageDetection detectCodePage(std::string_view content, std::uint64_t firstHi
         return {CodePageId::Utf16, true};
     if (firstHigh >= content.size())
         return {CodePageId::Cp932, false};
-    std::string storage;
     bool whole = false;
-    return {chooseFromSample(detectionSample(content, firstHigh, storage, whole)), true};
+    return {chooseFromSample(detectionSample(content, firstHigh, whole)), true};
 }
 
 CodePageDetection detectFileCodePage(std::string_view bytes, std::uint64_t contentSize,

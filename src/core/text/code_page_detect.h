@@ -2,10 +2,13 @@
 // code page.
 //
 // Nothing before a content's first byte of 0x80 or more can tell the code pages apart, so the
-// choice is made on what follows it (found by the load's own pass, at memory speed): that part
-// whole when it is at most 192 KiB, otherwise about its first, middle and last 64 KiB, moved to
-// line starts and ends so that no character is cut (a line too long for that is cut where the
-// piece falls). Its cost thus does not grow with the file. A character is invalid in a reading
+// choice is made on what follows it (found by the load's own pass, at memory speed): the 192 KiB
+// from the start of the line that byte stands in, ending after the last line break they hold (a
+// line too long for that is cut where the sample ends), or less where the content ends first.
+// Its cost thus does not grow with the file, and the choice is made as soon as a load has read
+// that far: a file is shown and searched while the rest of it is still read, a pipe or a
+// compressed file as it comes, and a file that grows keeps the choice its first part gave. The
+// first bytes of a file (64 KiB) tell UTF-16 without a mark. A character is invalid in a reading
 // when its bytes are out of range or name no character of glibc's converter. In order, the first
 // rule that decides:
 //   1. a byte-order mark: EF BB BF utf-8; FF FE or FE FF utf-16; without one, in a file whose
@@ -55,11 +58,18 @@ CodePageId detectCodePage(std::string_view content);
 CodePageDetection detectFileCodePage(std::string_view bytes, std::uint64_t contentSize,
                                      std::uint64_t firstHigh);
 
-// What detection looks at of `content` (see above): a view of it, or of `storage`, which then
-// holds the pieces joined. `whole` tells whether that is every line from the one holding
-// `firstHigh` on, and so every line that can hold a byte of 0x80 or more.
-std::string_view detectionSample(std::string_view content, std::uint64_t firstHigh,
-                                 std::string& storage, bool& whole);
+// What detection looks at of `content` (see above): a view of it. `whole` tells whether that is
+// every line from the one holding `firstHigh` on, and so every line that can hold a byte of 0x80
+// or more.
+std::string_view detectionSample(std::string_view content, std::uint64_t firstHigh, bool& whole);
+
+// How far into a content whose first byte of 0x80 or more is at `firstHigh` detection may look:
+// once the content is known up to here (or up to its end, if that comes first), the choice is
+// made for good.
+std::uint64_t detectionReach(std::uint64_t firstHigh);
+
+// How many of a file's first bytes tell UTF-16 without a byte-order mark (utf16ByteOrder).
+constexpr std::uint64_t kUtf16Evidence = 64 * 1024;
 
 // How many lines of `text` (split at CR and LF) hold a byte that is no part of a valid character
 // in `codePage`: a stray or cut-off byte, a sequence out of range, or one that names no
