@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,28 @@ TEST(LineSharesOnThreads, AStoppedShareEndsTheListAtItsLines) {
 
 // Shares start at line starts, in order, one per thread at most, each worth a thread's start;
 // a small store, or one whose bytes are all in one line, is one share.
+// A share whose scan throws (out of memory for its list, say), on this thread or a helper,
+// fails the whole scan with that exception on the caller's thread, after every share has ended.
+TEST(LineSharesOnThreads, AShareThatThrowsFailsTheScan) {
+    constexpr LineIndex kLines = 1000;
+    const std::vector<LineIndex> starts = {0, 100, 400, 700};
+    for (std::size_t failing = 0; failing < starts.size(); ++failing) {
+        std::atomic<std::size_t> ended{0};
+        auto scan = [&](LineIndex first, LineIndex last, const std::atomic<bool>*, Listing& share) {
+            if (first == starts[failing])
+                throw std::bad_alloc();
+            const bool complete = scanHits(first, last, kNoLimit, nullptr, share);
+            ++ended;
+            return complete;
+        };
+        std::vector<LineIndex> lines;
+        Listing listed{&lines};
+        EXPECT_THROW(scanInShares(starts, kLines, kNoLimit, listed, scan), std::bad_alloc)
+            << "share " << failing;
+        EXPECT_EQ(ended.load(), starts.size() - 1) << "share " << failing;
+    }
+}
+
 TEST(LineSharesOnThreads, SharesOfAStoreFollowItsLines) {
     std::string content;
     for (int i = 0; content.size() < (33u << 20); ++i)

@@ -11,8 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <thread>
 #include <utility>
+
+#include "core/helper_threads.h"
 
 namespace narrowby {
 
@@ -37,7 +38,7 @@ std::optional<std::uint64_t> indexLines(const char* bytes, const ContentScan& sc
 std::uint64_t firstHighByte(const char* bytes, std::uint64_t size);
 
 // Runs `first` on a second thread and `second` on this one when `parallel`, else one after the
-// other.
+// other; also one after the other when no second thread starts (helper_threads.h).
 template <typename First, typename Second>
 void inTwo(bool parallel, First&& first, Second&& second) {
     if (!parallel) {
@@ -45,7 +46,8 @@ void inTwo(bool parallel, First&& first, Second&& second) {
         second();
         return;
     }
-    std::thread helper(std::forward<First>(first));
+    HelperThreads helper;
+    helper.run(std::forward<First>(first));
     second();
     helper.join();
 }

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/helper_threads.h"
+
 namespace narrowby {
 namespace {
 
@@ -110,12 +112,11 @@ bool scanInShares(const std::vector<LineIndex>& starts, LineIndex lineCount, std
             scan(share.first, share.last, k == 0 ? nullptr : board.enough(k), share.listing);
         board.ended(k, share.listing.count);
     };
-    std::vector<std::thread> helpers;
+    HelperThreads helpers;
     for (std::size_t k = 1; k < shares.size(); ++k)
-        helpers.emplace_back(run, k);
+        helpers.run([&run, k] { run(k); });
     run(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    helpers.join();
 
     // The shares in order, until the limit is reached or a share whose lines are wanted was
     // stopped: a later share's lines would not follow on from its own.
