@@ -556,4 +556,59 @@ TEST_F(CliTest, FilesThatCannotBeLoaded) {
     }
 }
 
+// Short of memory, by any amount, the program never aborts: each file gives its count or one
+// line on stderr, the next file is searched all the same, and a failure makes the status 2. The
+// limits rise from too little to load the big file, in small steps, until both files are
+// searched; on the way a helper thread of the scan cannot start, or an index, a list or a
+// converter cannot be made, and the load fails or the search throws.
+TEST_F(CliTest, ShortOfMemoryEachFileFailsInOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limits here allow";
+#endif
+    std::string lines;
+    for (int i = 0; i < 4'000'000; ++i)
+        lines += "a xxxxxxx\n";
+    const std::string big = write("big.txt", lines);  // 40 MB: scanned in shares on threads
+    lines = {};
+    const std::string small = write("small.txt", "a\nb\n");
+    auto expectEachFileTold = [&](const Outcome& run, const std::string& limit) {
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2) << limit << ": " << run.err;
+        EXPECT_EQ(run.exitCode == 2, !run.err.empty()) << limit << ": " << run.err;
+        for (std::size_t at = 0; at < run.err.size();) {
+            const std::size_t end = run.err.find('\n', at);
+            const std::string line = run.err.substr(at, end - at);
+            EXPECT_TRUE(line.rfind("narrowby-filter: " + big + ": ", 0) == 0 ||
+                        line.rfind("narrowby-filter: " + small + ": ", 0) == 0)
+                << limit << ": " << line;
+            at = end == std::string::npos ? end : end + 1;
+        }
+    };
+    int failed = 0;
+    int searched = 0;  // runs in a row that searched both files
+    for (std::int64_t megabytes = 96; megabytes <= 4096 && searched < 4; megabytes += 8) {
+        const std::string limit = "--as=" + std::to_string(megabytes << 20);
+        const Outcome count = narrowby::test::runProgram(
+            PRLIMIT_PATH, {limit, NARROWBY_FILTER_PATH, "-c", "a", big, small});
+        expectEachFileTold(count, limit);
+        // One line for each file: its count on stdout, or why it has none on stderr.
+        EXPECT_EQ(lineCount(count.out) + lineCount(count.err), 2u) << limit << ": " << count.err;
+        EXPECT_EQ(count.out.find(big + ":4000000\n") == std::string::npos,
+                  count.err.find(big + ": ") != std::string::npos)
+            << limit << ": " << count.out << count.err;
+        EXPECT_EQ(count.out.find(small + ":1\n") == std::string::npos,
+                  count.err.find(small + ": ") != std::string::npos)
+            << limit << ": " << count.out << count.err;
+        // The lines themselves, into /dev/null: they are many.
+        const Outcome list = narrowby::test::runProgram(
+            "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/null", PRLIMIT_PATH, limit,
+                        NARROWBY_FILTER_PATH, "-n", "--max", "2147483647", "a", big, small});
+        expectEachFileTold(list, limit);
+        failed += count.exitCode == 2 || list.exitCode == 2;
+        searched = count.exitCode == 0 && list.exitCode == 0 ? searched + 1 : 0;
+    }
+    // The limits did span the failures: the least was too little, the most was enough.
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(searched, 4);
+}
+
 }  // namespace
