@@ -324,6 +324,58 @@ TEST_F(CliTest, RomajiWithoutADictionarySaysSoOnceAndSearchesAsWithout) {
     EXPECT_EQ(run.err, "ローマ字辞書が見つかりません\n");
     EXPECT_EQ(plain.out, "kensaku\nKENSAKU x\n");
     EXPECT_EQ(run.out.substr(0, plain.out.size()), plain.out);
+    // Once for all files.
+    const Outcome two = runFilter({"--romaji", "-c", "kensaku", file, file},
+                                  {"NARROWBY_ROMAJI_DICTIONARY=" + dir() + "/missing-dict"});
+    EXPECT_EQ(two.exitCode, 0);
+    EXPECT_EQ(two.err, "ローマ字辞書が見つかりません\n");
+    EXPECT_EQ(two.out, file + ":2\n" + file + ":2\n");
+}
+
+// What grep has no word for, with several files: each file is read in its own code page and
+// listed up to its own limit, the status line follows each file's lines after its name, and the
+// times of --stats name their file.
+TEST_F(CliTest, SeveralFilesEachOnItsOwn) {
+    // ソ\ in Shift-JIS (83 5C 5C) and in UTF-8, then a line of each without it.
+    const std::string sjis = write("sjis.txt", "\x83\x5C\\ 1\r\n\x83\x5C\\ 2\r\nnone\r\n");
+    const std::string utf8 = write("utf8.txt", "ソ\\ 1\nソ\\ 2\nnone\n");
+    const std::string none = write("none.txt", "none\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"ソ\\", sjis, utf8},
+         sjis + ":\x83\x5C\\ 1\n" + sjis + ":\x83\x5C\\ 2\n" + utf8 + ":ソ\\ 1\n" + utf8 +
+             ":ソ\\ 2\n"},
+        {{"--decode", "-h", "--max", "1", "ソ\\", sjis, utf8}, "ソ\\ 1\nソ\\ 1\n"},
+        {{"--max=1", "--status", "ソ", sjis, none},
+         sjis + ":\x83\x5C\\ 1\n" + sjis +
+             ": 検索数 ( 1 / 1 )  全データ数 ( 3 ) ■検索限界（最大1）■\n" + none +
+             ": 検索数 (  ◆該当無◆  )  全データ数 ( 1 )\n"},
+        {{"--status", "-h", "2", utf8, none},
+         "ソ\\ 2\n 検索数 ( 1 / 1 )  全データ数 ( 3 )\n 検索数 (  ◆該当無◆  )  全データ数 ( 1 )\n"},
+        {{"--status", "-H", "2", utf8},
+         utf8 + ":ソ\\ 2\n" + utf8 + ": 検索数 ( 1 / 1 )  全データ数 ( 3 )\n"},
+        {{"--codepage=none", "-c", "\\", sjis, utf8}, sjis + ":2\n" + utf8 + ":2\n"},
+    };
+    for (const Case& c : cases)
+        expectListed(c.args, c.out);
+
+    const Outcome stats = runFilter({"--stats", "1", sjis, utf8});
+    EXPECT_EQ(stats.exitCode, 0);
+    EXPECT_EQ(stats.err.rfind("file=" + sjis + " load_ms=", 0), 0u) << stats.err;
+    EXPECT_NE(stats.err.find("\nfile=" + utf8 + " load_ms="), std::string::npos) << stats.err;
+    EXPECT_EQ(runFilter({"--stats", "1", sjis}).err.find("file="), std::string::npos);
+}
+
+// A failed write (a full disk) is an error of its own, told once.
+TEST_F(CliTest, AWriteThatFailsIsStatusTwo) {
+    const std::string file = numberedFile(12);
+    const Outcome run = narrowby::test::runProgram(
+        "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", NARROWBY_FILTER_PATH, "line", file});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "narrowby-filter: write error: No space left on device\n");
 }
 
 // As grep: a search that lists nothing ends with status 1, and says nothing.
