@@ -17,9 +17,10 @@ unlimited=(--max 2147483647)
 folds=(--fold-width --fold-kana)
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-filter_ms() {   # FILTER ARGS... -> filter_ms of one run
+filter_ms() {   # FILTER ARGS... -> filter_ms of one run (no hit, exit 1, is no failure)
   local filter=$1; shift
-  "$filter" --stats "$@" "$file" 2>&1 >/dev/null | sed -n 's/.*filter_ms=\([0-9.]*\).*/\1/p'
+  { "$filter" --stats "$@" "$file" 2>&1 >/dev/null || [ $? -eq 1 ]; } |
+    sed -n 's/.*filter_ms=\([0-9.]*\).*/\1/p'
 }
 rg_ms() {   # RG_ARGS... -> wall milliseconds of one run
   local start; start=$(date +%s%N)
@@ -46,11 +47,11 @@ echo "| query | before | after | rg | before / rg | after / rg |"
 echo "|---|---|---|---|---|---|"
 row 'dense AND "e r" (rg: e)' -F -i -c e -- "${unlimited[@]}" "e r"
 row 'OR of a e i o u' -F -i -c -e a -e e -e i -e o -e u -- "${unlimited[@]}" --or "a e i o u"
-row '"-e" --exclude (rg: -v e)' -F -i -c -v e -- "${unlimited[@]}" --exclude "-e"
+row '"-e" --exclude (rg: -v e)' -F -i -c -v e -- "${unlimited[@]}" --exclude -- "-e"
 row '"error -debug" --exclude (rg: error)' -F -i -c error -- "${unlimited[@]}" --exclude "error -debug"
 row '"request"' -F -i -c request -- "${unlimited[@]}" request
 row 'folded dense AND "e r" (rg: e)' -F -i -c e -- "${unlimited[@]}" "${folds[@]}" "e r"
 row 'folded OR of a e i o u' -F -i -c -e a -e e -e i -e o -e u -- "${unlimited[@]}" "${folds[@]}" --or "a e i o u"
-row 'folded "-e" --exclude (rg: -v e)' -F -i -c -v e -- "${unlimited[@]}" "${folds[@]}" --exclude "-e"
+row 'folded "-e" --exclude (rg: -v e)' -F -i -c -v e -- "${unlimited[@]}" "${folds[@]}" --exclude -- "-e"
 row 'folded "error -debug" --exclude (rg: error)' -F -i -c error -- "${unlimited[@]}" "${folds[@]}" --exclude "error -debug"
 row 'folded rare OR "zebrafish quokka" (rg: zebrafish)' -F -i -c zebrafish -- "${unlimited[@]}" "${folds[@]}" --or "zebrafish quokka"

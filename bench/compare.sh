@@ -23,11 +23,11 @@ cat "$file" >/dev/null   # everything runs from the page cache
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 stat_of() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
-narrowby_runs() {   # KEYWORDS [OPTIONS...] -> "load_ms filter_ms" medians
+narrowby_runs() {   # KEYWORDS [OPTIONS...] -> "load_ms filter_ms" medians (no hit, exit 1, is no failure)
   local keywords=$1; shift
   local loads=() filters=()
   for _ in $(seq "$runs"); do
-    line=$("$filter" --stats "$@" "$keywords" "$file" 2>&1 >/dev/null)
+    line=$("$filter" --stats "$@" -- "$keywords" "$file" 2>&1 >/dev/null) || [ $? -eq 1 ]
     loads+=("$(echo "$line" | stat_of load_ms)")
     filters+=("$(echo "$line" | stat_of filter_ms)")
   done
@@ -61,7 +61,7 @@ read -r _ fold_letters_ms < <(narrowby_runs "a e i o u" --or "${folds[@]}" "${un
 read -r _ fold_dense_and_ms < <(narrowby_runs "e r" "${folds[@]}" "${unlimited[@]}")
 read -r _ fold_exclude_ms < <(narrowby_runs "error -debug" --exclude "${folds[@]}" "${unlimited[@]}")
 read -r _ fold_exclude_only_ms < <(narrowby_runs "-e" --exclude "${folds[@]}" "${unlimited[@]}")
-rss_kb=$( { /usr/bin/time -f '%M' "$filter" "zebrafish quokka" "$file" >/dev/null; } 2>&1 | tail -n 1)
+rss_kb=$( { /usr/bin/time -f '%M' "$filter" "zebrafish quokka" "$file" >/dev/null || true; } 2>&1 | tail -n 1)
 rg_ms=$(tool_ms rg -F -i -c zebrafish "$file")
 grep_ms=$(tool_ms grep -F -i -c zebrafish "$file")
 rg_dense_ms=$(tool_ms rg -F -i -c request "$file")

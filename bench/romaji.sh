@@ -33,7 +33,8 @@ narrowby_ms() {
   local word=$1 file=$2; shift 2
   local times=() line
   for _ in $(seq "$runs"); do
-    line=$("$filter" --romaji --stats --max 2147483647 "$@" "$word" "$file" 2>&1 >/dev/null)
+    line=$("$filter" --romaji --stats --max 2147483647 "$@" -- "$word" "$file" 2>&1 >/dev/null) ||
+      [ $? -eq 1 ]   # no hit
     times+=("$(sed -n 's/.*filter_ms=\([0-9.]*\).*/\1/p' <<<"$line")")
   done
   echo "$(printf '%s\n' "${times[@]}" | median) $(sed -n 's/.*listed=\([0-9]*\).*/\1/p' <<<"$line")"

@@ -277,7 +277,9 @@ def growth_scenario(x, program, log, lines, accessible):
 
 
 def filter_output(tool, *args):
-    done = subprocess.run([tool, *args], capture_output=True, timeout=600, check=True)
+    done = subprocess.run([tool, *args], capture_output=True, timeout=600)
+    if done.returncode not in (0, 1):  # 1: nothing listed
+        raise subprocess.CalledProcessError(done.returncode, [tool, *args], done.stdout, done.stderr)
     return done
 
 

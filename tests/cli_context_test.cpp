@@ -104,7 +104,7 @@ TEST_F(CliContextTest, PrintsWhatGrepPrints) {
         const Outcome grep = narrowby::test::runProgram(GREP_PATH, theirs, &locale);
         ASSERT_LE(grep.exitCode, 1) << shown(theirs) << grep.err;
         const Outcome run = runFilter(ours);
-        EXPECT_EQ(run.exitCode, 0) << shown(ours);
+        EXPECT_EQ(run.exitCode, grep.exitCode) << shown(ours);
         EXPECT_EQ(run.out, grep.out) << shown(ours);
         EXPECT_EQ(run.err, "") << shown(ours);
     }
@@ -142,24 +142,31 @@ TEST_F(CliContextTest, ContextMeetsTheOtherOptions) {
     }
 }
 
-TEST_F(CliContextTest, BadWidthsAreUsageErrors) {
+// A width that is not a decimal number, or none, is refused by one line naming the option and
+// what was typed.
+TEST_F(CliContextTest, BadWidthsAreRefused) {
     const std::string file = write("a.txt", "abc\n");
-    const std::vector<std::vector<std::string>> cases = {
-        {"-A"},
-        {"abc", file, "-A"},
-        {"-A", "x", "abc", file},
-        {"-B", "-1", "abc", file},
-        {"-C", "", "abc", file},
-        {"-C", "1e3", "abc", file},
-        {"-A1x", "abc", file},
-        {"-C", "0x10", "abc", file},
-        {"-B", " 1", "abc", file},
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
     };
-    for (const auto& args : cases) {
-        const Outcome run = runFilter(args);
-        EXPECT_EQ(run.exitCode, 2) << shown(args);
-        EXPECT_EQ(run.out, "") << shown(args);
-        EXPECT_EQ(run.err.rfind("usage: narrowby-filter", 0), 0u) << shown(args) << run.err;
+    const std::vector<Case> cases = {
+        {{"-A"}, "option '-A' needs a value"},
+        {{"abc", file, "-A"}, "option '-A' needs a value"},
+        {{"-A", "x", "abc", file}, "invalid value for -A: 'x'"},
+        {{"-B", "-1", "abc", file}, "invalid value for -B: '-1'"},
+        {{"-C", "", "abc", file}, "invalid value for -C: ''"},
+        {{"-C", "1e3", "abc", file}, "invalid value for -C: '1e3'"},
+        {{"-A1x", "abc", file}, "invalid value for -A: '1x'"},
+        {{"-C", "0x10", "abc", file}, "invalid value for -C: '0x10'"},
+        {{"-B", " 1", "abc", file}, "invalid value for -B: ' 1'"},
+        {{"-nC", "abc", file}, "invalid value for -C: 'abc'"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = runFilter(c.args);
+        EXPECT_EQ(run.exitCode, 2) << shown(c.args);
+        EXPECT_EQ(run.out, "") << shown(c.args);
+        EXPECT_EQ(run.err, "narrowby-filter: " + c.err + "\n") << shown(c.args);
     }
 }
 

@@ -44,10 +44,12 @@ std::string quoted(const std::vector<std::string>& args) {
 class CliTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
-    // A run that succeeds, prints exactly `out` and says nothing on stderr.
-    void expectListed(const std::vector<std::string>& args, const std::string& out) const {
+    // A run that ends with `status` (0: lines were listed, 1: none was), prints exactly `out`
+    // and says nothing on stderr.
+    void expectListed(const std::vector<std::string>& args, const std::string& out,
+                      int status = 0) const {
         const Outcome run = runFilter(args);
-        EXPECT_EQ(run.exitCode, 0) << quoted(args);
+        EXPECT_EQ(run.exitCode, status) << quoted(args);
         EXPECT_EQ(run.out, out) << quoted(args);
         EXPECT_EQ(run.err, "") << quoted(args);
     }
@@ -73,27 +75,61 @@ std::size_t lineCount(const std::string& text) {
     return n;
 }
 
+// Without KEYWORDS and a FILE there is nothing to search: the usage text says what to give.
 TEST_F(CliTest, UsageErrors) {
-    const std::string file = write("a.txt", "abc\n");
     const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"abc"},
-        {"abc", file, "extra"},
-        {"--bogus", "abc", file},
-        {"--max"},
-        {"abc", file, "--max"},
-        {"--codepage", "sjis", "abc", file},
-        {"--codepage", "utf-16le", "abc", file},
-        {"--codepage", "auto"},
-        {"--codepage"},
-        {"-", "--or-else", file},
-    };
+        {}, {"abc"}, {"--codepage", "auto"}, {"--or", "--", "abc"}, {"-n", "-i", "abc"}};
     for (const auto& args : cases) {
         const std::string shown = quoted(args);
         const Outcome run = runFilter(args);
         EXPECT_EQ(run.exitCode, 2) << shown;
         EXPECT_EQ(run.out, "") << shown;
         EXPECT_EQ(run.err.rfind("usage: narrowby-filter", 0), 0u) << shown << run.err;
+    }
+}
+
+// An option the program does not have, a value it does not take, or a value missing: one line
+// that names what was typed, status 2, and nothing searched.
+TEST_F(CliTest, RefusalsNameTheOptionAndTheValue) {
+    const std::string file = write("a.txt", "abc\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus", "abc", file}, "unknown option '--bogus'"},
+        {{"-", "--or-else", file}, "unknown option '--or-else'"},
+        {{"abc", file, "--bogus=1"}, "unknown option '--bogus'"},
+        {{"-v", "abc", file}, "unknown option '-v'"},
+        {{"abc", file, "-E"}, "unknown option '-E'"},
+        {{"-w", "abc", file}, "unknown option '-w'"},
+        {{"-r", "abc", file}, "unknown option '-r'"},
+        {{"-niv", "abc", file},
+         "unknown option '-v' in '-niv' (a keyword that starts with '-' "
+         "goes after '--')"},
+        {{"--exclude", "-disk", file},
+         "unknown option '-d' in '-disk' (a keyword that starts "
+         "with '-' goes after '--')"},
+        {{"--max"}, "option '--max' needs a value"},
+        {{"abc", file, "--max"}, "option '--max' needs a value"},
+        {{"abc", file, "-m"}, "option '-m' needs a value"},
+        {{"--codepage"}, "option '--codepage' needs a value"},
+        {{"--or=yes", "abc", file}, "option '--or' takes no value"},
+        {{"--codepage", "sjis", "abc", file}, "invalid value for --codepage: 'sjis'"},
+        {{"--codepage=utf-16le", "abc", file}, "invalid value for --codepage: 'utf-16le'"},
+        {{"--max", "abc", "abc", file}, "invalid value for --max: 'abc'"},
+        {{"--max=1 0", "abc", file}, "invalid value for --max: '1 0'"},
+        {{"-m", "abc", "abc", file}, "invalid value for -m: 'abc'"},
+        {{"-cm5x", "abc", file}, "invalid value for -m: '5x'"},
+        // The first refusal is the one told.
+        {{"-m", "x", "--bogus", "abc", file}, "invalid value for -m: 'x'"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = quoted(c.args);
+        const Outcome run = runFilter(c.args);
+        EXPECT_EQ(run.exitCode, 2) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(run.err, "narrowby-filter: " + c.err + "\n") << shown;
     }
 }
 
@@ -160,6 +196,7 @@ TEST_F(CliTest, ListsWhatEachQueryFinds) {
     struct Case {
         std::vector<std::string> args;
         std::string out;
+        int status = 0;
     };
     const Case cases[] = {
         // AND, OR and empty keywords.
@@ -168,27 +205,29 @@ TEST_F(CliTest, ListsWhatEachQueryFinds) {
         {{"abc", "--or", ab, "--status"},
          "xxDEFyyAbc\nabc only\n 検索数 ( 1 / 2 )  全データ数 ( 3 )\n"},
         {{"", ab}, "xxDEFyyAbc\nabc only\nneither\n"},
-        {{"ＡＢＣ　", ab}, ""},
+        {{"ＡＢＣ　", ab}, "", 1},
         // The status line.
         {{"--status", "line 1", numbered},
          "line 1\nline 10\nline 11\nline 12\n 検索数 ( 1 / 4 )  全データ数 ( 12 )\n"},
-        {{"--status", "nothing", numbered}, " 検索数 (  ◆該当無◆  )  全データ数 ( 12 )\n"},
+        {{"--status", "nothing", numbered}, " 検索数 (  ◆該当無◆  )  全データ数 ( 12 )\n", 1},
         {{"--status", "--max", "4", "line 1", numbered},
          "line 1\nline 10\nline 11\nline 12\n"
          " 検索数 ( 1 / 4 )  全データ数 ( 12 ) ■検索限界（最大4）■\n"},
         {{"--status", "--max", "0", "line 5", numbered},
-         " 検索数 (  ◆該当無◆  )  全データ数 ( 12 ) ■検索限界（最大0）■\n"},
+         " 検索数 (  ◆該当無◆  )  全データ数 ( 12 ) ■検索限界（最大0）■\n",
+         1},
         {{"--status", "--max", "0", "", empty},
-         " 検索数 (  ◆該当無◆  )  全データ数 ( 0 ) ■検索限界（最大0）■\n"},
+         " 検索数 (  ◆該当無◆  )  全データ数 ( 0 ) ■検索限界（最大0）■\n",
+         1},
         // Code pages: Shift-JIS lead bytes, none, keywords typed as UTF-8.
         {{"a", kana}, "plain\n"},
-        {{"--codepage", "cp932", "\\", kana}, ""},
+        {{"--codepage", "cp932", "\\", kana}, "", 1},
         {{"--codepage", "none", "a", kana}, "\x83\x41\nplain\n"},
         {{"--codepage", "none", "\\", kana}, "\x83\x5C\n"},
         {{"ソ", kana}, "\x83\x5C\n"},
         {{"--codepage", "auto", "--or", "ア ソ", kana}, "\x83\x41\n\x83\x5C\n"},
         // A keyword that Shift-JIS cannot hold matches nothing and does not block the others.
-        {{"😀 plain", kana}, ""},
+        {{"😀 plain", kana}, "", 1},
         {{"--or", "😀 plain", kana}, "plain\n"},
         {{"--or", "αλφα ａｂｃ", greek}, "ΑΛΦΑ\nＡＢＣ\n"},
         {{"--codepage", "utf-8", "привет", greek}, "Привет\n"},
@@ -217,15 +256,15 @@ TEST_F(CliTest, ListsWhatEachQueryFinds) {
          red + "ソ" + reset + "\\" + green + "ABC" + reset + " x" + green + "abc" + reset + "x\n" +
              red + "ソ" + reset + "\\\n"},
         // Folds, in UTF-8 and in EUC-JP.
-        {{"ガイド", folds}, ""},
+        {{"ガイド", folds}, "", 1},
         {{"--fold-width", "ガイド", folds}, "ｶﾞｲﾄﾞ\n"},
         {{"--fold-kana", "ガイド", folds}, "がいど\n"},
         {{"--fold-width", "--fold-kana", "ガイド", folds}, "ｶﾞｲﾄﾞ\nがいど\n"},
         {{"--fold-width", "--fold-kana", "カ", folds}, "カ\n"},
-        {{"abc", folds}, ""},
+        {{"abc", folds}, "", 1},
         {{"--fold-width", "abc", folds}, "ＡＢＣ\n"},
         {{"--fold-width", "--color", "always", "ｶﾞ", folds}, red + "ｶﾞ" + reset + "ｲﾄﾞ\n"},
-        {{"--codepage", "euc-jp", "ガイド", eucFolds}, ""},
+        {{"--codepage", "euc-jp", "ガイド", eucFolds}, "", 1},
         {{"--codepage", "euc-jp", "--fold-width", "ガイド", eucFolds},
          "\x8E\xB6\x8E\xDE\x8E\xB2\x8E\xC4\x8E\xDE\n"},
         {{"--codepage", "euc-jp", "--fold-kana", "ガイド", eucFolds}, "\xA4\xAC\xA4\xA4\xA4\xC9\n"},
@@ -239,7 +278,7 @@ TEST_F(CliTest, ListsWhatEachQueryFinds) {
          "ｶﾞｲ" + red + "ﾄﾞ" + reset + "\n"},
     };
     for (const Case& c : cases)
-        expectListed(c.args, c.out);
+        expectListed(c.args, c.out, c.status);
 }
 
 TEST_F(CliTest, RomajiKeywordsMatchTheirReadings) {
@@ -285,12 +324,65 @@ TEST_F(CliTest, RomajiWithoutADictionarySaysSoOnceAndSearchesAsWithout) {
     EXPECT_EQ(run.err, "ローマ字辞書が見つかりません\n");
     EXPECT_EQ(plain.out, "kensaku\nKENSAKU x\n");
     EXPECT_EQ(run.out.substr(0, plain.out.size()), plain.out);
+    // Once for all files.
+    const Outcome two = runFilter({"--romaji", "-c", "kensaku", file, file},
+                                  {"NARROWBY_ROMAJI_DICTIONARY=" + dir() + "/missing-dict"});
+    EXPECT_EQ(two.exitCode, 0);
+    EXPECT_EQ(two.err, "ローマ字辞書が見つかりません\n");
+    EXPECT_EQ(two.out, file + ":2\n" + file + ":2\n");
 }
 
-TEST_F(CliTest, NoHitsIsSuccessWithEmptyOutput) {
+// What grep has no word for, with several files: each file is read in its own code page and
+// listed up to its own limit, the status line follows each file's lines after its name, and the
+// times of --stats name their file.
+TEST_F(CliTest, SeveralFilesEachOnItsOwn) {
+    // ソ\ in Shift-JIS (83 5C 5C) and in UTF-8, then a line of each without it.
+    const std::string sjis = write("sjis.txt", "\x83\x5C\\ 1\r\n\x83\x5C\\ 2\r\nnone\r\n");
+    const std::string utf8 = write("utf8.txt", "ソ\\ 1\nソ\\ 2\nnone\n");
+    const std::string none = write("none.txt", "none\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"ソ\\", sjis, utf8},
+         sjis + ":\x83\x5C\\ 1\n" + sjis + ":\x83\x5C\\ 2\n" + utf8 + ":ソ\\ 1\n" + utf8 +
+             ":ソ\\ 2\n"},
+        {{"--decode", "-h", "--max", "1", "ソ\\", sjis, utf8}, "ソ\\ 1\nソ\\ 1\n"},
+        {{"--max=1", "--status", "ソ", sjis, none},
+         sjis + ":\x83\x5C\\ 1\n" + sjis +
+             ": 検索数 ( 1 / 1 )  全データ数 ( 3 ) ■検索限界（最大1）■\n" + none +
+             ": 検索数 (  ◆該当無◆  )  全データ数 ( 1 )\n"},
+        {{"--status", "-h", "2", utf8, none},
+         "ソ\\ 2\n 検索数 ( 1 / 1 )  全データ数 ( 3 )\n 検索数 (  ◆該当無◆  )  全データ数 ( 1 )\n"},
+        {{"--status", "-H", "2", utf8},
+         utf8 + ":ソ\\ 2\n" + utf8 + ": 検索数 ( 1 / 1 )  全データ数 ( 3 )\n"},
+        {{"--codepage=none", "-c", "\\", sjis, utf8}, sjis + ":2\n" + utf8 + ":2\n"},
+    };
+    for (const Case& c : cases)
+        expectListed(c.args, c.out);
+
+    const Outcome stats = runFilter({"--stats", "1", sjis, utf8});
+    EXPECT_EQ(stats.exitCode, 0);
+    EXPECT_EQ(stats.err.rfind("file=" + sjis + " load_ms=", 0), 0u) << stats.err;
+    EXPECT_NE(stats.err.find("\nfile=" + utf8 + " load_ms="), std::string::npos) << stats.err;
+    EXPECT_EQ(runFilter({"--stats", "1", sjis}).err.find("file="), std::string::npos);
+}
+
+// A failed write (a full disk) is an error of its own, told once.
+TEST_F(CliTest, AWriteThatFailsIsStatusTwo) {
+    const std::string file = numberedFile(12);
+    const Outcome run = narrowby::test::runProgram(
+        "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", NARROWBY_FILTER_PATH, "line", file});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "narrowby-filter: write error: No space left on device\n");
+}
+
+// As grep: a search that lists nothing ends with status 1, and says nothing.
+TEST_F(CliTest, NoHitsIsStatusOneWithEmptyOutput) {
     const std::string file = write("a.txt", "abc\n");
     const Outcome run = runFilter({"zzz", file});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
 }
@@ -325,7 +417,8 @@ TEST_F(CliTest, BadMaxIsRefused) {
         const Outcome run = runFilter({"--max", max, "line", file});
         EXPECT_EQ(run.exitCode, 2) << "'" << max << "'";
         EXPECT_EQ(run.out, "") << "'" << max << "'";
-        EXPECT_EQ(run.err, "MAXVIEWが不正\n") << "'" << max << "'";
+        EXPECT_EQ(run.err, "narrowby-filter: invalid value for --max: '" + std::string(max) + "'\n")
+            << "'" << max << "'";
     }
 }
 
@@ -363,7 +456,8 @@ TEST_F(CliTest, Stats) {
 }
 
 // --exclude makes "-WORD" leave lines out; --count prints the number of every matching line,
-// past any limit, and nothing else.
+// past any limit, and nothing else. A keyword that starts with "-" and a letter comes after "--";
+// one that starts with "-" and anything else is a keyword where it stands.
 TEST_F(CliTest, ExcludeAndCount) {
     const std::string file = write("log.txt",
                                    "error disk full\nerror timeout\nwarning disk\ninfo -1\n"
@@ -371,10 +465,12 @@ TEST_F(CliTest, ExcludeAndCount) {
     struct Case {
         std::vector<std::string> args;
         std::string out;
+        int status = 0;
     };
     const std::vector<Case> cases = {
         {{"--exclude", "error -disk"}, "error timeout\n"},
-        {{"--exclude", "-disk"}, "error timeout\ninfo -1\n"},
+        {{"--exclude", "--", "-disk"}, "error timeout\ninfo -1\n"},
+        {{"--", "-disk"}, "", 1},
         {{"--exclude", "--or", "warning timeout -disk"}, "error timeout\n"},
         {{"--exclude", "error －DISK"}, "error timeout\n"},
         {{"--exclude", "-"}, "info -1\n"},
@@ -383,16 +479,17 @@ TEST_F(CliTest, ExcludeAndCount) {
         {{"--count", "error"}, "3\n"},
         {{"--count", "--max", "1", "error"}, "3\n"},
         {{"--count", "--or", "--exclude", "error warning -full"}, "3\n"},
-        {{"--count", "zebra"}, "0\n"},
-        {{"--count", "--exclude", "-disk"}, "2\n"},
+        {{"--count", "zebra"}, "0\n", 1},
+        {{"-c", "--or", "error zebra"}, "3\n"},
+        {{"--count", "--exclude", "--", "-disk"}, "2\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         args.push_back(file);
         const Outcome run = runFilter(args);
-        EXPECT_EQ(run.exitCode, 0) << c.args.back();
-        EXPECT_EQ(run.out, c.out) << c.args.back();
-        EXPECT_EQ(run.err, "") << c.args.back();
+        EXPECT_EQ(run.exitCode, c.status) << quoted(args);
+        EXPECT_EQ(run.out, c.out) << quoted(args);
+        EXPECT_EQ(run.err, "") << quoted(args);
     }
 }
 
@@ -416,7 +513,7 @@ std::string withoutSgr(std::string_view text) {
 }
 
 // Stripped of its colours the output is the plain output, for any query; a colour choice the
-// program does not know is a usage error.
+// program does not know is refused.
 TEST_F(CliTest, ColorsStripToThePlainOutput) {
     const std::string file = write("sjis.txt", "\x83\x5C\\ABC xabcx\r\nnone\r\n\x83\x5C\\\r\n");
     for (const char* keywords : {"a", "c a", "\\ \\", "x", "ソ", "ABC abc"}) {
@@ -426,13 +523,16 @@ TEST_F(CliTest, ColorsStripToThePlainOutput) {
             EXPECT_EQ(withoutSgr(painted.out), plain.out) << keywords;
         }
     }
-    for (const std::vector<std::string>& bad :
-         std::vector<std::vector<std::string>>{{"--color", "sometimes", "abc", file},
-                                               {"--color=", "abc", file},
-                                               {"abc", file, "--color"}}) {
-        const Outcome run = runFilter(bad);
-        EXPECT_EQ(run.exitCode, 2) << bad[0];
-        EXPECT_EQ(run.err.rfind("usage: narrowby-filter", 0), 0u);
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--color", "sometimes", "abc", file}, "invalid value for --color: 'sometimes'"},
+        {{"--color=", "abc", file}, "invalid value for --color: ''"},
+        {{"abc", file, "--color"}, "option '--color' needs a value"},
+    };
+    for (const auto& [args, err] : refused) {
+        const Outcome run = runFilter(args);
+        EXPECT_EQ(run.exitCode, 2) << quoted(args);
+        EXPECT_EQ(run.out, "") << quoted(args);
+        EXPECT_EQ(run.err, "narrowby-filter: " + err + "\n") << quoted(args);
     }
 }
 
@@ -503,9 +603,64 @@ TEST_F(CliTest, FilesThatCannotBeLoaded) {
             EXPECT_EQ(run.out, "") << path;
             EXPECT_EQ(lineCount(run.err), 1u) << path << ": " << run.err;
             EXPECT_EQ(run.err.back(), '\n') << path;
-            EXPECT_NE(run.err.find(path), std::string::npos) << path << ": " << run.err;
+            EXPECT_EQ(run.err.rfind("narrowby-filter: " + path + ": ", 0), 0u) << run.err;
         }
     }
+}
+
+// Short of memory, by any amount, the program never aborts: each file gives its count or one
+// line on stderr, the next file is searched all the same, and a failure makes the status 2. The
+// limits rise from too little to load the big file, in small steps, until both files are
+// searched; on the way a helper thread of the scan cannot start, or an index, a list or a
+// converter cannot be made, and the load fails or the search throws.
+TEST_F(CliTest, ShortOfMemoryEachFileFailsInOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limits here allow";
+#endif
+    std::string lines;
+    for (int i = 0; i < 4'000'000; ++i)
+        lines += "a xxxxxxx\n";
+    const std::string big = write("big.txt", lines);  // 40 MB: scanned in shares on threads
+    lines = {};
+    const std::string small = write("small.txt", "a\nb\n");
+    auto expectEachFileTold = [&](const Outcome& run, const std::string& limit) {
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2) << limit << ": " << run.err;
+        EXPECT_EQ(run.exitCode == 2, !run.err.empty()) << limit << ": " << run.err;
+        for (std::size_t at = 0; at < run.err.size();) {
+            const std::size_t end = run.err.find('\n', at);
+            const std::string line = run.err.substr(at, end - at);
+            EXPECT_TRUE(line.rfind("narrowby-filter: " + big + ": ", 0) == 0 ||
+                        line.rfind("narrowby-filter: " + small + ": ", 0) == 0)
+                << limit << ": " << line;
+            at = end == std::string::npos ? end : end + 1;
+        }
+    };
+    int failed = 0;
+    int searched = 0;  // runs in a row that searched both files
+    for (std::int64_t megabytes = 96; megabytes <= 4096 && searched < 4; megabytes += 8) {
+        const std::string limit = "--as=" + std::to_string(megabytes << 20);
+        const Outcome count = narrowby::test::runProgram(
+            PRLIMIT_PATH, {limit, NARROWBY_FILTER_PATH, "-c", "a", big, small});
+        expectEachFileTold(count, limit);
+        // One line for each file: its count on stdout, or why it has none on stderr.
+        EXPECT_EQ(lineCount(count.out) + lineCount(count.err), 2u) << limit << ": " << count.err;
+        EXPECT_EQ(count.out.find(big + ":4000000\n") == std::string::npos,
+                  count.err.find(big + ": ") != std::string::npos)
+            << limit << ": " << count.out << count.err;
+        EXPECT_EQ(count.out.find(small + ":1\n") == std::string::npos,
+                  count.err.find(small + ": ") != std::string::npos)
+            << limit << ": " << count.out << count.err;
+        // The lines themselves, into /dev/null: they are many.
+        const Outcome list = narrowby::test::runProgram(
+            "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/null", PRLIMIT_PATH, limit,
+                        NARROWBY_FILTER_PATH, "-n", "--max", "2147483647", "a", big, small});
+        expectEachFileTold(list, limit);
+        failed += count.exitCode == 2 || list.exitCode == 2;
+        searched = count.exitCode == 0 && list.exitCode == 0 ? searched + 1 : 0;
+    }
+    // The limits did span the failures: the least was too little, the most was enough.
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(searched, 4);
 }
 
 }  // namespace

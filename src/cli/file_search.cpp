@@ -1,0 +1,189 @@
+#include "cli/file_search.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cli/failure.h"
+#include "cli/input.h"
+#include "core/filter/keyword_filter.h"
+#include "core/filter/match_spans.h"
+#include "core/report/status_line.h"
+#include "core/text/text_codec.h"
+
+namespace narrowby::cli {
+namespace {
+
+// Term i is painted in colour i mod 6; the first term is always bold red, as grep paints.
+constexpr std::string_view kTermColors[] = {"\x1b[1;31m", "\x1b[1;32m", "\x1b[1;34m",
+                                            "\x1b[1;35m", "\x1b[1;36m", "\x1b[1;33m"};
+constexpr std::string_view kColorReset = "\x1b[m";
+
+void put(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+ContextWidth contextOf(const Options& options) {
+    ContextWidth width;
+    width.before = options.before.value_or(options.around.value_or(0));
+    width.after = options.after.value_or(options.around.value_or(0));
+    width.separated = options.before || options.after || options.around;
+    return width;
+}
+
+// After the times of --stats: the number of every matching line, then one line per keyword
+// with the number of lines holding it, the keyword as searched (lower-cased, folded) in UTF-8.
+void printTermCounts(const LineStore& store, const Query& query, const Options& options,
+                     const TermReadings& readings) {
+    const MatchCounts counts =
+        countMatches(store, query, {.mode = options.mode, .folds = options.fold},
+                     narrowby::CountScope::EachTerm, {.readings = readings});
+    std::fprintf(stderr, "matched=%llu\n", static_cast<unsigned long long>(counts.lines));
+    for (std::size_t i = 0; i < query.terms.size(); ++i) {
+        const std::string term = decodeToUtf8(query.terms[i], store.codePage().id());
+        std::fprintf(stderr, "term_lines=%llu term=%s\n",
+                     static_cast<unsigned long long>(counts.perTerm[i]), term.c_str());
+    }
+}
+
+}  // namespace
+
+FileSearch::FileSearch(const Options& options, const RomajiDictionary* dictionary, bool color)
+    : options_(options),
+      dictionary_(dictionary),
+      color_(color),
+      names_(options.namesShown()),
+      walk_(contextOf(options)) {}
+
+SearchOutcome FileSearch::search(const std::string& name) {
+    try {
+        LineStore store;
+        const auto loadStart = std::chrono::steady_clock::now();
+        const LoadResult loaded = readInput(name, options_.codePage, store);
+        const double loadMs = millisecondsSince(loadStart);
+        if (!loaded) {
+            reportFailure(loaded.message);
+            return SearchOutcome::Failed;
+        }
+        return searchLoaded(name, store, loadMs);
+    } catch (...) {
+        reportFailure(name + ": " + describeException(std::current_exception()));
+        return SearchOutcome::Failed;
+    }
+}
+
+SearchOutcome FileSearch::searchLoaded(const std::string& name, const LineStore& store,
+                                       double loadMs) {
+    const Query query =
+        queryFromTypedText(options_.keywords, store.codePage(),
+                           {.folds = options_.fold, .exclusions = options_.exclude});
+    const TermReadings readings =
+        dictionary_ != nullptr ? dictionary_->readings(query.terms, store.codePage(), options_.fold)
+                               : TermReadings{};
+    const Report report = options_.report();
+    if (report == Report::Count) {
+        const MatchCounts counts =
+            countMatches(store, query, {.mode = options_.mode, .folds = options_.fold},
+                         narrowby::CountScope::Lines, {.readings = readings});
+        printName(name, ':');
+        std::printf("%llu\n", static_cast<unsigned long long>(counts.lines));
+        return counts.lines > 0 ? SearchOutcome::Listed : SearchOutcome::NoneListed;
+    }
+    if (report != Report::Lines) {
+        // The first listed line decides; a limit of 0 or less still looks at the first line only.
+        const FilterResult first = runFilter(store, query,
+                                             {.mode = options_.mode,
+                                              .folds = options_.fold,
+                                              .limit = std::min(options_.maxView, std::int32_t{1})},
+                                             {.readings = readings});
+        const bool listed = !first.lines.empty();
+        if ((report == Report::FilesWithLines && listed) ||
+            (report == Report::FilesWithoutLines && !listed)) {
+            put(name);
+            std::fputc('\n', stdout);
+        }
+        return listed ? SearchOutcome::Listed : SearchOutcome::NoneListed;
+    }
+
+    const auto filterStart = std::chrono::steady_clock::now();
+    const FilterResult result = runFilter(
+        store, query, {.mode = options_.mode, .folds = options_.fold, .limit = options_.maxView},
+        {.readings = readings});
+    const double filterMs = millisecondsSince(filterStart);
+    printLines(name, store, result);
+    if (options_.status) {
+        std::optional<std::uint64_t> current;
+        if (!result.lines.empty())
+            current = 0;
+        printName(name, ':');
+        put(composeStatusLine(current, result.lines.size(), store.lineCount(), options_.maxView));
+        std::fputc('\n', stdout);
+    }
+    if (options_.stats) {
+        // The times follow the lines they were taken for.
+        std::fflush(stdout);
+        if (names_)
+            std::fprintf(stderr, "file=%s ", name.c_str());
+        std::fprintf(stderr, "load_ms=%.3f filter_ms=%.3f lines=%llu listed=%zu\n", loadMs,
+                     filterMs, static_cast<unsigned long long>(store.lineCount()),
+                     result.lines.size());
+        printTermCounts(store, query, options_, readings);
+    }
+    return result.lines.empty() ? SearchOutcome::NoneListed : SearchOutcome::Listed;
+}
+
+void FileSearch::printLines(const std::string& name, const LineStore& store,
+                            const FilterResult& result) {
+    MatchSpanFinder spanFinder(result.terms, store.codePage(), options_.fold, result.readingSets);
+    std::vector<MatchSpan> spans;
+    std::string decoded;
+    // Spans never cut a character, so each piece decodes on its own.
+    auto write = [&](std::string_view piece) {
+        if (options_.decode) {
+            decoded = decodeToUtf8(piece, store.codePage().id());
+            piece = decoded;
+        }
+        put(piece);
+    };
+    walk_.startFile(result.lines, store.lineCount());
+    while (const auto printed = walk_.next()) {
+        if (printed->separatorBefore)
+            put("--\n");
+        const char mark = printed->listed ? ':' : '-';
+        printName(name, mark);
+        if (options_.lineNumbers)
+            std::printf("%llu%c", static_cast<unsigned long long>(printed->index + 1), mark);
+        const std::string_view line = store.line(printed->index);
+        spans.clear();
+        if (color_ && printed->listed)
+            spanFinder.find(line, spans);
+        std::size_t written = 0;
+        for (const MatchSpan& span : spans) {
+            write(line.substr(written, span.begin - written));
+            put(kTermColors[span.term % std::size(kTermColors)]);
+            write(line.substr(span.begin, span.end - span.begin));
+            put(kColorReset);
+            written = span.end;
+        }
+        write(line.substr(written));
+        std::fputc('\n', stdout);
+    }
+}
+
+void FileSearch::printName(const std::string& name, char mark) const {
+    if (!names_)
+        return;
+    put(name);
+    std::fputc(mark, stdout);
+}
+
+}  // namespace narrowby::cli

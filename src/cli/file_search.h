@@ -1,0 +1,45 @@
+// FileSearch: narrowby-filter's search of its inputs, one after another, each on its own (its
+// own code page, limit and context groups), and what it writes to stdout for each, as the
+// options ask:
+//   - the listed lines, each exactly as stored (or converted to UTF-8 with --decode), after the
+//     file's name when names are shown and the line's number with -n, each followed by ":" on
+//     a listed line and "-" on a context line, as grep writes them; then the status line;
+//   - or the number of every matching line, after "NAME:" when names are shown;
+//   - or the file's name, when it has a listed line (-l) or has none (-L);
+//   - or nothing (-q).
+// A file has a listed line when the window would list one with the same search (its first line
+// is looked at even with a limit of 0). An input that cannot be read, or whose search throws,
+// gets one line on stderr (failure.h); the next input is searched all the same.
+#pragma once
+
+#include <string>
+
+#include "cli/context_lines.h"
+#include "cli/options.h"
+#include "core/romaji/romaji_dictionary.h"
+
+namespace narrowby::cli {
+
+enum class SearchOutcome { Listed, NoneListed, Failed };
+
+class FileSearch {
+  public:
+    // `dictionary` (null without romaji search) and `options` must outlive the search.
+    FileSearch(const Options& options, const RomajiDictionary* dictionary, bool color);
+
+    SearchOutcome search(const std::string& name);
+
+  private:
+    SearchOutcome searchLoaded(const std::string& name, const LineStore& store, double loadMs);
+    void printLines(const std::string& name, const LineStore& store, const FilterResult& result);
+    // The file's name and `mark` when names are shown.
+    void printName(const std::string& name, char mark) const;
+
+    const Options& options_;
+    const RomajiDictionary* dictionary_;
+    bool color_;
+    bool names_;
+    ContextWalk walk_;
+};
+
+}  // namespace narrowby::cli
