@@ -151,7 +151,12 @@ bool isOptionWord(std::string_view word) {
 }
 
 std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '\'';
+    out += text;
+    out += '\'';
+    return out;
 }
 
 std::string invalidValue(std::string_view option, std::string_view value) {

@@ -1,11 +1,28 @@
 #include "core/parallel_parts.h"
 
+#include <sched.h>
+
+#include <algorithm>
+
 #include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace narrowby {
+namespace {
+
+constexpr unsigned kMaxThreads = 8;
+
+}  // namespace
+
+unsigned partThreads() {
+    cpu_set_t cores;
+    const int allowed = ::sched_getaffinity(0, sizeof cores, &cores) == 0
+                            ? CPU_COUNT(&cores)
+                            : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(static_cast<unsigned>(std::max(allowed, 1)), 1u, kMaxThreads);
+}
 
 void runParts(std::size_t parts, const std::function<void(std::size_t part)>& part,
               const std::function<void()>& abandon) {

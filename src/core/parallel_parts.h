@@ -14,6 +14,11 @@
 
 namespace narrowby {
 
+// The threads work is cut for: one per core this process may run on (fewer than the machine's
+// under taskset or a cpuset), at most eight (past that the parts wait on memory, not on each
+// other).
+unsigned partThreads();
+
 void runParts(std::size_t parts, const std::function<void(std::size_t part)>& part,
               const std::function<void()>& abandon = {});
 

@@ -413,8 +413,8 @@ class BackgroundTest : public QObject {
         QTRY_COMPARE(rowTexts(form_.get()).value(0), QStringLiteral("apple new"));
     }
 
-    // Closing the window while a big UTF-16 file is converted or indexed stops the load at once:
-    // the window goes without waiting for the load's phase to end.
+    // Closing the window while a big UTF-16 file is converted and indexed stops the load at once:
+    // the window goes without waiting for the load to end.
     void closingDuringALoadStopsIt() {
         QByteArray block("\xFF\xFE", 2);
         const QByteArray line =
@@ -433,7 +433,7 @@ class BackgroundTest : public QObject {
         bool read = false;
         connect(
             &form_->fileSession(), &narrowby::ui::FileSession::progress, this,
-            [&read](quint64 done, quint64 total) { read = read || (total > 0 && done == total); });
+            [&read](quint64 done, quint64 total) { read = read || (total > 0 && done > 0); });
         form_->reloadCurrentFile();
         QTRY_VERIFY_WITH_TIMEOUT(read || !form_->fileSession().loading(), 60000);
         QVERIFY2(form_->fileSession().loading(), "the load ended before the test could close");

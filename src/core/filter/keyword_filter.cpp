@@ -8,6 +8,7 @@
 #include "core/filter/line_scan.h"
 #include "core/filter/line_shares.h"
 #include "core/filter/scan_plan.h"
+#include "core/parallel_parts.h"
 
 namespace narrowby {
 namespace {
@@ -34,7 +35,7 @@ ScanQuery scanQuery(const LineStore& store, const Query& query, const SearchOpti
 bool scanStore(const LineStore& store, const ScanPlan& plan, std::uint64_t limit,
                const std::atomic<bool>* stop, Listing& listed) {
     return scanInShares(
-        shareStarts(store, shareThreads()), store.lineCount(), limit, listed,
+        shareStarts(store, partThreads()), store.lineCount(), limit, listed,
         [&](LineIndex first, LineIndex last, const std::atomic<bool>* enough, Listing& share) {
             const LineScan scan{store, plan, limit, stop, enough};
             return scan.run(first, last, share);

@@ -1,7 +1,5 @@
 #include "core/filter/line_shares.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -14,7 +12,6 @@ namespace {
 
 // A share is worth a thread's start from this size on.
 constexpr std::uint64_t kBytesPerShare = 8u << 20;
-constexpr unsigned kMaxThreads = 8;
 
 // One share's scan, written only by the thread that runs it, read after that thread is joined.
 // Each share has cache lines of its own: the threads write their lists' ends and counts at every
@@ -75,15 +72,6 @@ class ShareBoard {
 };
 
 }  // namespace
-
-unsigned shareThreads() {
-    // The cores this process may run on (fewer than the machine's under taskset or a cpuset).
-    cpu_set_t cores;
-    const int allowed = ::sched_getaffinity(0, sizeof cores, &cores) == 0
-                            ? CPU_COUNT(&cores)
-                            : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(static_cast<unsigned>(std::max(allowed, 1)), 1u, kMaxThreads);
-}
 
 std::vector<LineIndex> shareStarts(const LineStore& store, unsigned threads) {
     const std::uint64_t size = store.content().size();

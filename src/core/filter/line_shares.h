@@ -25,10 +25,6 @@
 
 namespace narrowby {
 
-// The threads a scan runs on: one per core this process may run on, at most eight (past that the
-// scans wait on memory, not on each other).
-unsigned shareThreads();
-
 // Where the shares of `store`'s lines start for `threads` threads: the first entry 0, each later
 // one a line start, strictly rising; fewer shares where a share would be too small to be worth
 // its thread's start (only {0} for a small store).

@@ -71,17 +71,23 @@ std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high) {
     return count;
 }
 
-std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts,
-                              std::uint64_t base) {
+std::uint64_t indexBreaks(const char* data, std::uint64_t size, std::uint64_t* after,
+                          std::uint64_t base) {
     std::uint64_t count = 0;
-    starts[count++] = base;
-    auto onEnd = [&](std::uint64_t at) { starts[count++] = base + at + 1; };
+    auto onEnd = [&](std::uint64_t at) { after[count++] = base + at + 1; };
     std::uint64_t done =
         processKernels() == Kernels::Vector ? forEachLineEndAvx2(data, size, onEnd) : 0;
     for (; done < size; ++done) {
         if (endsLine(data, size, done))
             onEnd(done);
     }
+    return count;
+}
+
+std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts,
+                              std::uint64_t base) {
+    starts[0] = base;
+    std::uint64_t count = 1 + indexBreaks(data, size, starts + 1, base);
     if (starts[count - 1] < base + size)
         starts[count++] = base + size;
     return count;

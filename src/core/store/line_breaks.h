@@ -11,6 +11,11 @@ namespace narrowby {
 // to whether some byte is 0x80 or more, in the same pass.
 std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high = nullptr);
 
+// Writes to `after` the offset just after every line break, plus `base`, and returns how many it
+// wrote (countLineEnds()).
+std::uint64_t indexBreaks(const char* data, std::uint64_t size, std::uint64_t* after,
+                          std::uint64_t base);
+
 // Writes to `starts` the offset of every line start and, last, `size`, each plus `base`, and
 // returns how many it wrote (the line count plus one); `starts` has room for countLineEnds() + 2
 // entries. CR LF, a lone CR and a lone LF each end a line, and a break at the very end adds no

@@ -20,6 +20,8 @@ class RegularFile {
     RegularFile& operator=(const RegularFile&) = delete;
 
     State state() const { return state_; }
+    // The open descriptor (the object closes it).
+    int descriptor() const { return fd_; }
     int error() const { return error_; }  // errno of the last failure
     std::uint64_t size() const { return size_; }
     // The file's identity: the same pair names the same file, whatever its path.

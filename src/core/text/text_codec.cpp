@@ -98,38 +98,52 @@ std::optional<ByteOrder> utf16ByteOrder(std::string_view bytes) {
     return order;
 }
 
-std::optional<std::uint64_t> convertUtf16ToUtf8(std::string_view utf16, char* out,
-                                                const std::atomic<bool>* stop) {
-    bool bigEndian = utf16.starts_with("\xFE\xFF");
-    if (bigEndian || utf16.starts_with("\xFF\xFE"))
-        utf16.remove_prefix(2);
-    else
-        bigEndian = utf16ByteOrder(utf16) == ByteOrder::Big;
-    IconvConverter& toUtf8 = converter("UTF-8", bigEndian ? "UTF-16BE" : "UTF-16LE");
+Utf16Layout utf16Layout(std::string_view head) {
+    if (head.starts_with("\xFE\xFF"))
+        return {ByteOrder::Big, 2};
+    if (head.starts_with("\xFF\xFE"))
+        return {ByteOrder::Little, 2};
+    return {utf16ByteOrder(head).value_or(ByteOrder::Little), 0};
+}
+
+std::uint64_t convertUtf16Units(std::string_view units, ByteOrder order, char* out) {
+    IconvConverter& toUtf8 =
+        converter("UTF-8", order == ByteOrder::Big ? "UTF-16BE" : "UTF-16LE");
     constexpr std::size_t kSlice = 1 << 20;
     constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     std::string piece;
     char* at = out;
-    while (!utf16.empty()) {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed))
-            return std::nullopt;
-        std::string_view slice = utf16.substr(0, kSlice);
+    while (!units.empty()) {
+        std::string_view slice = units.substr(0, kSlice);
         const std::size_t sliceSize = slice.size();
         piece.clear();
         const bool whole = toUtf8.convert(slice, piece);
         std::memcpy(at, piece.data(), piece.size());
         at += piece.size();
-        utf16.remove_prefix(sliceSize - slice.size());
+        units.remove_prefix(sliceSize - slice.size());
         // A surrogate pair cut at the end of a slice is converted with the next one.
-        const bool cutAtSliceEnd = !whole && utf16.size() > slice.size() && slice.size() < 4;
+        const bool cutAtSliceEnd = !whole && units.size() > slice.size() && slice.size() < 4;
         if (!whole && !cutAtSliceEnd) {
             // An unpaired surrogate, or an odd byte at the end: one replacement per code unit.
             std::memcpy(at, kReplacement.data(), kReplacement.size());
             at += kReplacement.size();
-            utf16.remove_prefix(std::min<std::size_t>(2, utf16.size()));
+            units.remove_prefix(std::min<std::size_t>(2, units.size()));
         }
     }
     return static_cast<std::uint64_t>(at - out);
+}
+
+std::uint64_t utf16CutAt(std::string_view units, std::uint64_t at, ByteOrder order) {
+    at += at % 2;
+    const std::size_t high = order == ByteOrder::Little ? 1 : 0;
+    // After a high surrogate comes the low one of its pair: the cut goes after that.
+    while (at >= 2 && at < units.size()) {
+        const auto top = static_cast<std::uint8_t>(units[at - 2 + high]);
+        if (top < 0xD8 || top > 0xDB)
+            return at;
+        at += 2;
+    }
+    return std::min<std::uint64_t>(at, units.size());
 }
 
 std::optional<std::string> encodeFromUtf8(std::string_view utf8, CodePageId codePage) {

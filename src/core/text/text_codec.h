@@ -32,15 +32,25 @@ enum class ByteOrder { Little, Big };
 // aside). nullopt when the bytes do not read as UTF-16 that way.
 std::optional<ByteOrder> utf16ByteOrder(std::string_view bytes);
 
-// Converts a UTF-16 file's bytes to UTF-8 into `out`, which has room for utf8SizeBoundForUtf16
-// bytes, and returns how many it wrote. A leading byte-order mark tells the byte order and is
-// dropped; without one the text is read in the order its content shows (utf16ByteOrder), and
-// little-endian when it shows none. An unpaired surrogate or an odd last byte
-// becomes U+FFFD and the conversion goes on, so nothing after it is lost. The text passes through
-// in slices: it never stands in memory a second time in another form. A raised `stop` is seen
-// after every slice (a megabyte), and then nullopt is returned.
-std::optional<std::uint64_t> convertUtf16ToUtf8(std::string_view utf16, char* out,
-                                                const std::atomic<bool>* stop = nullptr);
+// How a UTF-16 file's bytes read: their byte order, and how many bytes a byte-order mark takes at
+// their start (0 or 2). A mark tells the order; without one the text is read in the order its
+// first bytes (`head`, at least its first 64 KiB or all of it) show (utf16ByteOrder), and
+// little-endian when they show none.
+struct Utf16Layout {
+    ByteOrder order = ByteOrder::Little;
+    std::size_t mark = 0;
+};
+Utf16Layout utf16Layout(std::string_view head);
+
+// Converts UTF-16 code units in `order` (no byte-order mark) to UTF-8 into `out`, which has room
+// for utf8SizeBoundForUtf16 bytes, and returns how many it wrote. An unpaired surrogate or an odd
+// last byte becomes U+FFFD and the conversion goes on, so nothing after it is lost. Text cut at
+// utf16CutAt converts in parts exactly as it does whole.
+std::uint64_t convertUtf16Units(std::string_view units, ByteOrder order, char* out);
+
+// The first offset at or after `at` (from the start of `units`) where the text may be cut: even,
+// and not between the two units of a surrogate pair; units.size() when there is none.
+std::uint64_t utf16CutAt(std::string_view units, std::uint64_t at, ByteOrder order);
 
 // Encodes UTF-8 text into the code page; nullopt when the text is not valid UTF-8 or holds a
 // character the code page cannot represent. Never substitutes a character.

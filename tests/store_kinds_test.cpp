@@ -1,0 +1,415 @@
+// Every way a store keeps a file's bytes (copied, mapped, decoded from a compressed file, read
+// from a pipe), held against the copied store of the same bytes: the same lines at the same
+// offsets, in the same code page, with the same note and the same search results; the prefixes a
+// load hands out while it reads; a mapped file changed under the store; and the line index built
+// in steps against the splitting rule.
+#include <bzlib.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <lzma.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/filter/keyword_filter.h"
+#include "core/store/decompressor.h"
+#include "core/store/line_index.h"
+#include "core/store/line_store.h"
+#include "core/store/memory_budget.h"
+#include "core/text/text_codec.h"
+#include "hex.h"
+#include "reference.h"
+#include "scratch_dir.h"
+
+namespace narrowby {
+namespace {
+
+using test::referenceSplit;
+using test::ScratchDir;
+
+std::vector<std::string> linesOf(const LineStore& store) {
+    std::vector<std::string> lines;
+    for (LineIndex i = 0; i < store.lineCount(); ++i)
+        lines.emplace_back(store.line(i));
+    return lines;
+}
+
+std::string compressed(Compression kind, std::string_view bytes) {
+    std::string out;
+    switch (kind) {
+        case Compression::Gzip: {
+            z_stream stream{};
+            EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+            out.resize(deflateBound(&stream, bytes.size()) + 64);
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+            stream.avail_in = static_cast<uInt>(bytes.size());
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = static_cast<uInt>(out.size());
+            EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+            out.resize(stream.total_out);
+            deflateEnd(&stream);
+            break;
+        }
+        case Compression::Xz: {
+            out.resize(lzma_stream_buffer_bound(bytes.size()));
+            std::size_t written = 0;
+            EXPECT_EQ(lzma_easy_buffer_encode(
+                          6, LZMA_CHECK_CRC64, nullptr,
+                          reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                          reinterpret_cast<std::uint8_t*>(out.data()), &written, out.size()),
+                      LZMA_OK);
+            out.resize(written);
+            break;
+        }
+        case Compression::Zstd: {
+            // With the checksum the zstd tool writes by default, so that damage shows.
+            ZSTD_CCtx* context = ZSTD_createCCtx();
+            ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+            out.resize(ZSTD_compressBound(bytes.size()));
+            const std::size_t written =
+                ZSTD_compress2(context, out.data(), out.size(), bytes.data(), bytes.size());
+            ZSTD_freeCCtx(context);
+            EXPECT_EQ(ZSTD_isError(written), 0u);
+            out.resize(written);
+            break;
+        }
+        case Compression::Bzip2: {
+            out.resize(bytes.size() + bytes.size() / 100 + 600);
+            auto length = static_cast<unsigned>(out.size());
+            EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(bytes.data()),
+                                               static_cast<unsigned>(bytes.size()), 9, 0, 0),
+                      BZ_OK);
+            out.resize(length);
+            break;
+        }
+        case Compression::None:
+            out = bytes;
+            break;
+    }
+    return out;
+}
+
+// The store of `bytes` read through a pipe, written by another thread.
+LoadResult loadThroughPipe(LineStore& store, const std::string& bytes,
+                           const LoadOptions& options = {}) {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(ends[1], bytes.data() + done,
+                                      std::min<std::size_t>(bytes.size() - done, 7000));
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(ends[1]);
+    });
+    const LoadResult result = store.loadStream(ends[0], "pipe", options);
+    writer.join();
+    ::close(ends[0]);
+    return result;
+}
+
+// Contents that fool a careless store: breaks at the steps' and parts' boundaries (a megabyte),
+// CR LF and lone CRs, a NUL, late non-ASCII text, each code page, UTF-16 with and without a mark.
+std::vector<std::pair<std::string, std::string>> trickyContents() {
+    std::vector<std::pair<std::string, std::string>> all = {
+        {"empty", ""},
+        {"one line", "abc"},
+        {"breaks of every kind", "a\r\nb\rc\n\r\n\rd"},
+        {"a NUL", std::string("one\ntwo\0three\n", 14)},
+        {"Shift-JIS", "\x83\x65\x83\x58\x83\x67\r\n\x83\x41\x83\x5C\n"},
+        {"EUC-JP", "\xA5\xC6\xA5\xB9\xA5\xC8\n\xC5\xEC\xB5\xFE\n"},
+        {"UTF-8 mark", "\xEF\xBB\xBFhead\nend\n"},
+        {"UTF-16 with a mark", std::string("\xFF\xFE"
+                                           "a\0\n\0b\0",
+                                           8)},
+        {"UTF-16 big-endian", std::string("\0a\0\n\0b\0\r\0\n", 10)},
+    };
+    // A megabyte and more of lines whose breaks fall on and beside the first steps' ends.
+    std::string big;
+    for (int i = 0; big.size() < (3u << 20) + 777; ++i)
+        big += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 37), '.') +
+               (i % 5 == 0   ? "\r\n"
+                : i % 5 == 1 ? "\r"
+                             : "\n");
+    all.emplace_back("big", big);
+    std::string crAtStep = std::string((1u << 20) - 1, 'x') + "\r\n" + std::string(100, 'y') + "\n";
+    all.emplace_back("CR LF across the first step's end", crAtStep);
+    all.emplace_back("late UTF-8 in a big file", big + "caf\xC3\xA9\n" + big);
+    all.emplace_back("a NUL past the first steps", big + std::string("x\0y", 3) + big);
+    return all;
+}
+
+TEST(StoreKinds, EveryKindGivesWhatTheCopiedStoreGives) {
+    ScratchDir dir;
+    const Compression compressions[] = {Compression::Gzip, Compression::Xz, Compression::Zstd,
+                                        Compression::Bzip2};
+    for (const auto& [name, bytes] : trickyContents()) {
+        const std::string path = dir.write("plain.txt", bytes);
+        LineStore copied;
+        LoadOptions copy;
+        copy.keeping = ByteKeeping::Copy;
+        ASSERT_TRUE(copied.load(path, copy)) << name;
+        EXPECT_FALSE(copied.mapped()) << name;
+        const Query query{{"e"}};
+        const std::vector<LineIndex> hits = runFilter(copied, query, {.limit = 1 << 30}).lines;
+        auto expectSame = [&](const LineStore& store, const std::string& kind) {
+            ASSERT_EQ(store.lineCount(), copied.lineCount()) << name << ", " << kind;
+            EXPECT_TRUE(linesOf(store) == linesOf(copied)) << name << ", " << kind;
+            EXPECT_EQ(store.content(), copied.content()) << name << ", " << kind;
+            for (LineIndex i = 0; i <= store.lineCount(); ++i)
+                ASSERT_EQ(store.lineOffset(i), copied.lineOffset(i)) << name << ", " << kind;
+            EXPECT_EQ(store.fileCodePage(), copied.fileCodePage()) << name << ", " << kind;
+            EXPECT_EQ(store.codePage().id(), copied.codePage().id()) << name << ", " << kind;
+            EXPECT_EQ(store.codePageNote()->invalidLines, copied.codePageNote()->invalidLines)
+                << name << ", " << kind;
+            EXPECT_EQ(runFilter(store, query, {.limit = 1 << 30}).lines, hits)
+                << name << ", " << kind;
+        };
+        // The copy is the splitting rule's (the converted text's, for UTF-16).
+        if (copied.fileCodePage() != CodePageId::Utf16) {
+            EXPECT_TRUE(linesOf(copied) == referenceSplit(bytes)) << name;
+        }
+        LineStore mapped;
+        LoadOptions map;
+        map.keeping = ByteKeeping::Map;
+        ASSERT_TRUE(mapped.load(path, map)) << name;
+        EXPECT_EQ(mapped.mapped(), !bytes.empty() && copied.fileCodePage() != CodePageId::Utf16)
+            << name;
+        expectSame(mapped, "mapped");
+        for (const Compression kind : compressions) {
+            const std::string packed = dir.write("packed", compressed(kind, bytes));
+            LineStore decoded;
+            ASSERT_TRUE(decoded.load(packed)) << name << ", compression " << static_cast<int>(kind);
+            expectSame(decoded, "compressed " + std::to_string(static_cast<int>(kind)));
+        }
+        LineStore piped;
+        ASSERT_TRUE(loadThroughPipe(piped, bytes)) << name;
+        expectSame(piped, "piped");
+        LineStore pipedPacked;
+        ASSERT_TRUE(loadThroughPipe(pipedPacked, compressed(Compression::Gzip, bytes))) << name;
+        expectSame(pipedPacked, "piped gzip");
+        LineStore assigned;
+        ASSERT_TRUE(assigned.assign(bytes)) << name;
+        expectSame(assigned, "assigned");
+    }
+}
+
+// While a load reads, the stores it hands out are the final store's first lines, each one longer
+// than the one before; before the code page is known, only lines before the first byte of 0x80 or
+// more, which read alike in every code page.
+TEST(StoreKinds, PrefixesAreTheFinalStoresFirstLines) {
+    ScratchDir dir;
+    std::string ascii;
+    for (int i = 0; ascii.size() < (5u << 20); ++i)
+        ascii += "2026-01-01 request " + std::to_string(i) + "\n";
+    const std::string late = ascii + "\x83\x65\x83\x58\x83\x67 " + ascii;
+    for (const ByteKeeping keeping : {ByteKeeping::Copy, ByteKeeping::Map}) {
+        for (const std::string* content : std::vector<const std::string*>{&ascii, &late}) {
+            const std::string path = dir.write("log.txt", *content);
+            std::vector<LineStore> prefixes;
+            LoadOptions options;
+            options.keeping = keeping;
+            options.prefixes = [&](const LineStore& prefix) { prefixes.push_back(prefix); };
+            LineStore store;
+            ASSERT_TRUE(store.load(path, options));
+            ASSERT_GE(prefixes.size(), 2u);
+            const std::vector<std::string> all = linesOf(store);
+            const Query query{{"9999"}};
+            const std::vector<LineIndex> hits = runFilter(store, query, {.limit = 1 << 30}).lines;
+            LineIndex before = 0;
+            for (const LineStore& prefix : prefixes) {
+                EXPECT_GT(prefix.lineCount(), before);
+                before = prefix.lineCount();
+                ASSERT_LT(prefix.lineCount(), store.lineCount());
+                for (LineIndex i = 0; i < prefix.lineCount(); i += 997)
+                    ASSERT_EQ(prefix.line(i), all[i]);
+                EXPECT_EQ(prefix.line(prefix.lineCount() - 1), all[prefix.lineCount() - 1]);
+                std::vector<LineIndex> firstHits;
+                for (const LineIndex hit : hits) {
+                    if (hit < prefix.lineCount())
+                        firstHits.push_back(hit);
+                }
+                EXPECT_EQ(runFilter(prefix, query, {.limit = 1 << 30}).lines, firstHits);
+                if (content == &late && prefix.codePage().id() != store.codePage().id()) {
+                    // Not known yet: every line handed out is ASCII.
+                    EXPECT_LE(prefix.content().size(), ascii.size());
+                }
+            }
+        }
+    }
+}
+
+// A mapped file changed under the store: cut short, the store reads zeros past the new end and
+// says it changed, and the program goes on; written in place or grown, it says it changed;
+// replaced at its path by another file, it still reads the file it mapped, whole.
+TEST(MappedStore, ChangesUnderItAreSeenAndNeverEndTheProgram) {
+    ScratchDir dir;
+    std::string content;
+    for (int i = 0; content.size() < (1u << 20); ++i)
+        content += "line " + std::to_string(i) + " of a mapped file\n";
+    LoadOptions map;
+    map.keeping = ByteKeeping::Map;
+
+    const std::string path = dir.write("cut.txt", content);
+    LineStore cut;
+    ASSERT_TRUE(cut.load(path, map));
+    ASSERT_TRUE(cut.mapped());
+    EXPECT_TRUE(cut.unchanged());
+    ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+    // Every line is read: those past the new end read as zeros.
+    std::size_t zeros = 0;
+    for (LineIndex i = 0; i < cut.lineCount(); ++i) {
+        for (const char c : cut.line(i))
+            zeros += c == '\0' ? 1 : 0;
+    }
+    EXPECT_GT(zeros, 0u);
+    EXPECT_FALSE(cut.unchanged());
+    EXPECT_EQ(runFilter(cut, Query{{"line"}}, {.limit = 1 << 30}).lines.size() > 0, true);
+
+    const std::string rewritten = dir.write("rewritten.txt", content);
+    LineStore edited;
+    ASSERT_TRUE(edited.load(rewritten, map));
+    {
+        std::fstream file(rewritten, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(10);
+        file.write("EDITED", 6);
+    }
+    // The time may stay within the same tick: the size is kept, the time set apart.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 123}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, rewritten.c_str(), times, 0), 0);
+    EXPECT_FALSE(edited.unchanged());
+    LineStore notGrown;
+    EXPECT_EQ(edited.loadAppended(rewritten, notGrown).failure, LoadFailure::NotAppended);
+
+    const std::string replacedPath = dir.write("replaced.txt", content);
+    LineStore replaced;
+    ASSERT_TRUE(replaced.load(replacedPath, map));
+    const std::string other = dir.write("other.txt", "another file\n");
+    ASSERT_EQ(::rename(other.c_str(), replacedPath.c_str()), 0);
+    EXPECT_TRUE(replaced.unchanged());
+    EXPECT_TRUE(linesOf(replaced) == referenceSplit(content));
+
+    // Grown at its end: changed, and the grown store is a whole load's.
+    const std::string logPath = dir.write("log.txt", content);
+    LineStore log;
+    ASSERT_TRUE(log.load(logPath, map));
+    std::ofstream(logPath, std::ios::binary | std::ios::app) << "one more\n";
+    EXPECT_FALSE(log.unchanged());
+    LineStore grown;
+    ASSERT_TRUE(log.loadAppended(logPath, grown));
+    EXPECT_TRUE(grown.mapped());
+    EXPECT_TRUE(grown.unchanged());
+    EXPECT_TRUE(linesOf(grown) == referenceSplit(content + "one more\n"));
+    // Edited in place and grown: the proof, taken when the file was mapped, fails.
+    {
+        std::fstream file(logPath, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(5);
+        file.write("X", 1);
+    }
+    std::ofstream(logPath, std::ios::binary | std::ios::app) << "and more\n";
+    LineStore again;
+    EXPECT_EQ(grown.loadAppended(logPath, again).failure, LoadFailure::NotAppended);
+}
+
+// A compressed file cut short, or damaged, fails as a read error after handing out what could be
+// read, and leaves the previous lines; a stream of several compressed streams reads as one.
+TEST(StoreKinds, DamagedCompressedFilesFailAndKeepThePreviousLines) {
+    ScratchDir dir;
+    std::string content;
+    for (int i = 0; content.size() < (3u << 20); ++i)
+        content += "compressed line " + std::to_string(i) + "\n";
+    for (const Compression kind :
+         {Compression::Gzip, Compression::Xz, Compression::Zstd, Compression::Bzip2}) {
+        const std::string whole = compressed(kind, content);
+        for (const bool cutShort : {true, false}) {
+            std::string broken = whole;
+            if (cutShort)
+                broken.resize(broken.size() * 2 / 3);
+            else
+                broken[broken.size() / 2] = static_cast<char>(broken[broken.size() / 2] ^ 0x5A);
+            const std::string path = dir.write("broken", broken);
+            LineStore store;
+            ASSERT_TRUE(store.assign("previous\n"));
+            LoadOptions options;
+            std::size_t handedOut = 0;
+            options.prefixes = [&](const LineStore& prefix) { handedOut = prefix.lineCount(); };
+            const LoadResult result = store.load(path, options);
+            EXPECT_EQ(result.failure, LoadFailure::ReadError)
+                << static_cast<int>(kind) << (cutShort ? " cut short" : " damaged");
+            EXPECT_FALSE(result.message.empty());
+            EXPECT_TRUE(linesOf(store) == std::vector<std::string>{"previous"});
+            if (cutShort) {
+                EXPECT_GT(handedOut, 0u) << static_cast<int>(kind);
+            }
+        }
+        const std::string twice = dir.write("twice", whole + compressed(kind, "tail\n"));
+        LineStore store;
+        ASSERT_TRUE(store.load(twice)) << static_cast<int>(kind);
+        EXPECT_TRUE(linesOf(store) == referenceSplit(content + "tail\n")) << static_cast<int>(kind);
+    }
+}
+
+// Indexed in steps that end anywhere, a content gives the lines of the splitting rule.
+TEST(LineIndexer, StepsEndingAnywhereIndexAsTheRuleSplits) {
+    std::mt19937 random(20270102);
+    const std::string pieces[] = {
+        "a", "bc", "\r", "\n", "\r\n", "\xE3\x81\x82", std::string(1, '\0')};
+    for (int round = 0; round < 300; ++round) {
+        std::string content;
+        const std::size_t count = random() % 200;
+        for (std::size_t i = 0; i < count; ++i)
+            content += pieces[random() % std::size(pieces)];
+        LineIndexer indexer;
+        std::uint64_t known = 0;
+        while (!indexer.ended()) {
+            known = std::min<std::uint64_t>(content.size(), known + random() % 9);
+            ASSERT_TRUE(indexer.advance(content.data(), known, known == content.size(), nullptr));
+        }
+        const std::vector<std::string> expected = referenceSplit(content);
+        ASSERT_EQ(indexer.lineCount(), expected.size()) << test::hex(content);
+        const std::uint64_t* starts = indexer.index()->entries();
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const std::string_view line =
+                LineStore::lineBefore(content.data() + starts[i], content.data() + starts[i + 1]);
+            ASSERT_EQ(line, expected[i]) << test::hex(content) << " line " << i;
+        }
+        const std::size_t nul = content.find('\0');
+        EXPECT_EQ(indexer.indexed(), nul == std::string::npos ? content.size() : nul);
+        const std::size_t high = content.find('\xE3');
+        EXPECT_EQ(indexer.firstHigh(),
+                  std::min(high == std::string::npos ? content.size() : high, indexer.indexed()));
+    }
+}
+
+// A copy is made while it fits an eighth of the memory the process may use, with what the store
+// it replaces still holds, and half of what is available now.
+TEST(MemoryBudget, CopiesWhatFitsAndMapsTheRest) {
+    const std::uint64_t gib = 1ull << 30;
+    const MemoryFigures machine{16 * gib, 12 * gib, std::nullopt};
+    EXPECT_TRUE(copyFits(2 * gib, 0, machine));
+    EXPECT_FALSE(copyFits(2 * gib + 1, 0, machine));
+    EXPECT_FALSE(copyFits(gib, gib + 1, machine));
+    const MemoryFigures limited{16 * gib, 12 * gib, gib};
+    EXPECT_TRUE(copyFits(gib / 8, 0, limited));
+    EXPECT_FALSE(copyFits(gib / 8 + 1, 0, limited));
+    const MemoryFigures busy{16 * gib, gib, std::nullopt};
+    EXPECT_FALSE(copyFits(gib, 0, busy));
+    EXPECT_TRUE(copyFits(gib, 0, MemoryFigures{}));
+    const MemoryFigures here = memoryFigures();
+    EXPECT_GT(here.total, 0u);
+    EXPECT_GT(here.available, 0u);
+}
+
+}  // namespace
+}  // namespace narrowby
