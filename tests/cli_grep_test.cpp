@@ -197,11 +197,40 @@ TEST_F(CliGrepTest, UnreadableFilesAsGrepTellsThem) {
 }
 
 // Standard input, "-", is not read: it fails as an unreadable file does, and the others go on.
-TEST_F(CliGrepTest, StandardInputIsNotRead) {
-    const Outcome run = filter({"-c", "err", "-", ascii_});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.out, ascii_ + ":5\n");
-    EXPECT_EQ(run.err, "narrowby-filter: -: reading standard input is not supported\n");
+// Standard input, named "-" or read when no FILE is named and it is a pipe, is read as grep reads
+// it, also among files: the same bytes (its name "(standard input)") and the same status.
+TEST_F(CliGrepTest, StandardInputIsReadAsGrepReadsIt) {
+    const std::vector<std::vector<std::string>> optionSets = {
+        {}, {"-c"}, {"-H"}, {"-n", "-m", "2"}, {"-l"}, {"-L"}, {"-q"}};
+    const Keywords err = keywordCases().front();
+    for (const std::vector<std::string>& options : optionSets) {
+        for (const std::vector<std::string>& files :
+             {std::vector<std::string>{"-"}, std::vector<std::string>{ascii_, "-"},
+              std::vector<std::string>{}}) {
+            // grep reads the same pipe through the same shell line.
+            auto piped = [&](const std::string& program, const std::vector<std::string>& args) {
+                std::vector<std::string> words = {
+                    "-c", "input=$1; shift; cat \"$input\" | LC_ALL=C.UTF-8 \"$0\" \"$@\"", program,
+                    utf8_};
+                words.insert(words.end(), args.begin(), args.end());
+                return narrowby::test::runProgram("/bin/sh", words);
+            };
+            std::vector<std::string> theirs = {"-F", "-i"};
+            theirs.insert(theirs.end(), options.begin(), options.end());
+            theirs.insert(theirs.end(), err.theirs.begin(), err.theirs.end());
+            theirs.emplace_back("--");
+            theirs.insert(theirs.end(), files.begin(), files.end());
+            const Outcome expected = piped(GREP_PATH, theirs);
+            const Outcome run = piped(NARROWBY_FILTER_PATH, ours(options, err, files));
+            EXPECT_EQ(run.out, expected.out) << shown(ours(options, err, files));
+            EXPECT_EQ(run.exitCode, expected.exitCode) << shown(ours(options, err, files));
+            EXPECT_EQ(run.err, "");
+        }
+    }
+    // Without a FILE and with no pipe to read, the usage is told.
+    const Outcome alone = filter({"err"});
+    EXPECT_EQ(alone.exitCode, 2);
+    EXPECT_NE(alone.err.find("usage:"), std::string::npos);
 }
 
 // A bad value, an option neither program has, or one that only grep has: status 2, nothing on

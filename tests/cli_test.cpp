@@ -664,3 +664,59 @@ TEST_F(CliTest, ShortOfMemoryEachFileFailsInOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A compressed file (gzip, xz, zstd, bzip2, told by its bytes, whatever its name) is searched as
+// the plain file, named or piped; one cut short prints what could be read and fails in one line.
+TEST_F(CliTest, CompressedFilesReadAsThePlainOnes) {
+    std::string content;
+    for (int i = 0; i < 30000; ++i)
+        content += "line " + std::to_string(i) + (i % 1000 == 0 ? " error\n" : " ok\n");
+    const std::string plain = write("app.log", content);
+    const Outcome expected = runFilter({"-n", "error", plain});
+    ASSERT_EQ(expected.exitCode, 0);
+    for (const std::string tool : {"gzip", "xz", "zstd", "bzip2"}) {
+        const std::string packed = dir() + "/app.log.2." + tool;
+        const Outcome made = narrowby::test::runProgram(
+            "/bin/sh", {"-c", "\"$0\" -c < \"$1\" > \"$2\"", tool, plain, packed});
+        ASSERT_EQ(made.exitCode, 0) << tool << made.err;
+        const Outcome run = runFilter({"-n", "error", packed});
+        EXPECT_EQ(run.exitCode, 0) << tool;
+        EXPECT_EQ(run.out, expected.out) << tool;
+        const Outcome piped = narrowby::test::runProgram(
+            "/bin/sh", {"-c", "\"$0\" -n error < \"$1\"", NARROWBY_FILTER_PATH, packed});
+        EXPECT_EQ(piped.out, expected.out) << tool << " piped";
+    }
+    const std::string cut = dir() + "/cut.gz";
+    ASSERT_EQ(narrowby::test::runProgram(
+                  "/bin/sh", {"-c", "gzip -c < \"$0\" | head -c 30000 > \"$1\"", plain, cut})
+                  .exitCode,
+              0);
+    const Outcome broken = runFilter({"-n", "error", cut});
+    EXPECT_EQ(broken.exitCode, 2);
+    EXPECT_EQ(lineCount(broken.err), 1u) << broken.err;
+    EXPECT_EQ(broken.err.rfind("narrowby-filter: " + cut + ": ", 0), 0u) << broken.err;
+    EXPECT_EQ(expected.out.rfind(broken.out, 0), 0u) << "only lines that could be read, in order";
+}
+
+// The lines are written as they are found: an endless pipe ends as soon as the limit is reached,
+// or at the first line where one decides, as grep ends.
+TEST_F(CliTest, EndlessInputEndsAtTheLimit) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-m", "3"}, std::vector<std::string>{"-q"},
+          std::vector<std::string>{"-l"},
+          std::vector<std::string>{"--codepage", "utf-8", "-m", "1"}}) {
+        std::vector<std::string> words = {"-c", "yes 'one more line' | \"$0\" \"$@\" line",
+                                          NARROWBY_FILTER_PATH};
+        words.insert(words.end(), options.begin(), options.end());
+        const Outcome run = narrowby::test::runProgram("/bin/sh", words);
+        EXPECT_EQ(run.exitCode, 0) << quoted(options);
+        EXPECT_EQ(run.err, "") << quoted(options);
+        if (options.front() == "-m") {
+            EXPECT_EQ(run.out, "one more line\none more line\none more line\n");
+        }
+    }
+}
+
+}  // namespace

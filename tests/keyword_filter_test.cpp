@@ -690,6 +690,39 @@ TEST(RunFilter, AgreesWithAPlainScanOnAlmostMatchingLines) {
     }
 }
 
+// A filter that goes on from a line lists what a whole filter lists from that line on, every
+// way, in one share or several: the lines a store that grows as it loads adds are searched on
+// their own.
+TEST(RunFilter, GoesOnFromALine) {
+    std::string content;
+    for (int i = 0; content.size() < (20u << 20); ++i)
+        content += "line " + std::to_string(i) + (i % 7 == 0 ? " hit\n" : " miss\n");
+    LineStore big;
+    ASSERT_TRUE(big.assign(content));
+    const LineStore small = storeOf({"hit", "x", "hit", "hit x", "x"});
+    for (const LineStore* store : std::vector<const LineStore*>{&small, &big}) {
+        const LineIndex count = store->lineCount();
+        for (const Terms& terms : {Terms{"hit"}, Terms{"x"}, Terms{}}) {
+            const std::vector<LineIndex> all = referenceFilter(
+                *store, terms, MatchMode::Any, std::numeric_limits<std::int32_t>::max());
+            for (const LineIndex first :
+                 {LineIndex{0}, LineIndex{1}, count / 2, count - 1, count}) {
+                for (const std::int32_t limit : {3, std::numeric_limits<std::int32_t>::max()}) {
+                    std::vector<LineIndex> expected;
+                    for (const LineIndex line : all) {
+                        if (line >= first && expected.size() < static_cast<std::size_t>(limit))
+                            expected.push_back(line);
+                    }
+                    const FilterResult result = test::runFilterEveryWay(
+                        *store, terms, {.mode = MatchMode::Any, .limit = limit},
+                        {.firstLine = first});
+                    EXPECT_EQ(result.lines, expected) << "from line " << first << " of " << count;
+                }
+            }
+        }
+    }
+}
+
 // Each strategy runs where it suits a query, chosen or forced, on every kernel kind, and lists
 // what the plain scan lists; where it does not suit, forcing it runs the chosen one. The filter
 // chooses as its plan says for queries that leave no doubt.

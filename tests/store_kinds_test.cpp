@@ -196,9 +196,11 @@ TEST(StoreKinds, EveryKindGivesWhatTheCopiedStoreGives) {
         LineStore piped;
         ASSERT_TRUE(loadThroughPipe(piped, bytes)) << name;
         expectSame(piped, "piped");
-        LineStore pipedPacked;
-        ASSERT_TRUE(loadThroughPipe(pipedPacked, compressed(Compression::Gzip, bytes))) << name;
-        expectSame(pipedPacked, "piped gzip");
+        for (const Compression kind : compressions) {
+            LineStore pipedPacked;
+            ASSERT_TRUE(loadThroughPipe(pipedPacked, compressed(kind, bytes))) << name;
+            expectSame(pipedPacked, "piped, compression " + std::to_string(static_cast<int>(kind)));
+        }
         LineStore assigned;
         ASSERT_TRUE(assigned.assign(bytes)) << name;
         expectSame(assigned, "assigned");

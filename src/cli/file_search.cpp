@@ -1,6 +1,8 @@
 #include "cli/file_search.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -65,20 +67,83 @@ FileSearch::FileSearch(const Options& options, const RomajiDictionary* dictionar
       walk_(contextOf(options)) {}
 
 SearchOutcome FileSearch::search(const std::string& name) {
+    const std::string shown = shownName(name);
     try {
         LineStore store;
+        std::atomic<bool> stop{false};
+        LoadProgress progress;
+        progress.stop = &stop;
+        LoadOptions load;
+        load.choice = options_.codePage;
+        load.progress = &progress;
+        const Report report = options_.report();
+        // Lines are searched and written while the input still loads, where nothing written
+        // needs all of it: no count, no status line or times, no lines after a listed one.
+        const bool streamed = report == Report::Quiet || report == Report::FilesWithLines ||
+                              report == Report::FilesWithoutLines ||
+                              (report == Report::Lines && !options_.status && !options_.stats &&
+                               !options_.before && !options_.after && !options_.around);
+        Stream stream;
+        if (streamed) {
+            load.prefixes = [&](const LineStore& prefix) {
+                if (!stream.decided && searchPart(shown, prefix, stream))
+                    stop.store(true, std::memory_order_relaxed);
+            };
+        }
         const auto loadStart = std::chrono::steady_clock::now();
-        const LoadResult loaded = readInput(name, options_.codePage, store);
+        const LoadResult loaded = readInput(name, load, store);
         const double loadMs = millisecondsSince(loadStart);
-        if (!loaded) {
+        if (!loaded && !(loaded.failure == LoadFailure::Stopped && stream.decided)) {
+            flush();
             reportFailure(loaded.message);
             return SearchOutcome::Failed;
         }
-        return searchLoaded(name, store, loadMs);
+        if (!streamed)
+            return searchLoaded(shown, store, loadMs);
+        if (!stream.decided)
+            searchPart(shown, store, stream);
+        if ((report == Report::FilesWithLines && stream.listed > 0) ||
+            (report == Report::FilesWithoutLines && stream.listed == 0)) {
+            put(shown);
+            std::fputc('\n', stdout);
+        }
+        return stream.listed > 0 ? SearchOutcome::Listed : SearchOutcome::NoneListed;
     } catch (...) {
-        reportFailure(name + ": " + describeException(std::current_exception()));
+        flush();
+        reportFailure(shown + ": " + describeException(std::current_exception()));
         return SearchOutcome::Failed;
     }
+}
+
+bool FileSearch::searchPart(const std::string& shown, const LineStore& store, Stream& stream) {
+    // The query and the readings are in the code page of the lines at hand (one not known yet
+    // reads its first, ASCII lines alike in any).
+    const CodePageId codePage = store.codePage().id();
+    if (!stream.query || stream.codePage != codePage) {
+        stream.codePage = codePage;
+        stream.query = queryFromTypedText(options_.keywords, store.codePage(),
+                                          {.folds = options_.fold, .exclusions = options_.exclude});
+        stream.readings =
+            dictionary_ != nullptr
+                ? dictionary_->readings(stream.query->terms, store.codePage(), options_.fold)
+                : TermReadings{};
+    }
+    const bool lines = options_.report() == Report::Lines;
+    // A limit of 0 or less still looks at the first line; a file's names and -q need one line.
+    const std::int32_t wanted = lines ? options_.maxView : std::min(options_.maxView, 1);
+    const std::int32_t limit =
+        wanted <= 0 ? wanted : wanted - static_cast<std::int32_t>(stream.listed);
+    const FilterResult result = runFilter(
+        store, *stream.query, {.mode = options_.mode, .folds = options_.fold, .limit = limit},
+        {.readings = stream.readings, .firstLine = stream.searched});
+    stream.searched = store.lineCount();
+    stream.listed += result.lines.size();
+    if (lines && !result.lines.empty()) {
+        printLines(shown, store, result);
+        flush();
+    }
+    stream.decided = wanted <= 0 || stream.listed >= static_cast<std::uint64_t>(wanted);
+    return stream.decided;
 }
 
 SearchOutcome FileSearch::searchLoaded(const std::string& name, const LineStore& store,
@@ -130,7 +195,7 @@ SearchOutcome FileSearch::searchLoaded(const std::string& name, const LineStore&
     }
     if (options_.stats) {
         // The times follow the lines they were taken for.
-        std::fflush(stdout);
+        flush();
         if (names_)
             std::fprintf(stderr, "file=%s ", name.c_str());
         std::fprintf(stderr, "load_ms=%.3f filter_ms=%.3f lines=%llu listed=%zu\n", loadMs,
@@ -177,6 +242,11 @@ void FileSearch::printLines(const std::string& name, const LineStore& store,
         write(line.substr(written));
         std::fputc('\n', stdout);
     }
+}
+
+void FileSearch::flush() {
+    if (std::fflush(stdout) != 0 && writeError_ == 0)
+        writeError_ = errno;
 }
 
 void FileSearch::printName(const std::string& name, char mark) const {

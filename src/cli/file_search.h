@@ -12,6 +12,8 @@
 // gets one line on stderr (failure.h); the next input is searched all the same.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/context_lines.h"
@@ -28,10 +30,28 @@ class FileSearch {
     FileSearch(const Options& options, const RomajiDictionary* dictionary, bool color);
 
     SearchOutcome search(const std::string& name);
+    // The error of the first write to stdout that failed (errno), or 0.
+    int writeError() const { return writeError_; }
 
   private:
+    // An input searched as it loads: the lines searched and listed so far, the query in the code
+    // page of the lines at hand, and whether the lines listed decide the input's outcome (the
+    // limit reached, or a line found where one decides).
+    struct Stream {
+        LineIndex searched = 0;
+        std::uint64_t listed = 0;
+        bool decided = false;
+        CodePageId codePage = CodePageId::Cp932;
+        std::optional<Query> query;
+        TermReadings readings;
+    };
+    // Searches the lines of `store` past those searched, and writes the listed ones; true once
+    // the outcome is decided.
+    bool searchPart(const std::string& shown, const LineStore& store, Stream& stream);
     SearchOutcome searchLoaded(const std::string& name, const LineStore& store, double loadMs);
     void printLines(const std::string& name, const LineStore& store, const FilterResult& result);
+    // Writes out what stdout holds, noting the first failure.
+    void flush();
     // The file's name and `mark` when names are shown.
     void printName(const std::string& name, char mark) const;
 
@@ -40,6 +60,7 @@ class FileSearch {
     bool color_;
     bool names_;
     ContextWalk walk_;
+    int writeError_ = 0;
 };
 
 }  // namespace narrowby::cli

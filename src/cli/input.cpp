@@ -1,11 +1,24 @@
 #include "cli/input.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace narrowby::cli {
 
-LoadResult readInput(const std::string& name, CodePageChoice choice, LineStore& store) {
+std::string shownName(const std::string& name) {
+    return name == kStandardInputName ? "(standard input)" : name;
+}
+
+bool standardInputReadable() {
+    struct stat info {};
+    return ::fstat(STDIN_FILENO, &info) == 0 &&
+           (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+LoadResult readInput(const std::string& name, const LoadOptions& options, LineStore& store) {
     if (name == kStandardInputName)
-        return {LoadFailure::NotRegular, name + ": reading standard input is not supported"};
-    return store.load(name, choice);
+        return store.loadStream(STDIN_FILENO, shownName(name), options);
+    return store.load(name, options);
 }
 
 }  // namespace narrowby::cli

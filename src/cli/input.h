@@ -1,21 +1,27 @@
-// Reading one of narrowby-filter's inputs into a line store: a file by its name, or standard
-// input named "-".
+// Reading one of narrowby-filter's inputs into a line store: a file by its name (plain, or
+// compressed with gzip, xz, zstd or bzip2), or standard input named "-" (a pipe or a file, also
+// compressed).
 //
-// This is the one place that turns an input's name into lines, so that other kinds of input
-// come in here. Standard input is not read: "-" fails as an input that cannot be read. The
-// result's message starts with the name as given, as the core's load messages do ("NAME:
-// reason"), and the store is changed only on success.
+// This is the one place that turns an input's name into lines. The result's message starts with
+// the input's name as it is shown ("NAME: reason", "(standard input): reason"), as the core's
+// load messages do, and the store is changed only on success.
 #pragma once
 
 #include <string>
 
 #include "core/store/line_store.h"
-#include "core/text/code_page.h"
 
 namespace narrowby::cli {
 
 inline constexpr const char* kStandardInputName = "-";
 
-LoadResult readInput(const std::string& name, CodePageChoice choice, LineStore& store);
+// The name an input is shown by, in printed lines and messages: grep's for standard input.
+std::string shownName(const std::string& name);
+
+// Whether standard input is a pipe or a file to read (not a terminal or a device), as when no
+// FILE is named.
+bool standardInputReadable();
+
+LoadResult readInput(const std::string& name, const LoadOptions& options, LineStore& store);
 
 }  // namespace narrowby::cli

@@ -25,6 +25,7 @@
 
 #include "cli/failure.h"
 #include "cli/file_search.h"
+#include "cli/input.h"
 #include "cli/options.h"
 #include "core/romaji/romaji_dictionary.h"
 
@@ -125,8 +126,9 @@ int search(const Options& options) {
     }
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const int error = fileSearch.writeError() != 0 ? fileSearch.writeError() : errno;
         narrowby::cli::reportFailure(std::string("write error") +
-                                     (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+                                     (error != 0 ? std::string(": ") + std::strerror(error) : ""));
         return 2;
     }
     if (failed)
@@ -135,7 +137,14 @@ int search(const Options& options) {
 }
 
 int run(int argc, char** argv) {
-    const ParsedArguments parsed = narrowby::cli::parseArguments(argc, argv);
+    ParsedArguments parsed = narrowby::cli::parseArguments(argc, argv);
+    // Without a FILE, standard input is read when it is a pipe or a file.
+    if (parsed.action == ParsedArguments::Action::Search && parsed.options.files.empty()) {
+        if (narrowby::cli::standardInputReadable())
+            parsed.options.files = {narrowby::cli::kStandardInputName};
+        else
+            parsed.action = ParsedArguments::Action::Usage;
+    }
     switch (parsed.action) {
         case ParsedArguments::Action::Usage:
             std::fputs(kUsage, stderr);

@@ -256,7 +256,8 @@ ParsedArguments parseArguments(int argc, const char* const* argv) {
         parsed.action = ParsedArguments::Action::Help;
     } else if (reading.version) {
         parsed.action = ParsedArguments::Action::Version;
-    } else if (reading.words.size() >= 2) {
+    } else if (!reading.words.empty()) {
+        // KEYWORDS alone: the caller reads standard input, where it is a pipe or a file.
         parsed.action = ParsedArguments::Action::Search;
         parsed.options = std::move(reading.options);
         parsed.options.keywords = std::move(reading.words.front());

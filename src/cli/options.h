@@ -56,7 +56,7 @@ struct Options {
     bool count = false;
     FileNames fileNames = FileNames::WhenSeveral;
     std::string keywords;
-    std::vector<std::string> files;
+    std::vector<std::string> files;  // none: standard input, where it may be read
 
     Report report() const;
     bool namesShown() const;

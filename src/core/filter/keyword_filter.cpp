@@ -33,9 +33,12 @@ ScanQuery scanQuery(const LineStore& store, const Query& query, const SearchOpti
 
 // Scans the whole store by `plan` into `listed`, at most `limit` lines; false when stopped.
 bool scanStore(const LineStore& store, const ScanPlan& plan, std::uint64_t limit,
-               const std::atomic<bool>* stop, Listing& listed) {
+               const FilterRun& run, Listing& listed) {
+    if (run.firstLine >= store.lineCount())
+        return true;
+    const std::atomic<bool>* stop = run.stop;
     return scanInShares(
-        shareStarts(store, partThreads()), store.lineCount(), limit, listed,
+        shareStarts(store, partThreads(), run.firstLine), store.lineCount(), limit, listed,
         [&](LineIndex first, LineIndex last, const std::atomic<bool>* enough, Listing& share) {
             const LineScan scan{store, plan, limit, stop, enough};
             return scan.run(first, last, share);
@@ -52,8 +55,7 @@ std::uint64_t countLines(const LineStore& store, const Query& query, const Searc
                  run.readings, run.tuning);
     Listing listed{nullptr};
     complete =
-        scanStore(store, plan, std::numeric_limits<std::uint64_t>::max(), run.stop, listed) &&
-        complete;
+        scanStore(store, plan, std::numeric_limits<std::uint64_t>::max(), run, listed) && complete;
     return listed.count;
 }
 
@@ -76,7 +78,7 @@ FilterResult runFilter(const LineStore& store, Query query, const SearchOptions&
     // A limit of 0 or less ends the scan after the first line.
     if (options.limit <= 0) {
         LineMatcher matcher(scanned);
-        if (matcher.qualifies(store.line(0), result.terms.size()))
+        if (run.firstLine == 0 && matcher.qualifies(store.line(0), result.terms.size()))
             result.lines.push_back(0);
         return result;
     }
@@ -84,7 +86,7 @@ FilterResult runFilter(const LineStore& store, Query query, const SearchOptions&
     result.strategy = plan.strategy;
     Listing listed{&result.lines};
     result.complete =
-        scanStore(store, plan, static_cast<std::uint64_t>(options.limit), run.stop, listed);
+        scanStore(store, plan, static_cast<std::uint64_t>(options.limit), run, listed);
     return result;
 }
 
@@ -100,7 +102,7 @@ MatchCounts countMatches(const LineStore& store, const Query& query, const Searc
         return counts;
     }
     for (std::size_t i = 0; i < query.terms.size(); ++i) {
-        FilterRun own{run.stop, {}, run.tuning};
+        FilterRun own{run.stop, {}, run.firstLine, run.tuning};
         if (i < run.readings.size())
             own.readings = {run.readings[i]};
         counts.perTerm.push_back(

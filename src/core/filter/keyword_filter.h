@@ -60,6 +60,9 @@ struct FilterRun {
     // The ordinary terms' readings (romaji search): a term that has them also matches them. The
     // excluded terms never have readings.
     TermReadings readings{};
+    // The lines before this one are not looked at: a filter that goes on where another, over the
+    // same first lines, ended (a store that grows as it loads).
+    LineIndex firstLine = 0;
     FilterTuning tuning{};
 };
 

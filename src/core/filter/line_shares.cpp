@@ -73,13 +73,14 @@ class ShareBoard {
 
 }  // namespace
 
-std::vector<LineIndex> shareStarts(const LineStore& store, unsigned threads) {
-    const std::uint64_t size = store.content().size();
+std::vector<LineIndex> shareStarts(const LineStore& store, unsigned threads, LineIndex first) {
+    const std::uint64_t from = store.lineOffset(first);
+    const std::uint64_t size = store.content().size() - from;
     const std::uint64_t shares =
         std::clamp<std::uint64_t>(size / kBytesPerShare, 1, std::max(threads, 1u));
-    std::vector<LineIndex> starts{0};
+    std::vector<LineIndex> starts{first};
     for (std::uint64_t i = 1; i < shares; ++i) {
-        const LineIndex line = store.lineAt(size / shares * i);
+        const LineIndex line = store.lineAt(from + size / shares * i, first);
         if (line > starts.back() && line < store.lineCount())
             starts.push_back(line);
     }
@@ -89,7 +90,7 @@ std::vector<LineIndex> shareStarts(const LineStore& store, unsigned threads) {
 bool scanInShares(const std::vector<LineIndex>& starts, LineIndex lineCount, std::uint64_t limit,
                   Listing& listed, const ShareScan& scan) {
     if (starts.size() == 1)
-        return scan(0, lineCount, nullptr, listed);
+        return scan(starts[0], lineCount, nullptr, listed);
     std::vector<Share> shares(starts.size());
     for (std::size_t k = 0; k < shares.size(); ++k) {
         shares[k].first = starts[k];

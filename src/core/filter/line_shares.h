@@ -25,10 +25,10 @@
 
 namespace narrowby {
 
-// Where the shares of `store`'s lines start for `threads` threads: the first entry 0, each later
-// one a line start, strictly rising; fewer shares where a share would be too small to be worth
-// its thread's start (only {0} for a small store).
-std::vector<LineIndex> shareStarts(const LineStore& store, unsigned threads);
+// Where the shares of `store`'s lines from line `first` on start for `threads` threads: the first
+// entry `first`, each later one a line start, strictly rising; fewer shares where a share would be
+// too small to be worth its thread's start (only {first} for a small store).
+std::vector<LineIndex> shareStarts(const LineStore& store, unsigned threads, LineIndex first = 0);
 
 // Scans the lines [first, last) into `listed`, at most `limit` of them; false when stopped (by
 // the caller's stop, or by `enough` once the shares before it have filled the limit).

@@ -17,7 +17,8 @@ namespace narrowby {
 
 enum class Compression { None, Gzip, Xz, Zstd, Bzip2 };
 
-// The compression a file's first bytes show.
+// The compression a file's first bytes show; this many bytes tell any of them.
+constexpr std::size_t kCompressionMark = 6;
 Compression compressionOf(std::string_view head);
 
 // Where a load reads bytes from in order, when it cannot read them where it likes: a pipe, or a

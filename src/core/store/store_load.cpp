@@ -179,8 +179,8 @@ LoadResult StoreLoad::file(const std::string& path) {
 
 LoadResult StoreLoad::stream(int fd) {
     const std::unique_ptr<ByteSource> plainBytes = plainSource(fd);
-    // The first bytes tell a compressed stream.
-    std::string head(4, '\0');
+    // The first bytes tell a compressed stream (xz's mark is the longest).
+    std::string head(kCompressionMark, '\0');
     std::uint64_t got = 0;
     while (got < head.size()) {
         const ByteSource::Read read = plainBytes->read(head.data() + got, head.size() - got);
