@@ -43,6 +43,18 @@ void BM_LoadCold(benchmark::State& state) {
     }
 }
 
+// The file mapped, its bytes read where they lie: the index alone is made.
+void BM_LoadMapped(benchmark::State& state) {
+    narrowby::LoadOptions options;
+    options.keeping = narrowby::ByteKeeping::Map;
+    for (auto _ : state) {
+        narrowby::LineStore store;
+        if (!store.load(benchFile(), options))
+            state.SkipWithError("cannot load");
+        benchmark::DoNotOptimize(store.lineCount());
+    }
+}
+
 void BM_LoadWarm(benchmark::State& state) {
     narrowby::LineStore current;
     if (!current.load(benchFile()))
@@ -145,6 +157,7 @@ void BM_DetectCodePage(benchmark::State& state) {
 BENCHMARK(BM_DetectCodePage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(filter, rare_and_full_scan, "zebrafish quokka", narrowby::MatchMode::All, 500)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <bit>
+#include <cstring>
 
 #include "core/text/ascii.h"
 #include "core/vector_kernels.h"
@@ -57,7 +58,43 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsAvx2(const cha
     return count;
 }
 
+// The same up to the first NUL, found in the same pass: `nul` is set to its offset when a block
+// holds one (the bytes from that block on are left to the plain loop).
+__attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsToNulAvx2(const char* data,
+                                                                            std::uint64_t size,
+                                                                            std::uint64_t& done,
+                                                                            bool& high) {
+    std::uint64_t count = 0;
+    __m256i any = _mm256_setzero_si256();
+    const __m256i zero = _mm256_setzero_si256();
+    for (done = 0; done + 33 <= size; done += 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + done));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, zero)) != 0)
+            break;
+        count += static_cast<std::uint64_t>(std::popcount(lineEndMask(data + done)));
+        any = _mm256_or_si256(any, block);
+    }
+    high = _mm256_movemask_epi8(any) != 0;
+    return count;
+}
+
 }  // namespace
+
+std::uint64_t countLineEndsToNul(const char* data, std::uint64_t size, std::uint64_t& nul,
+                                 bool* high) {
+    std::uint64_t done = 0;
+    bool any = false;
+    std::uint64_t count =
+        processKernels() == Kernels::Vector ? countLineEndsToNulAvx2(data, size, done, any) : 0;
+    // The rest, up to the first NUL.
+    const auto* found = static_cast<const char*>(std::memchr(data + done, 0, size - done));
+    nul = found != nullptr ? static_cast<std::uint64_t>(found - data) : size;
+    if (high != nullptr)
+        *high = any || !isAscii({data + done, static_cast<std::size_t>(nul - done)});
+    for (; done < nul; ++done)
+        count += endsLine(data, nul, done);
+    return count;
+}
 
 std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high) {
     std::uint64_t done = 0;

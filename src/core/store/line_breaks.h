@@ -11,6 +11,11 @@ namespace narrowby {
 // to whether some byte is 0x80 or more, in the same pass.
 std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high = nullptr);
 
+// The same up to the first NUL among the `size` bytes, found in the same pass: `nul` is its
+// offset, or `size` when there is none; a CR just before it ends a line.
+std::uint64_t countLineEndsToNul(const char* data, std::uint64_t size, std::uint64_t& nul,
+                                 bool* high = nullptr);
+
 // Writes to `after` the offset just after every line break, plus `base`, and returns how many it
 // wrote (countLineEnds()).
 std::uint64_t indexBreaks(const char* data, std::uint64_t size, std::uint64_t* after,

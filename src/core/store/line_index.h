@@ -3,11 +3,12 @@
 // or a converted one.
 //
 // Each step indexes the lines that the bytes known so far complete. The step is cut into parts,
-// each after a line break, that several threads index at once (parallel_parts.h): each part's
-// breaks are counted first (and its first NUL and first byte of 0x80 or more found in the same
-// pass), then each part writes its lines' starts where the counts of the parts before it end. A
-// step ends after a line break whose every byte is known, so that no CR LF is ever cut; the content
-// ends at its first NUL, or where the caller says its bytes end.
+// each after a line break, that several threads index at once (parallel_parts.h): each part is
+// read once, in chunks whose breaks are counted (with its first NUL and first byte of 0x80 or
+// more, in the same pass) and then written while the chunk is still in the cache, into a list of
+// the part's own; the lists then go to the index one after another. A step ends after a line break
+// whose every byte is known, so that no CR LF is ever cut; the content ends at its first NUL, or
+// where the caller says its bytes end.
 //
 // The index (IndexBlock) holds, for every complete line, its start, and after the last one the
 // start of the next: the entries a LineStore reads, so that a store may be made of the lines
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/store/store_blocks.h"
 
@@ -51,10 +53,21 @@ class LineIndexer {
     bool cutByNul() const { return cutByNul_; }
 
   private:
+    // One part's line starts, written while its bytes are read, before they go to the index (in
+    // memory taken straight from the system, and given back with the indexer).
+    struct PartStarts {
+        PageBuffer buffer;
+        std::uint64_t size = 0;
+        std::uint64_t capacity = 0;
+        std::uint64_t* data() const { return buffer.as<std::uint64_t>(); }
+        bool fit(std::uint64_t entries);
+    };
+
     // Room for `entries` entries, moving to a bigger block when needed; false when out of memory.
     bool fit(std::uint64_t entries);
 
     std::shared_ptr<IndexBlock> index_;
+    std::vector<PartStarts> partStarts_;  // kept from step to step
     std::uint64_t lines_;
     std::uint64_t indexed_;
     bool ended_ = false;
