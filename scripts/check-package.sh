@@ -35,7 +35,8 @@ echo "== hardening-check"
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
-hardening-check --nocfprotection "$unpacked/usr/bin/narrowby" "$unpacked/usr/bin/narrowby-filter"
+hardening-check --nocfprotection "$unpacked/usr/bin/narrowby" \
+    "$unpacked/usr/bin/narrowby-filter"
 rm -rf "$unpacked"
 trap - EXIT
 

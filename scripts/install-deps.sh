@@ -35,13 +35,19 @@ done
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null && { id -nG | grep -qw sudo || sudo -n true 2>/dev/null; }; then
+    # Debian lets the group sudo use it; sudo -n answers for a rule that needs no password.
+    if command -v sudo >/dev/null &&
+        { id -nG | tr ' ' '\n' | grep -qx sudo || sudo -n true 2>/dev/null; }; then
         as_root=(sudo)
     else
         # The command to give root, quoted for a shell: this script by its full path, the same sets.
         command=$(printf '%q ' "$here/install-deps.sh" "$@")
         command=${command% }
-        if [[ $command == *"'"* ]]; then command=$(printf '%q' "$command"); else command="'$command'"; fi
+        if [[ $command == *"'"* ]]; then
+            command=$(printf '%q' "$command")
+        else
+            command="'$command'"
+        fi
         echo "missing Debian packages: ${missing[*]}; root must install them: su -c $command" >&2
         exit 1
     fi
@@ -58,8 +64,8 @@ fi
 apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 step "$logs/apt-update.log" "updating Debian's package lists…" "${apt_get[@]}" update
 # What apt will install: the missing packages with what they depend on.
-count=$(apt-get -s install --no-install-recommends "${missing[@]}" 2>/dev/null | grep -c '^Inst ') ||
-    count=${#missing[@]}
+count=$(apt-get -s install --no-install-recommends "${missing[@]}" 2>/dev/null |
+    grep -c '^Inst ') || count=${#missing[@]}
 [ "$count" -eq 1 ] && noun=package || noun=packages
 step "$logs/apt-install.log" "installing $count Debian $noun…" \
     "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -26,7 +26,8 @@ configure() {   # FOLDER CMAKE_ARGUMENTS...
 build() {   # FOLDER CMAKE_BUILD_ARGUMENTS...
     local folder=$1
     shift
-    build_step "$folder/logs/build.log" "building $folder/…" cmake --build "$folder" -j"$jobs" "$@"
+    build_step "$folder/logs/build.log" "building $folder/…" \
+        cmake --build "$folder" -j"$jobs" "$@"
 }
 
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_TESTS=ON -DNARROWBY_BENCH=OFF
