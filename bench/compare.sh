@@ -5,7 +5,7 @@
 #   bench/compare.sh [FILE]        (default bench/data/corpus.txt, generated when missing)
 #
 # grep stops at its first match when its output is /dev/null, so the tools write to a pipe.
-# Needs: ripgrep, grep, hyperfine, GNU time (bench/setup.sh installs them).
+# Needs: Google Benchmark, ripgrep, grep, hyperfine, GNU time (bench/setup.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${NARROWBY_BENCH_BUILD:-build-bench}

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what bench/compare.sh and bench/romaji.sh need beside the build tools.
+# Installs what bench/compare.sh and bench/romaji.sh need beside the build tools, when some of it
+# is missing (scripts/deps/run.txt and bench.txt): Google Benchmark, ripgrep, hyperfine, GNU time.
 set -euo pipefail
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ripgrep hyperfine time grep python3 cmigemo >/dev/null
+"$(dirname "$0")/../scripts/install-deps.sh" run bench

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks a built Debian package on this machine as a user meets it: lintian reports no error;
-# apt installs it with what it needs; the installed narrowby-filter filters a sample; the
-# installed window starts on a private X server and closes when asked; man finds the pages; and
-# apt removes the package again without leaving any of its files behind.
+# Checks a built Debian package on this machine as a user meets it: lintian reports no error
+# and finds the programs built and stripped as Debian builds them; hardening-check agrees; apt
+# installs it with what it needs; the installed narrowby-filter filters a sample; the installed
+# window starts on a private X server and closes when asked; man finds the pages; and apt
+# removes the package again without leaving any of its files behind.
 #   scripts/check-package.sh build/narrowby_<version>_amd64.deb
 # It installs and removes the package system-wide (as root, or with sudo), so it refuses to run
 # where narrowby is installed already; a failing check still removes what it installed.
@@ -18,8 +19,26 @@ if installed; then
 fi
 
 echo "== lintian"
-# Errors fail the check; warnings and notes are printed for the record.
-lintian --fail-on error --display-info "$deb"
+# Errors fail the check, and so do the notes that tell of programs not built and stripped as
+# Debian builds them; other warnings and notes are printed for the record.
+report=$(lintian --fail-on error --display-info "$deb" 2>&1) || { echo "$report"; exit 1; }
+echo "$report"
+if grep -qE 'hardening-no-|binary-has-unneeded-section' <<<"$report"; then
+    echo "the programs are not built or stripped as Debian builds them" >&2
+    exit 1
+fi
+
+echo "== hardening-check"
+# Position-independent, stack-protected, fortified, read-only relocations bound at start-up.
+# Control-flow protection is not asked for: no program linked on Debian 12 can have it, since
+# the C library's start files there carry no mark of it.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+hardening-check --nocfprotection "$unpacked/usr/bin/narrowby" \
+    "$unpacked/usr/bin/narrowby-filter"
+rm -rf "$unpacked"
+trap - EXIT
 
 echo "== apt-get install"
 remove() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq narrowby >/dev/null; }

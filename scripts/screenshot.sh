@@ -3,10 +3,12 @@
 # "サービス" searched (each term marked in its colour, one row selected), on a private X server,
 # saved as docs/screenshot.png.
 #   scripts/screenshot.sh [OUTPUT.png]
-# Builds the window first in build/ (or $NARROWBY_BUILD_DIR) when it is not built there.
-# Everything it starts is stopped again.
+# Installs what it needs when some of it is missing (scripts/deps/run.txt, test.txt and
+# screenshot.txt) and builds the window first in build/ (or $NARROWBY_BUILD_DIR) when it is not
+# built there. Everything it starts is stopped again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh run test screenshot
 output=$(realpath -m "${1:-docs/screenshot.png}")
 build=${NARROWBY_BUILD_DIR:-build}
 if [ ! -x "$build/src/ui/narrowby" ]; then
