@@ -7,11 +7,13 @@
 #include <initializer_list>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/filter/keyword_filter.h"
+#include "core/text/iconv_converter.h"
 #include "reference.h"
 
 namespace narrowby {
@@ -235,6 +237,19 @@ TEST(TextCodec, KeywordTextFromUtf8GivesTheTermsInTheFilesCodePage) {
         for (const std::string& term : terms)
             EXPECT_EQ(term.find('?'), std::string::npos) << "'" << c.utf8 << "'";
     }
+}
+
+}  // namespace
+}  // namespace narrowby
+
+namespace narrowby {
+namespace {
+
+// A converter glibc cannot make fails loudly: an encoding that fails for want of a converter
+// would make a keyword match nothing, silently.
+TEST(TextCodec, AConverterThatCannotBeMadeThrows) {
+    EXPECT_THROW(IconvConverter("NO-SUCH-CODE-PAGE", "UTF-8"), std::runtime_error);
+    EXPECT_NO_THROW(IconvConverter("UTF-8", "CP932"));
 }
 
 }  // namespace

@@ -1,10 +1,21 @@
 #include "core/text/iconv_converter.h"
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 namespace narrowby {
 
-IconvConverter::IconvConverter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+IconvConverter::IconvConverter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    // A converter that cannot be made must not pass for text that cannot be converted: short of
+    // memory, a keyword would silently match nothing.
+    if (!valid()) {
+        if (errno == ENOMEM)
+            throw std::bad_alloc();
+        throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
+    }
+}
 
 IconvConverter::~IconvConverter() {
     if (valid())

@@ -1,7 +1,8 @@
 // IconvConverter: one glibc iconv conversion descriptor, closed with the object.
 //
 // The only place the program talks to iconv. A converter keeps no state between calls: each
-// call starts from the initial shift state.
+// call starts from the initial shift state. One that cannot be made throws (std::bad_alloc when
+// memory is short), so that a failure to convert never stands for text that cannot be converted.
 #pragma once
 
 #include <iconv.h>
@@ -13,6 +14,7 @@ namespace narrowby {
 
 class IconvConverter {
   public:
+    // Throws when glibc cannot make the converter.
     IconvConverter(const char* to, const char* from);
     ~IconvConverter();
     IconvConverter(const IconvConverter&) = delete;
