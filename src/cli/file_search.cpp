@@ -76,6 +76,9 @@ SearchOutcome FileSearch::search(const std::string& name) {
         LoadOptions load;
         load.choice = options_.codePage;
         load.progress = &progress;
+        // A search that ends with the program is read where the file lies: nothing is copied, and
+        // no memory of its own is taken but the index.
+        load.keeping = ByteKeeping::Map;
         const Report report = options_.report();
         // Lines are searched and written while the input still loads, where nothing written
         // needs all of it: no count, no status line or times, no lines after a listed one.
