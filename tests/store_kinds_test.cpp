@@ -277,6 +277,7 @@ TEST(MappedStore, ChangesUnderItAreSeenAndNeverEndTheProgram) {
     }
     EXPECT_GT(zeros, 0u);
     EXPECT_FALSE(cut.unchanged());
+    EXPECT_TRUE(cut.cutShort());
     EXPECT_EQ(runFilter(cut, Query{{"line"}}, {.limit = 1 << 30}).lines.size() > 0, true);
 
     const std::string rewritten = dir.write("rewritten.txt", content);
@@ -308,6 +309,7 @@ TEST(MappedStore, ChangesUnderItAreSeenAndNeverEndTheProgram) {
     ASSERT_TRUE(log.load(logPath, map));
     std::ofstream(logPath, std::ios::binary | std::ios::app) << "one more\n";
     EXPECT_FALSE(log.unchanged());
+    EXPECT_FALSE(log.cutShort()) << "grown, not cut short";
     LineStore grown;
     ASSERT_TRUE(log.loadAppended(logPath, grown));
     EXPECT_TRUE(grown.mapped());

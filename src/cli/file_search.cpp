@@ -101,16 +101,29 @@ SearchOutcome FileSearch::search(const std::string& name) {
             reportFailure(loaded.message);
             return SearchOutcome::Failed;
         }
+        SearchOutcome outcome = SearchOutcome::NoneListed;
+        if (!streamed) {
+            outcome = searchLoaded(shown, store, loadMs);
+        } else {
+            if (!stream.decided)
+                searchPart(shown, store, stream);
+            outcome = stream.listed > 0 ? SearchOutcome::Listed : SearchOutcome::NoneListed;
+        }
+        // A file cut short while it was read gave zeros for the lines it lost: what was written
+        // of them is no line the file held.
+        if (store.cutShort()) {
+            flush();
+            reportFailure(shown + ": the file was cut short while it was read");
+            return SearchOutcome::Failed;
+        }
         if (!streamed)
-            return searchLoaded(shown, store, loadMs);
-        if (!stream.decided)
-            searchPart(shown, store, stream);
+            return outcome;
         if ((report == Report::FilesWithLines && stream.listed > 0) ||
             (report == Report::FilesWithoutLines && stream.listed == 0)) {
             put(shown);
             std::fputc('\n', stdout);
         }
-        return stream.listed > 0 ? SearchOutcome::Listed : SearchOutcome::NoneListed;
+        return outcome;
     } catch (...) {
         flush();
         reportFailure(shown + ": " + describeException(std::current_exception()));

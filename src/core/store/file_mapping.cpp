@@ -92,6 +92,11 @@ bool FileMapping::unchanged() const {
            now.nanoseconds == stamp_.nanoseconds;
 }
 
+bool FileMapping::cutShort() const {
+    struct stat info {};
+    return lost() || ::fstat(fd_, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < size_;
+}
+
 void FileMapping::willRead(std::uint64_t offset, std::uint64_t length) const {
     if (offset >= size_)
         return;

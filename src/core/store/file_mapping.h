@@ -39,6 +39,8 @@ class FileMapping {
     bool unchanged() const;
     // Whether a page read was past the file's end (and read as zeros).
     bool lost() const { return region_ && region_->lost(); }
+    // Whether the file is now shorter than what is mapped of it, or a page read was lost.
+    bool cutShort() const;
 
     // Tells the system that [offset, offset + length) is read next, in order.
     void willRead(std::uint64_t offset, std::uint64_t length) const;

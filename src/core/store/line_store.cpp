@@ -247,6 +247,10 @@ bool LineStore::unchanged() const {
     return !bytes_->mapped || bytes_->mapped->unchanged();
 }
 
+bool LineStore::cutShort() const {
+    return bytes_->mapped && bytes_->mapped->cutShort();
+}
+
 std::uint64_t LineStore::ownBytes() const {
     return bytes_->mapped ? 0 : fileSize_;
 }

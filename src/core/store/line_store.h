@@ -183,6 +183,9 @@ class LineStore {
     // Whether the store still reads what it loaded: always for bytes of its own; for a mapped
     // file, while the file keeps the size and modification time it had and no page read was lost.
     bool unchanged() const;
+    // Whether a mapped file was cut short under the store: the lines past its new end read as
+    // zeros. Never for bytes of its own.
+    bool cutShort() const;
     // How many bytes of memory of its own the store's bytes take (0 for a mapped file).
     std::uint64_t ownBytes() const;
 
