@@ -8,6 +8,7 @@
 #include "ui/file_session.h"
 
 #include <atomic>
+#include <limits>
 #include <utility>
 
 #include "ui/byte_strings.h"
@@ -17,6 +18,7 @@ namespace narrowby::ui {
 FileSession::FileSession(QObject* parent) : QObject(parent) {
     progressTimer_.setInterval(100);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { reportProgress(); });
+    connect(&pollTimer_, &QTimer::timeout, this, [this] { poll(); });
 }
 
 void FileSession::setPath(const QString& path) {
@@ -87,9 +89,30 @@ void FileSession::cancel() {
     emit cancelled();
 }
 
-bool FileSession::changedOnDisk() const {
-    return !path_.isEmpty() && !loads_.running() &&
-           probeFileStamp(toLocalBytes(path_)) != fileStamp_;
+void FileSession::setPollInterval(std::uint32_t milliseconds) {
+    pollInterval_ = milliseconds;
+    applyPollTimer();
+}
+
+void FileSession::setPolling(bool on) {
+    pollingWanted_ = on;
+    applyPollTimer();
+}
+
+void FileSession::applyPollTimer() {
+    constexpr auto kLongestInterval = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+    if (pollingWanted_ && pollInterval_ != 0 && pollInterval_ <= kLongestInterval) {
+        pollTimer_.start(static_cast<int>(pollInterval_));
+    } else {
+        pollTimer_.stop();
+    }
+}
+
+void FileSession::poll() {
+    if (!path_.isEmpty() && !loads_.running() &&
+        probeFileStamp(toLocalBytes(path_)) != fileStamp_) {
+        emit changedOnDisk();
+    }
 }
 
 void FileSession::reportProgress() {

@@ -34,13 +34,6 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::toggleTemplate() {
-    templateShown += 1;
-    if (templateShown >= 2) {
-        templateShown = 0;
-    }
-    if (templateShown == 1) {
-        templateText->show();
-    } else if (templateShown == 0) {
-        templateText->hide();
-    }
+    templateShown_ = !templateShown_;
+    templateText->setVisible(templateShown_);
 }

@@ -1,5 +1,6 @@
-// The window's file roads: open, drop, reload, poll, and the load road they share; the window's
-// drag and drop events hand a dropped file to the drop road.
+// The window's file roads: open, drop, reload (which also runs when the file session's poll says
+// the current file changed on disk), and the load road they share; the window's drag and drop
+// events hand a dropped file to the drop road.
 //
 // The file session keeps the current file and its recorded stamp; the roads decide when each
 // changes. The stamp recorded is the file's stamp taken just before the last load made here read
@@ -25,7 +26,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
-#include <exception>
 #include <optional>
 #include <utility>
 
@@ -93,19 +93,21 @@ void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
         search_.postpone();
     }
     file_.load(path, kind, [this, path, done = std::move(done)](bool read, const FileStamp& stamp) {
-        bool loaded = false;
-        try {
-            if (read) {
-                // The rows indexed the previous lines; the filter lists new ones.
-                emptyResultList();
-                contextLinesReplaced(path == file_.path());
-                runFilter();
-                loaded = true;
-            }
-        } catch (const std::exception&) {
-            loaded = false;
+        if (!read) {
+            done(false, stamp);
+            return;
         }
-        done(loaded, stamp);
+        try {
+            // The rows indexed the previous lines; the filter lists new ones.
+            emptyResultList();
+            contextLinesReplaced(path == file_.path());
+            filterByKeywords();
+        } catch (...) {
+            // The road says its own failure; what was thrown is the guard's to show.
+            done(false, stamp);
+            throw;
+        }
+        done(true, stamp);
     });
 }
 
@@ -199,12 +201,6 @@ void MainWindow::reloadCurrentFile() {
                       // at the next tick.
                       file_.recordFileStamp(stamp);
                   });
-}
-
-void MainWindow::pollFile() {
-    if (file_.changedOnDisk()) {
-        reloadCurrentFile();
-    }
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -20,7 +20,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <string_view>
@@ -303,6 +302,7 @@ void MainWindow::buildForm() {
     clearHistoryAction->setObjectName(QStringLiteral("clearHistoryAction"));
     keywordHistory = new narrowby::ui::KeywordHistory(
         keywordBox, [this](const QString& text) { setKeywordText(text); }, this);
+    keywordHistory->setObjectName(QStringLiteral("keywordHistory"));
     contextSeparator = resultMenu->addSeparator();
     contextSeparator->setObjectName(QStringLiteral("contextSeparator"));
     showContextAction = resultMenu->addAction(QStringLiteral("前後の行を表示"));
@@ -326,10 +326,6 @@ void MainWindow::buildForm() {
     }
     aboutButton->setFont(withPixelSize(font(), 11));
     templateButton->setFont(withPixelSize(font(), 11));
-
-    reloadTimer = new QTimer(this);
-    reloadTimer->setObjectName(QStringLiteral("reloadTimer"));
-    reloadTimer->setInterval(2000);
 
     // Tab order: the keyword group, the result group, the open and exit buttons.
     QWidget::setTabOrder(keywordBox, filterButton);

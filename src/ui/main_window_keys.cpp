@@ -52,7 +52,7 @@ void MainWindow::windowKeyUp(int key, Qt::KeyboardModifiers) {
 void MainWindow::keywordBoxKeyUp(int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         keywordHistory->record(keywordBox->text());
-        runFilter();
+        filterByKeywords();
     }
 }
 

@@ -1,9 +1,9 @@
 // The search commands: filter, clear, exit, the keyword box's changes and the status line.
 //
-// Every search goes through runFilter(): the search session filters the current file's lines by
-// the keyword box's text, in the lines' code page, into the result list; the first result becomes
-// the current line, none is selected, and the status line follows. Selection changes made here are
-// the program's own and never reported as the user's.
+// Every search goes through filterByKeywords(): the search session filters the current file's lines
+// by the keyword box's text, in the lines' code page, into the result list; the first result
+// becomes the current line, none is selected, and the status line follows. Selection changes made
+// here are the program's own and never reported as the user's.
 //
 // A run that has not ended within the work budget goes on off the window's thread while the
 // status panel says a search runs; a newer run (a keystroke, Enter, clear) stops it, so the list
@@ -28,8 +28,8 @@
 #include "core/count_note.h"
 #include "core/keyword_filter.h"
 #include "core/status_line.h"
-#include "ui/keyword_history.h"
 #include "ui/code_page_note_text.h"
+#include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
 #include "ui/result_list_model.h"
@@ -43,7 +43,7 @@ void MainWindow::emptyResultList() {
     model_->clearResults();
 }
 
-void MainWindow::runFilter() {
+void MainWindow::filterByKeywords() {
     // A load that runs replaces the lines: the filter is owed until it ends, and then runs with
     // the box's text as it is then (over the new lines, or the kept ones).
     if (file_.loading()) {
@@ -69,7 +69,7 @@ void MainWindow::runFilter() {
 
 void MainWindow::showKeptLines() {
     if (search_.owed()) {
-        runFilter();
+        filterByKeywords();
     } else if (statusShowsProgress_) {
         showStatusLine();
     }
@@ -94,7 +94,7 @@ void MainWindow::showAllLines() {
         return;
     }
     search_.liftLimitOnce();
-    runFilter();
+    filterByKeywords();
 }
 
 void MainWindow::showStatusTip() {
@@ -115,7 +115,7 @@ void MainWindow::showStatusTip() {
 void MainWindow::clearKeywords() {
     emptyResultList();
     setKeywordText(QString());
-    runFilter();
+    filterByKeywords();
 }
 
 void MainWindow::exitWindow() {
@@ -138,7 +138,7 @@ void MainWindow::keywordsChanged() {
     }
     if (liveFilterCheck->isChecked()) {
         keywordHistory->noteChange();
-        runFilter();
+        filterByKeywords();
     }
 }
 
@@ -167,6 +167,6 @@ void MainWindow::showStatusLine() {
     statusShowsProgress_ = false;
     showStatusTip();
     if (currentRow) {
-        listHint = model_->rowText(current.row());
+        listHint_ = model_->rowText(current.row());
     }
 }

@@ -30,13 +30,13 @@ class AboutTest : public QObject {
     }
 
     void aboutBoxLeavesEverythingAsItWas() {
-        form_->keywordBox->setText(QStringLiteral("t"));
+        controls(form_).keywordBox->setText(QStringLiteral("t"));
         const QStringList rows = rowTexts(form_.get());
         QCOMPARE(rows.size(), 3);
-        const QString status = form_->statusPanel->text();
+        const QString status = controls(form_).statusPanel->text();
 
         MessageBoxAnswerer answerer;
-        QTest::mouseClick(form_->aboutButton, Qt::LeftButton);
+        QTest::mouseClick(controls(form_).aboutButton, Qt::LeftButton);
 
         QCOMPARE(answerer.shown().size(), 1);
         const ShownMessage& about = answerer.shown().first();
@@ -57,33 +57,33 @@ class AboutTest : public QObject {
         QCOMPARE(lines[4], QString());
         QCOMPARE(lines.mid(6), (QStringList{"", "", " ", ""}));
 
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("t"));
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("t"));
         QCOMPARE(rowTexts(form_.get()), rows);
-        QCOMPARE(form_->statusPanel->text(), status);
-        QVERIFY(form_->templateText->isHidden());
+        QCOMPARE(controls(form_).statusPanel->text(), status);
+        QVERIFY(controls(form_).templateText->isHidden());
     }
 
     void templateButtonTogglesThePanel() {
-        const int fullHeight = form_->resultList->height();
+        const int fullHeight = controls(form_).resultList->height();
         const QList<bool> shown{true, false, true, false};
         for (qsizetype click = 0; click < shown.size(); ++click) {
-            QTest::mouseClick(form_->templateButton, Qt::LeftButton);
-            QCOMPARE(form_->templateText->isVisible(), shown[click]);
-            QCOMPARE(form_->templateShown, shown[click] ? 1 : 0);
+            QTest::mouseClick(controls(form_).templateButton, Qt::LeftButton);
+            QCOMPARE(controls(form_).templateText->isVisible(), shown[click]);
+            QCOMPARE(form_->templateShown(), shown[click] ? 1 : 0);
             if (shown[click]) {
-                QVERIFY(form_->resultList->height() <= fullHeight - 92);
+                QVERIFY(controls(form_).resultList->height() <= fullHeight - 92);
             } else {
-                QCOMPARE(form_->resultList->height(), fullHeight);
+                QCOMPARE(controls(form_).resultList->height(), fullHeight);
             }
         }
     }
 
     void templateCopiesAsItsLines() {
-        QTest::mouseClick(form_->templateButton, Qt::LeftButton);
-        form_->templateText->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->templateText);
-        QTest::keyClick(form_->templateText, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(form_->templateText, Qt::Key_C, Qt::ControlModifier);
+        QTest::mouseClick(controls(form_).templateButton, Qt::LeftButton);
+        controls(form_).templateText->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).templateText);
+        QTest::keyClick(controls(form_).templateText, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(controls(form_).templateText, Qt::Key_C, Qt::ControlModifier);
 
         QStringList expected;
         for (const std::string_view line : narrowby::settings::settingsTemplate()) {
@@ -93,8 +93,8 @@ class AboutTest : public QObject {
         QCOMPARE(QGuiApplication::clipboard()->text().split(u'\n'), expected);
 
         // Read-only: typing changes nothing.
-        QTest::keyClicks(form_->templateText, QStringLiteral("zz"));
-        QCOMPARE(form_->templateText->toPlainText().split(u'\n'), expected);
+        QTest::keyClicks(controls(form_).templateText, QStringLiteral("zz"));
+        QCOMPARE(controls(form_).templateText->toPlainText().split(u'\n'), expected);
     }
 
   private:

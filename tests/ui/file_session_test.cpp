@@ -139,7 +139,7 @@ class FileSessionTest : public QObject {
 
     // A poll reads the file again on any change of its stamp, also one within the second of the
     // recorded time; the time is put back into that second after each change.
-    void changedOnDisk_data() {
+    void pollSaysChangedOnDisk_data() {
         QTest::addColumn<QString>("name");  // empty: no current file
         QTest::addColumn<int>("change");
         QTest::addColumn<bool>("changed");
@@ -153,7 +153,7 @@ class FileSessionTest : public QObject {
         QTest::newRow("gone") << "a.txt" << int(Change::Removed) << true;
         QTest::newRow("gone, recorded as gone") << "missing.txt" << int(Change::None) << false;
     }
-    void changedOnDisk() {
+    void pollSaysChangedOnDisk() {
         QFETCH(QString, name);
         QFETCH(int, change);
         QFETCH(bool, changed);
@@ -186,7 +186,24 @@ class FileSessionTest : public QObject {
                 QVERIFY(QFile::remove(file));
                 break;
         }
-        QCOMPARE(session.changedOnDisk(), changed);
+        QSignalSpy changes(&session, &FileSession::changedOnDisk);
+        session.poll();
+        QCOMPARE(changes.count(), changed ? 1 : 0);
+    }
+
+    // Switched on, the poll's own timer polls without being asked; switched off, it stops.
+    void pollTicksByItself() {
+        write(QStringLiteral("a.txt"), "one\n");
+        FileSession session;
+        session.setPath(path(QStringLiteral("a.txt")));  // no stamp recorded: it differs
+        QSignalSpy changes(&session, &FileSession::changedOnDisk);
+        session.setPollInterval(1);
+        QVERIFY(!session.polling());
+        session.setPolling(true);
+        QVERIFY(session.polling());
+        QTRY_VERIFY(changes.count() > 0);
+        session.setPolling(false);
+        QVERIFY(!session.polling());
     }
 
   private:

@@ -63,7 +63,7 @@ class ModalAnswerer : public QObject {
             // An error message: the error icon, one OK button, no caption of the program's own.
             errorLooks << (box->icon() == QMessageBox::Critical && box->buttons().size() == 1 &&
                            box->windowTitle().isEmpty());
-            currentFileAtMessage << form_->openButton->toolTip();
+            currentFileAtMessage << controls(form_).openButton->toolTip();
             QTest::keyClick(box, Qt::Key_Return);
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal);
                    dialog != nullptr && dialog->isVisible() && !dialogActions_.isEmpty()) {
@@ -147,32 +147,33 @@ class FilesTest : public QObject {
         QVERIFY(showActive(form_.get()));
         QCOMPARE(form_->fileSession().fileStamp(), narrowby::FileStamp{});
 
-        form_->resultList->setFocus();
-        form_->keywordBox->setText(QStringLiteral("pie"));  // live filtering is off: nothing runs
+        controls(form_).resultList->setFocus();
+        controls(form_).keywordBox->setText(
+            QStringLiteral("pie"));  // live filtering is off: nothing runs
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
-        form_->pollFile();
+        form_->fileSession().poll();
         QCOMPARE(rowTexts(form_.get()), QStringList{"apple pie"});
         QCOMPARE(form_->fileSession().fileStamp().seconds, kTime);
-        QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
+        QCOMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
 
-        form_->keywordBox->setText(QStringLiteral("banana"));
-        form_->pollFile();
-        form_->pollFile();
+        controls(form_).keywordBox->setText(QStringLiteral("banana"));
+        form_->fileSession().poll();
+        form_->fileSession().poll();
         QCOMPARE(rowTexts(form_.get()), QStringList{"apple pie"});  // unchanged file: no reload
 
         scratch_->write(QStringLiteral("data.txt"), "apple pie\nbanana bread\n");
         QVERIFY(setModified(dataPath_, kTime + shift));
-        form_->pollFile();
+        form_->fileSession().poll();
         QCOMPARE(rowTexts(form_.get()), QStringList{"banana bread"});
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("banana"));
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("banana"));
         QCOMPARE(form_->fileSession().fileStamp().seconds, kTime + shift);
-        QCOMPARE(form_->openButton->toolTip(), kDataName);
+        QCOMPARE(controls(form_).openButton->toolTip(), kDataName);
     }
 
     void timerTicksOnItsOwn() {
         scratch_->writeSettings("[NRBY]\nRELOADAUTO=1\nRELOADTIM=50\n");
         form_ = scratch_->start({kDataName});
-        form_->keywordBox->setText(QStringLiteral("banana"));
+        controls(form_).keywordBox->setText(QStringLiteral("banana"));
         QVERIFY(showActive(form_.get()));
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{"banana"});
         QTRY_COMPARE(form_->fileSession().fileStamp().seconds, kTime);
@@ -181,26 +182,26 @@ class FilesTest : public QObject {
     void deletedFileReportsOnceThenStaysSilent() {
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        form_->pollFile();
+        form_->fileSession().poll();
         QCOMPARE(form_->fileSession().fileStamp().seconds, kTime);
         ModalAnswerer answerer(form_.get());
 
         QVERIFY(QFile::remove(dataPath_));
-        form_->pollFile();
+        form_->fileSession().poll();
         QCOMPARE(answerer.messages, QStringList{"再読込できません"});
         QCOMPARE(answerer.errorLooks, QList<bool>{true});
         // Ticks arriving while the message is up must find no current file.
         QCOMPARE(answerer.currentFileAtMessage, QStringList{QString()});
-        QCOMPARE(form_->openButton->toolTip(), QString());
+        QCOMPARE(controls(form_).openButton->toolTip(), QString());
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
         QCOMPARE(form_->fileSession().fileStamp().seconds, kTime);
 
-        form_->pollFile();
-        form_->pollFile();
+        form_->fileSession().poll();
+        form_->fileSession().poll();
         QCOMPARE(answerer.messages.size(), 1);
 
         answerer.onNextDialog(cancel);
-        QTest::mouseClick(form_->reloadButton, Qt::LeftButton);
+        QTest::mouseClick(controls(form_).reloadButton, Qt::LeftButton);
         QCOMPARE(answerer.dialogsShown, 1);
         QCOMPARE(answerer.messages.size(), 1);
     }
@@ -210,12 +211,12 @@ class FilesTest : public QObject {
         form_ = scratch_->start({QStringLiteral("late.txt")});
         QCOMPARE(answerer->texts().size(), 1);  // the start-up load's own message
 
-        form_->pollFile();  // missing: probes 0, as recorded
+        form_->fileSession().poll();  // missing: probes 0, as recorded
         QCOMPARE(answerer->texts().size(), 1);
         QCOMPARE(rowTexts(form_.get()), QStringList());
 
         scratch_->write(QStringLiteral("late.txt"), "arrived\n");
-        form_->pollFile();
+        form_->fileSession().poll();
         QCOMPARE(rowTexts(form_.get()), QStringList{"arrived"});
         QCOMPARE(answerer->texts().size(), 1);
     }
@@ -223,12 +224,12 @@ class FilesTest : public QObject {
     void reloadButtonKeepsKeywords() {
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        form_->keywordBox->setText(QStringLiteral("apple"));
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
         scratch_->write(QStringLiteral("data.txt"), kNew);
-        QTest::mouseClick(form_->reloadButton, Qt::LeftButton);
+        QTest::mouseClick(controls(form_).reloadButton, Qt::LeftButton);
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple new", "apple old"}));
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("apple"));
-        QCOMPARE(form_->openButton->toolTip(), kDataName);
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("apple"));
+        QCOMPARE(controls(form_).openButton->toolTip(), kDataName);
     }
 
     void openDialog_data() {
@@ -261,13 +262,13 @@ class FilesTest : public QObject {
 
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        form_->keywordBox->setText(QStringLiteral("apple"));
-        form_->liveFilterCheck->setChecked(liveFilter);
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
+        controls(form_).liveFilterCheck->setChecked(liveFilter);
         if (liveFilter) {
-            form_->runFilter();
+            form_->filterByKeywords();
         }
         const QStringList rowsBefore = rowTexts(form_.get());
-        form_->resultList->setFocus();
+        controls(form_).resultList->setFocus();
 
         ModalAnswerer answerer(form_.get());
         if (typed.isEmpty()) {
@@ -275,22 +276,22 @@ class FilesTest : public QObject {
         } else {
             answerer.onNextDialog(typeAndOpen(scratch_->path(typed)));
         }
-        QTest::mouseClick(form_->openButton, Qt::LeftButton);
+        QTest::mouseClick(controls(form_).openButton, Qt::LeftButton);
 
         QCOMPARE(answerer.dialogsShown, 1);
         QCOMPARE(answerer.messages, messages);
         QCOMPARE(answerer.errorLooks, QList<bool>(messages.size(), true));
         if (opened) {
             QCOMPARE(rowTexts(form_.get()), rows);
-            QCOMPARE(form_->keywordBox->text(), QString());
-            QCOMPARE(form_->focusWidget(), form_->keywordBox);
+            QCOMPARE(controls(form_).keywordBox->text(), QString());
+            QCOMPARE(form_->focusWidget(), controls(form_).keywordBox);
             QCOMPARE(form_->fileSession().fileStamp().seconds, kTime + 7);
-            QCOMPARE(form_->openButton->toolTip(), newPath);
+            QCOMPARE(controls(form_).openButton->toolTip(), newPath);
         } else {
             QCOMPARE(rowTexts(form_.get()), rowsBefore);
-            QCOMPARE(form_->keywordBox->text(), QStringLiteral("apple"));
+            QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("apple"));
             QCOMPARE(form_->fileSession().fileStamp(), narrowby::FileStamp{});
-            QCOMPARE(form_->openButton->toolTip(), kDataName);
+            QCOMPARE(controls(form_).openButton->toolTip(), kDataName);
         }
     }
 
@@ -329,7 +330,7 @@ class FilesTest : public QObject {
         if (confirmFirst) {
             answerer.onNextDialog(typeAndOpen(newPath));
             form_->openFileDialog();
-            QCOMPARE(form_->openButton->toolTip(), newPath);
+            QCOMPARE(controls(form_).openButton->toolTip(), newPath);
         }
         QStringList before;
         answerer.onNextDialog([&before](QFileDialog* dialog) {
@@ -393,7 +394,7 @@ class FilesTest : public QObject {
         }
 
         form_ = scratch_->start({kDataName});
-        form_->keywordBox->setText(QStringLiteral("apple"));
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
         QVERIFY(showActive(form_.get()));
         QWidget elsewhere;
         elsewhere.show();
@@ -407,12 +408,13 @@ class FilesTest : public QObject {
         QCOMPARE(answerer.texts(), QStringList());
         QCOMPARE(rowTexts(form_.get()), rows);
         // The next open starts from the dropped name, loaded or not.
-        QCOMPARE(
-            form_->openDialog->directory().absoluteFilePath(
-                form_->openDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()),
-            paths.first());
-        QCOMPARE(form_->openButton->toolTip(), opened ? paths.first() : kDataName);
-        QCOMPARE(form_->keywordBox->text(), opened ? QString() : QStringLiteral("apple"));
+        QCOMPARE(controls(form_).openDialog->directory().absoluteFilePath(
+                     controls(form_)
+                         .openDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                         ->text()),
+                 paths.first());
+        QCOMPARE(controls(form_).openButton->toolTip(), opened ? paths.first() : kDataName);
+        QCOMPARE(controls(form_).keywordBox->text(), opened ? QString() : QStringLiteral("apple"));
     }
 
     // A name holding '"' is one name, however it comes: the dialog would read it as a quoted
@@ -448,7 +450,7 @@ class FilesTest : public QObject {
             form_->openFileDialog();
         }
         QCOMPARE(rowTexts(form_.get()), QStringList{"RIGHT"});
-        QCOMPARE(form_->openButton->toolTip(), right);
+        QCOMPARE(controls(form_).openButton->toolTip(), right);
         if (road.endsWith(QStringLiteral("dialog"))) {
             scratch_->write(QStringLiteral("a\"b.txt"), "RIGHT again\n");
             answerer.onNextDialog([](QFileDialog* dialog) {
@@ -458,7 +460,7 @@ class FilesTest : public QObject {
             form_->openFileDialog();
             QCOMPARE(answerer.dialogsShown, 1);
             QCOMPARE(rowTexts(form_.get()), QStringList{"RIGHT again"});
-            QCOMPARE(form_->openButton->toolTip(), right);
+            QCOMPARE(controls(form_).openButton->toolTip(), right);
         }
         QCOMPARE(answerer.messages, QStringList());
     }
@@ -478,7 +480,7 @@ class FilesTest : public QObject {
         scratch_->write(QStringLiteral("quoted/b.txt"), "WRONG\n");
         const QString folder = scratch_->path(QStringLiteral("quoted"));
         form_ = scratch_->start({kDataName});
-        QFileDialog* dialog = form_->openDialog;
+        QFileDialog* dialog = controls(form_).openDialog;
         auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         auto* listing = dialog->findChild<QFileSystemModel*>();
         QVERIFY(nameBox != nullptr && listing != nullptr);

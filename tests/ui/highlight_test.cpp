@@ -81,18 +81,21 @@ class HighlightTest : public QObject {
         QFETCH(QString, text);
         QFETCH(bool, first);
         QFETCH(bool, second);
-        form_->anyTermRadio->setChecked(true);  // either term
-        form_->keywordBox->setText(keywords);
-        form_->runFilter();
-        QCOMPARE(form_->resultList->model()->rowCount(), keywords.isEmpty() ? 6 : 5);
+        controls(form_).anyTermRadio->setChecked(true);  // either term
+        controls(form_).keywordBox->setText(keywords);
+        form_->filterByKeywords();
+        QCOMPARE(controls(form_).resultList->model()->rowCount(), keywords.isEmpty() ? 6 : 5);
 
-        const QModelIndex index = form_->resultList->model()->index(row, 0);
+        const QModelIndex index = controls(form_).resultList->model()->index(row, 0);
         QCOMPARE(index.data().toString(), text);
         if (selected) {
-            form_->resultList->selectionModel()->select(index, QItemSelectionModel::Select);
+            controls(form_).resultList->selectionModel()->select(index,
+                                                                 QItemSelectionModel::Select);
         }
-        const QImage pixels =
-            form_->resultList->viewport()->grab(form_->resultList->visualRect(index)).toImage();
+        const QImage pixels = controls(form_)
+                                  .resultList->viewport()
+                                  ->grab(controls(form_).resultList->visualRect(index))
+                                  .toImage();
         QCOMPARE(holdsColour(pixels, narrowby::ui::matchColour(0)), first);
         QCOMPARE(holdsColour(pixels, narrowby::ui::matchColour(1)), second);
     }
@@ -100,16 +103,17 @@ class HighlightTest : public QObject {
     // A marked row is laid out like an unmarked one: left of its first marker, both rows paint
     // the same pixels.
     void markedRowLinesUpWithUnmarked() {
-        const QModelIndex index = form_->resultList->model()->index(0, 0);
-        const QRect place = form_->resultList->visualRect(index);
+        const QModelIndex index = controls(form_).resultList->model()->index(0, 0);
+        const QRect place = controls(form_).resultList->visualRect(index);
         const QImage unmarked =
-            form_->resultList->viewport()->grab(place).toImage().convertToFormat(
+            controls(form_).resultList->viewport()->grab(place).toImage().convertToFormat(
                 QImage::Format_RGB32);
-        form_->keywordBox->setText(QStringLiteral("pie"));
-        form_->runFilter();
+        controls(form_).keywordBox->setText(QStringLiteral("pie"));
+        form_->filterByKeywords();
         QCOMPARE(index.data().toString(), kLines[0]);
-        const QImage marked = form_->resultList->viewport()->grab(place).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        const QImage marked =
+            controls(form_).resultList->viewport()->grab(place).toImage().convertToFormat(
+                QImage::Format_RGB32);
         QCOMPARE(marked.size(), unmarked.size());
 
         int firstMarker = marked.width();
@@ -131,7 +135,7 @@ class HighlightTest : public QObject {
 
     void coloursAreDistinct() {
         // The colours must differ from each other and from what a row is painted with anyway.
-        const QPalette palette = form_->resultList->palette();
+        const QPalette palette = controls(form_).resultList->palette();
         QList<QRgb> seen{palette.color(QPalette::Base).rgb(),
                          palette.color(QPalette::Highlight).rgb(), QColor(Qt::black).rgb(),
                          QColor(255, 255, 0).rgb()};
@@ -144,13 +148,13 @@ class HighlightTest : public QObject {
     }
 
     void markupLineTooltipShowsAsTyped() {
-        form_->keywordBox->setText(QStringLiteral("apple"));
-        form_->runFilter();
-        const QModelIndex index = form_->resultList->model()->index(1, 0);
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
+        form_->filterByKeywords();
+        const QModelIndex index = controls(form_).resultList->model()->index(1, 0);
         QCOMPARE(index.data().toString(), kLines[1]);
 
-        QWidget* area = form_->resultList->viewport();
-        const QPoint at = form_->resultList->visualRect(index).center();
+        QWidget* area = controls(form_).resultList->viewport();
+        const QPoint at = controls(form_).resultList->visualRect(index).center();
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(area->mapToGlobal(at)),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(area, &move);
@@ -159,7 +163,8 @@ class HighlightTest : public QObject {
         QVERIFY(Qt::mightBeRichText(tip));
         QCOMPARE(tipPlainText(tip), kLines[1]);
         QVERIFY(tip.contains(narrowby::ui::matchColour(0).name()));
-        form_->restoreTipSettings();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(controls(form_).resultList, &leave);
     }
 
   private:

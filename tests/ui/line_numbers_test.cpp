@@ -55,22 +55,22 @@ class LineNumbersTest : public HitLinesTest {
     // The list's gutter comes and goes with its item and shows the listed lines' numbers; the
     // copied text stays the lines alone.
     void listGutterOnRequest() {
-        QWidget* gutter = gutterOf(form_->resultList);
+        QWidget* gutter = gutterOf(controls(form_).resultList);
         QVERIFY(gutter == nullptr || !gutter->isVisible());
-        const int left = form_->resultList->viewport()->geometry().left();
-        form_->lineNumbersAction->trigger();
-        QVERIFY(form_->lineNumbersAction->isChecked());
-        gutter = gutterOf(form_->resultList);
+        const int left = controls(form_).resultList->viewport()->geometry().left();
+        controls(form_).lineNumbersAction->trigger();
+        QVERIFY(controls(form_).lineNumbersAction->isChecked());
+        gutter = gutterOf(controls(form_).resultList);
         QVERIFY(gutter != nullptr && gutter->isVisible());
-        QVERIFY(form_->resultList->viewport()->geometry().left() > left);
+        QVERIFY(controls(form_).resultList->viewport()->geometry().left() > left);
         QCOMPARE(form_->resultModel()->index(3, 0).data(LineRowsModel::LineNumberRole),
                  QVariant::fromValue<qulonglong>(25));
-        clickRow(form_->resultList, 1);
-        form_->copySelectedAction->trigger();
+        clickRow(controls(form_).resultList, 1);
+        controls(form_).copySelectedAction->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), lineText(11) + "\r\n");
-        form_->lineNumbersAction->trigger();
+        controls(form_).lineNumbersAction->trigger();
         QVERIFY(!gutter->isVisible());
-        QCOMPARE(form_->resultList->viewport()->geometry().left(), left);
+        QCOMPARE(controls(form_).resultList->viewport()->geometry().left(), left);
     }
 
     void lineNumbersFromTheSettings_data() {
@@ -96,8 +96,8 @@ class LineNumbersTest : public HitLinesTest {
         MessageBoxAnswerer answerer;
         form_ = scratch_->start({QStringLiteral("data.txt")});
         QCOMPARE(answerer.texts(), messages);
-        QCOMPARE(form_->lineNumbersAction->isChecked(), shown);
-        QCOMPARE(form_->resultList->lineNumbersShown(), shown);
+        QCOMPARE(controls(form_).lineNumbersAction->isChecked(), shown);
+        QCOMPARE(controls(form_).resultList->lineNumbersShown(), shown);
     }
 };
 

@@ -45,14 +45,15 @@ void commit(QWidget* widget, const QString& text) {
 
 void clickRow(MainWindow* form, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               Qt::MouseButton button = Qt::LeftButton) {
-    const QModelIndex index = form->resultList->model()->index(row, 0);
-    QTest::mouseClick(form->resultList->viewport(), button, modifiers,
-                      form->resultList->visualRect(index).center());
+    const QModelIndex index = controls(form).resultList->model()->index(row, 0);
+    QTest::mouseClick(controls(form).resultList->viewport(), button, modifiers,
+                      controls(form).resultList->visualRect(index).center());
 }
 
 QList<int> selectedRows(MainWindow* form) {
     QList<int> rows;
-    for (const QModelIndex& index : form->resultList->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& index :
+         controls(form).resultList->selectionModel()->selectedIndexes()) {
         rows << index.row();
     }
     std::sort(rows.begin(), rows.end());
@@ -71,8 +72,8 @@ class SearchCommandsTest : public QObject {
         QVERIFY(scratch_->enter(QStringLiteral(".")));
         form_ = scratch_->start({QStringLiteral("data.txt")});
         QVERIFY(showActive(form_.get()));
-        form_->keywordBox->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->keywordBox);
+        controls(form_).keywordBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
     }
     void cleanup() {
         form_.reset();
@@ -81,7 +82,7 @@ class SearchCommandsTest : public QObject {
 
     void startsWithEveryLine() {
         QCOMPARE(rowTexts(form_.get()), kAllRows);
-        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(1, 6, 6));
     }
 
     void enterRunsTheFilter_data() {
@@ -100,67 +101,68 @@ class SearchCommandsTest : public QObject {
         QFETCH(QString, typed);
         QFETCH(bool, matchAny);
         QFETCH(QStringList, rows);
-        (matchAny ? form_->anyTermRadio : form_->allTermsRadio)->setChecked(true);
-        QTest::keyClicks(form_->keywordBox, typed);
+        (matchAny ? controls(form_).anyTermRadio : controls(form_).allTermsRadio)->setChecked(true);
+        QTest::keyClicks(controls(form_).keywordBox, typed);
         QCOMPARE(rowTexts(form_.get()), kAllRows);  // typing alone runs nothing
 
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), rows);
-        QVERIFY(form_->resultList->selectionModel()->selectedIndexes().isEmpty());
+        QVERIFY(controls(form_).resultList->selectionModel()->selectedIndexes().isEmpty());
         if (rows.isEmpty()) {
-            QCOMPARE(form_->statusPanel->text(),
+            QCOMPARE(controls(form_).statusPanel->text(),
                      QStringLiteral(" 検索数 (  ◆該当無◆  )  全データ数 ( 6 )"));
         } else {
-            QCOMPARE(form_->resultList->currentIndex().row(), 0);
-            QCOMPARE(form_->statusPanel->text(), status(1, static_cast<int>(rows.size()), 6));
-            QCOMPARE(form_->listHint, rows.first());
+            QCOMPARE(controls(form_).resultList->currentIndex().row(), 0);
+            QCOMPARE(controls(form_).statusPanel->text(),
+                     status(1, static_cast<int>(rows.size()), 6));
+            QCOMPARE(form_->listHint(), rows.first());
         }
-        QCOMPARE(statusTipLine(form_.get()), form_->statusPanel->text());
+        QCOMPARE(statusTipLine(form_.get()), controls(form_).statusPanel->text());
     }
 
     void keypadEnterRunsTheFilter() {
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("date"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(rowTexts(form_.get()), QStringList{"date"});
     }
 
     void enterActsOnRelease() {
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
-        QTest::keyPress(form_->keywordBox, Qt::Key_Return);
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("date"));
+        QTest::keyPress(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), kAllRows);
-        QTest::keyRelease(form_->keywordBox, Qt::Key_Return);
+        QTest::keyRelease(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"date"});
     }
 
     void japaneseKeywordsFromAnInputMethod() {
-        commit(form_->keywordBox, QStringLiteral("京都"));
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("京都"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        commit(controls(form_).keywordBox, QStringLiteral("京都"));
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("京都"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"京都 apple"});
         QCOMPARE(form_->searchSession().terms().size(), std::size_t{1});
     }
 
     void fullWidthSpaceSeparatesTerms() {
-        form_->anyTermRadio->setChecked(true);
-        commit(form_->keywordBox, QStringLiteral("京都　東京"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        controls(form_).anyTermRadio->setChecked(true);
+        commit(controls(form_).keywordBox, QStringLiteral("京都　東京"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), (QStringList{"京都 apple", "東京 banana"}));
         QCOMPARE(form_->searchSession().terms().size(), std::size_t{2});
     }
 
     void liveFilteringFollowsEveryChange() {
-        form_->liveFilterCheck->setChecked(true);
-        QTest::keyClick(form_->keywordBox, Qt::Key_T);
+        controls(form_).liveFilterCheck->setChecked(true);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_T);
         QCOMPARE(rowTexts(form_.get()), (QStringList{"Banana split", "cherry APPLE tart", "date"}));
-        QTest::keyClick(form_->keywordBox, Qt::Key_A);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_A);
         QCOMPARE(rowTexts(form_.get()), QStringList{"cherry APPLE tart"});
-        QTest::keyClick(form_->keywordBox, Qt::Key_Backspace);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Backspace);
         QCOMPARE(rowTexts(form_.get()).size(), 3);
-        commit(form_->keywordBox, QStringLiteral(" 東京"));
+        commit(controls(form_).keywordBox, QStringLiteral(" 東京"));
         QCOMPARE(rowTexts(form_.get()), QStringList());
-        form_->anyTermRadio->setChecked(true);
+        controls(form_).anyTermRadio->setChecked(true);
         QCOMPARE(rowTexts(form_.get()), QStringList());  // the mode waits for the next run
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()).size(), 4);
     }
 
@@ -169,30 +171,30 @@ class SearchCommandsTest : public QObject {
         scratch_->write(QStringLiteral("sjis.txt"), "\x83\x5C\x83\x74\x83\x67\r\na\\b\r\n");
         form_ = scratch_->start({QStringLiteral("sjis.txt")});
         QCOMPARE(rowTexts(form_.get()), (QStringList{"ソフト", "a\\b"}));
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("\\"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("\\"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"a\\b"});
-        form_->clearButton->click();
-        commit(form_->keywordBox, QStringLiteral("ソ"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        controls(form_).clearButton->click();
+        commit(controls(form_).keywordBox, QStringLiteral("ソ"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"ソフト"});
-        QCOMPARE(form_->listHint, QStringLiteral("ソフト"));
+        QCOMPARE(form_->listHint(), QStringLiteral("ソフト"));
     }
 
     void liveFilteringOffRunsNothing() {
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("zebra"));
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("zebra"));
         QCOMPARE(rowTexts(form_.get()), kAllRows);
-        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(1, 6, 6));
     }
 
     void enterRebuildsAnUnchangedResult() {
-        form_->liveFilterCheck->setChecked(true);
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("a"));
+        controls(form_).liveFilterCheck->setChecked(true);
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("a"));
         clickRow(form_.get(), 2);
-        QCOMPARE(form_->statusPanel->text(), status(3, 6, 6));
-        form_->keywordBox->setFocus();
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
-        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(3, 6, 6));
+        controls(form_).keywordBox->setFocus();
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
+        QCOMPARE(controls(form_).statusPanel->text(), status(1, 6, 6));
         QVERIFY(selectedRows(form_.get()).isEmpty());
     }
 
@@ -206,42 +208,42 @@ class SearchCommandsTest : public QObject {
     void clearButton() {
         QFETCH(bool, liveFilter);
         QFETCH(QString, typed);
-        QTest::keyClicks(form_->keywordBox, typed);
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
-        form_->liveFilterCheck->setChecked(liveFilter);
-        form_->clearButton->click();
-        QCOMPARE(form_->keywordBox->text(), QString());
+        QTest::keyClicks(controls(form_).keywordBox, typed);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
+        controls(form_).liveFilterCheck->setChecked(liveFilter);
+        controls(form_).clearButton->click();
+        QCOMPARE(controls(form_).keywordBox->text(), QString());
         QCOMPARE(rowTexts(form_.get()), kAllRows);
         QCOMPARE(form_->searchSession().terms().size(), std::size_t{0});
-        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(1, 6, 6));
     }
 
     void f5ClearsFromTheList() {
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
-        form_->resultList->setFocus();
-        QTest::keyClick(form_->resultList, Qt::Key_F5);
-        QCOMPARE(form_->keywordBox->text(), QString());
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("date"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
+        controls(form_).resultList->setFocus();
+        QTest::keyClick(controls(form_).resultList, Qt::Key_F5);
+        QCOMPARE(controls(form_).keywordBox->text(), QString());
         QCOMPARE(rowTexts(form_.get()), kAllRows);
     }
 
     void f5ActsOncePerRelease() {
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("date"));
         QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(form_->keywordBox, &repeated);
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("date"));
-        QTest::keyRelease(form_->keywordBox, Qt::Key_F5);
-        QCOMPARE(form_->keywordBox->text(), QString());
+        QApplication::sendEvent(controls(form_).keywordBox, &repeated);
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("date"));
+        QTest::keyRelease(controls(form_).keywordBox, Qt::Key_F5);
+        QCOMPARE(controls(form_).keywordBox->text(), QString());
     }
 
     void f2TogglesTheFocus() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-        QCOMPARE(QApplication::focusWidget(), form_->resultList);
+        QCOMPARE(QApplication::focusWidget(), controls(form_).resultList);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-        QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
-        form_->openButton->setFocus();
-        QTest::keyClick(form_->openButton, Qt::Key_F2, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
+        QCOMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
+        controls(form_).openButton->setFocus();
+        QTest::keyClick(controls(form_).openButton, Qt::Key_F2, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
     }
 
     // Enter on a focused push button clicks it once, on the release, whatever modifiers are held;
@@ -262,7 +264,7 @@ class SearchCommandsTest : public QObject {
         QFETCH(int, clicks);
         auto* target = form_->findChild<QPushButton*>(button);
         QVERIFY(target != nullptr);
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("date"));
         target->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), target);
         QSignalSpy clicked(target, &QAbstractButton::clicked);
@@ -289,60 +291,68 @@ class SearchCommandsTest : public QObject {
     void ctrlASelectsEveryLineWithoutReporting() {
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(bool, selectsAll);
-        form_->resultList->setFocus();
+        controls(form_).resultList->setFocus();
         clickRow(form_.get(), 1);
-        QCOMPARE(form_->statusPanel->text(), status(2, 6, 6));
-        form_->listHint = QStringLiteral("unchanged");
+        QCOMPARE(controls(form_).statusPanel->text(), status(2, 6, 6));
+        // The pointer over another line makes the hint that line's, which a status line made
+        // again would replace with the current line's.
+        QWidget* area = controls(form_).resultList->viewport();
+        const QPoint over =
+            controls(form_).resultList->visualRect(form_->resultModel()->index(3, 0)).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(area->mapToGlobal(over)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &move);
+        QCOMPARE(form_->listHint(), QStringLiteral("date"));
 
-        QTest::keyPress(form_->resultList, Qt::Key_A, modifiers);
+        QTest::keyPress(controls(form_).resultList, Qt::Key_A, modifiers);
         if (modifiers & Qt::ControlModifier) {
             QCOMPARE(selectedRows(form_.get()), QList<int>{1});  // nothing happens on the press
         }
-        QTest::keyRelease(form_->resultList, Qt::Key_A, modifiers);
+        QTest::keyRelease(controls(form_).resultList, Qt::Key_A, modifiers);
         if (selectsAll) {
             QCOMPARE(selectedRows(form_.get()), (QList<int>{0, 1, 2, 3, 4, 5}));
-            QCOMPARE(form_->listHint, QStringLiteral("unchanged"));
-            QCOMPARE(form_->statusPanel->text(), status(2, 6, 6));
+            QCOMPARE(form_->listHint(), QStringLiteral("date"));
+            QCOMPARE(controls(form_).statusPanel->text(), status(2, 6, 6));
         } else {
             QVERIFY(selectedRows(form_.get()) != (QList<int>{0, 1, 2, 3, 4, 5}));
         }
     }
 
     void ctrlCPerformsTheCopyCommand() {
-        form_->resultList->setFocus();
+        controls(form_).resultList->setFocus();
         clickRow(form_.get(), 2);
         QApplication::clipboard()->setText(QStringLiteral("before"));
         MessageBoxAnswerer answerer;  // copying may report a failure of its own
-        QSignalSpy copies(form_->copySelectedAction, &QAction::triggered);
-        QTest::keyPress(form_->resultList, Qt::Key_C, Qt::ControlModifier);
+        QSignalSpy copies(controls(form_).copySelectedAction, &QAction::triggered);
+        QTest::keyPress(controls(form_).resultList, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(copies.count(), 0);
         // The list's own copy of the current row must not have run on the press.
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
-        QTest::keyRelease(form_->resultList, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyRelease(controls(form_).resultList, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(copies.count(), 1);
-        QTest::keyClick(form_->resultList, Qt::Key_C);
+        QTest::keyClick(controls(form_).resultList, Qt::Key_C);
         QCOMPARE(copies.count(), 1);
     }
 
     void statusFollowsTheUsersSelection() {
-        form_->resultList->setFocus();
+        controls(form_).resultList->setFocus();
         clickRow(form_.get(), 2);
-        QCOMPARE(form_->statusPanel->text(), status(3, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(3, 6, 6));
         QCOMPARE(statusTipLine(form_.get()), status(3, 6, 6));
-        QCOMPARE(form_->listHint, QStringLiteral("cherry APPLE tart"));
+        QCOMPARE(form_->listHint(), QStringLiteral("cherry APPLE tart"));
 
-        QTest::keyClick(form_->resultList, Qt::Key_Down);
-        QCOMPARE(form_->statusPanel->text(), status(4, 6, 6));
-        QCOMPARE(form_->listHint, QStringLiteral("date"));
+        QTest::keyClick(controls(form_).resultList, Qt::Key_Down);
+        QCOMPARE(controls(form_).statusPanel->text(), status(4, 6, 6));
+        QCOMPARE(form_->listHint(), QStringLiteral("date"));
 
         // A range reports the line holding the focus, not the count selected.
         clickRow(form_.get(), 5, Qt::ShiftModifier);
         QCOMPARE(selectedRows(form_.get()), (QList<int>{3, 4, 5}));
-        QCOMPARE(form_->statusPanel->text(), status(6, 6, 6));
-        QCOMPARE(form_->listHint, QStringLiteral("東京 banana"));
+        QCOMPARE(controls(form_).statusPanel->text(), status(6, 6, 6));
+        QCOMPARE(form_->listHint(), QStringLiteral("東京 banana"));
 
         clickRow(form_.get(), 0, Qt::ControlModifier);
-        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(1, 6, 6));
     }
 
     // Every selection change the user makes is reported once; those the program makes (a filter
@@ -364,49 +374,49 @@ class SearchCommandsTest : public QObject {
     void selectionReports() {
         QFETCH(QString, action);
         QFETCH(int, reports);
-        auto* view = qobject_cast<narrowby::ui::ResultListView*>(form_->resultList);
+        auto* view = qobject_cast<narrowby::ui::ResultListView*>(controls(form_).resultList);
         QVERIFY(view != nullptr);
         if (action != "enter" && action != "live" && action != "f2") {
-            form_->resultList->setFocus();
-            QTRY_COMPARE(QApplication::focusWidget(), form_->resultList);
+            controls(form_).resultList->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), controls(form_).resultList);
         }
         QSignalSpy spy(view, &narrowby::ui::ResultListView::userSelectionChanged);
         if (action == "enter") {
-            QTest::keyClicks(form_->keywordBox, QStringLiteral("a"));
-            QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+            QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("a"));
+            QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         } else if (action == "live") {
-            form_->liveFilterCheck->setChecked(true);
-            QTest::keyClick(form_->keywordBox, Qt::Key_P);
+            controls(form_).liveFilterCheck->setChecked(true);
+            QTest::keyClick(controls(form_).keywordBox, Qt::Key_P);
         } else if (action == "f5") {
-            QTest::keyClick(form_->resultList, Qt::Key_F5);
+            QTest::keyClick(controls(form_).resultList, Qt::Key_F5);
         } else if (action == "f2") {
-            QTest::keyClick(form_->keywordBox, Qt::Key_F2);
-            QCOMPARE(QApplication::focusWidget(), form_->resultList);
+            QTest::keyClick(controls(form_).keywordBox, Qt::Key_F2);
+            QCOMPARE(QApplication::focusWidget(), controls(form_).resultList);
         } else if (action == "ctrl+a") {
-            QTest::keyClick(form_->resultList, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(controls(form_).resultList, Qt::Key_A, Qt::ControlModifier);
             QCOMPARE(selectedRows(form_.get()).size(), 6);
         } else if (action == "reload") {
-            QTest::mouseClick(form_->reloadButton, Qt::LeftButton);
-            QCOMPARE(form_->openButton->toolTip(), QStringLiteral("data.txt"));
+            QTest::mouseClick(controls(form_).reloadButton, Qt::LeftButton);
+            QCOMPARE(controls(form_).openButton->toolTip(), QStringLiteral("data.txt"));
         } else if (action == "click") {
             clickRow(form_.get(), 2);
         } else if (action == "shift-click") {
             clickRow(form_.get(), 3, Qt::ShiftModifier);
             QCOMPARE(selectedRows(form_.get()), (QList<int>{0, 1, 2, 3}));
         } else if (action == "down") {
-            QTest::keyClick(form_->resultList, Qt::Key_Down);
+            QTest::keyClick(controls(form_).resultList, Qt::Key_Down);
         } else if (action == "type") {
-            QTest::keyClicks(form_->resultList, QStringLiteral("d"));
+            QTest::keyClicks(controls(form_).resultList, QStringLiteral("d"));
         }
         QCOMPARE(spy.count(), reports);
     }
 
     void typeToFindReportsTheMove() {
-        form_->resultList->setFocus();
-        QTest::keyClicks(form_->resultList, QStringLiteral("d"));
-        QCOMPARE(form_->resultList->currentIndex().row(), 3);
-        QCOMPARE(form_->statusPanel->text(), status(4, 6, 6));
-        QCOMPARE(form_->listHint, QStringLiteral("date"));
+        controls(form_).resultList->setFocus();
+        QTest::keyClicks(controls(form_).resultList, QStringLiteral("d"));
+        QCOMPARE(controls(form_).resultList->currentIndex().row(), 3);
+        QCOMPARE(controls(form_).statusPanel->text(), status(4, 6, 6));
+        QCOMPARE(form_->listHint(), QStringLiteral("date"));
     }
 
     void aCopiedLineMayExceedTheTypingLimit() {
@@ -414,25 +424,26 @@ class SearchCommandsTest : public QObject {
         scratch_->write(QStringLiteral("long.txt"), longLine.toUtf8() + "\nother\n");
         form_ = scratch_->start({QStringLiteral("long.txt")});
         QVERIFY(showActive(form_.get()));
-        form_->copyToKeywordsAction->trigger();  // the current line into the keyword box, whole
-        QCOMPARE(form_->keywordBox->text(), longLine);
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        controls(form_)
+            .copyToKeywordsAction->trigger();  // the current line into the keyword box, whole
+        QCOMPARE(controls(form_).keywordBox->text(), longLine);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{longLine});
 
         // Typing cannot lengthen it; deleting shortens it, and the limit follows it down.
-        form_->keywordBox->setFocus();
-        form_->keywordBox->end(false);
-        QTest::keyClick(form_->keywordBox, Qt::Key_Y);
-        QCOMPARE(form_->keywordBox->text(), longLine);
-        QTest::keyClick(form_->keywordBox, Qt::Key_Backspace);
-        QCOMPARE(form_->keywordBox->text().size(), longLine.size() - 1);
+        controls(form_).keywordBox->setFocus();
+        controls(form_).keywordBox->end(false);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Y);
+        QCOMPARE(controls(form_).keywordBox->text(), longLine);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Backspace);
+        QCOMPARE(controls(form_).keywordBox->text().size(), longLine.size() - 1);
         QCoreApplication::processEvents();  // the limit follows after the change
-        QTest::keyClick(form_->keywordBox, Qt::Key_Y);
-        QCOMPARE(form_->keywordBox->text().size(), longLine.size() - 1);
-        form_->keywordBox->selectAll();
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("ab"));
-        QTRY_COMPARE(form_->keywordBox->maxLength(), 100);
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("ab"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Y);
+        QCOMPARE(controls(form_).keywordBox->text().size(), longLine.size() - 1);
+        controls(form_).keywordBox->selectAll();
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("ab"));
+        QTRY_COMPARE(controls(form_).keywordBox->maxLength(), 100);
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("ab"));
     }
 
     void failureInAHandlerIsShownAndPassed() {
@@ -462,13 +473,13 @@ class SearchCommandsTest : public QObject {
         QFETCH(QList<int>, selected);
         QFETCH(int, current);
         clickRow(form_.get(), 1);
-        form_->keywordBox->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->keywordBox);
+        controls(form_).keywordBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
 
         clickRow(form_.get(), 4, Qt::NoModifier, button);
         QCOMPARE(selectedRows(form_.get()), selected);
-        QCOMPARE(form_->resultList->currentIndex().row(), current);
-        QCOMPARE(form_->statusPanel->text(), status(current + 1, 6, 6));
+        QCOMPARE(controls(form_).resultList->currentIndex().row(), current);
+        QCOMPARE(controls(form_).statusPanel->text(), status(current + 1, 6, 6));
         QCOMPARE(form_->focusWidget()->objectName(), focus);
     }
 

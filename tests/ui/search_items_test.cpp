@@ -27,8 +27,8 @@ namespace {
 const QByteArray kLog = "error disk full\nerror timeout\nwarning disk\ninfo -1\n";
 
 QStringList search(MainWindow* form, const QString& keywords) {
-    form->keywordBox->setText(keywords);
-    form->runFilter();
+    controls(form).keywordBox->setText(keywords);
+    form->filterByKeywords();
     return rowTexts(form);
 }
 
@@ -75,14 +75,14 @@ class SearchItemsTest : public QObject {
         scratch_->writeSettings("[NRBY]\n" + settings);
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("log.txt")});
-        form->keywordBox->setText(keywords);
+        controls(form).keywordBox->setText(keywords);
         if (switched) {
-            form->excludeAction->trigger();  // runs the filter again
+            controls(form).excludeAction->trigger();  // runs the filter again
         } else {
-            form->runFilter();
+            form->filterByKeywords();
         }
         QCOMPARE(rowTexts(form.get()), rows);
-        QCOMPARE(form->excludeAction->isChecked(), on);
+        QCOMPARE(controls(form).excludeAction->isChecked(), on);
         QCOMPARE(form->searchSession().exclusions(), on);
         QCOMPARE(answerer.texts(), messages);
     }
@@ -91,11 +91,12 @@ class SearchItemsTest : public QObject {
     void exclusionItemPlaceAndMarks() {
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("log.txt")});
-        const QList<QAction*> items = form->resultMenu->actions();
-        QVERIFY(form->excludeAction->isCheckable());
-        QCOMPARE(form->excludeAction->text(), QStringLiteral("除外語（-語）を使う"));
-        QCOMPARE(items.indexOf(form->excludeAction), items.indexOf(form->foldKanaAction) + 1);
-        form->excludeAction->trigger();
+        const QList<QAction*> items = controls(form).resultMenu->actions();
+        QVERIFY(controls(form).excludeAction->isCheckable());
+        QCOMPARE(controls(form).excludeAction->text(), QStringLiteral("除外語（-語）を使う"));
+        QCOMPARE(items.indexOf(controls(form).excludeAction),
+                 items.indexOf(controls(form).foldKanaAction) + 1);
+        controls(form).excludeAction->trigger();
         QCOMPARE(search(form.get(), QStringLiteral("error -disk")), QStringList{"error timeout"});
         QCOMPARE(form->searchSession().terms(), std::vector<std::string>{"error"});
     }
@@ -123,18 +124,18 @@ class SearchItemsTest : public QObject {
         scratch_->writeSettings("[NRBY]\nMAXVIEW=5\nEXCLUDE=1\n");
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("many.txt")});
-        form->anyTermRadio->setChecked(anyTerm);
+        controls(form).anyTermRadio->setChecked(anyTerm);
         search(form.get(), keywords);
-        const QString status = form->statusPanel->text();
+        const QString status = controls(form).statusPanel->text();
         if (note.isEmpty()) {
-            QCOMPARE(form->statusPanel->toolTip(), statusTipHead(form.get()));
+            QCOMPARE(controls(form).statusPanel->toolTip(), statusTipHead(form.get()));
             QVERIFY(!form->searchSession().counts().has_value());
             return;
         }
         QVERIFY(status.endsWith(QStringLiteral(" ■検索限界（最大5）■")));
-        QTRY_COMPARE(form->statusPanel->toolTip(),
+        QTRY_COMPARE(controls(form).statusPanel->toolTip(),
                      statusTipHead(form.get()) + QLatin1Char('\n') + note);
-        QCOMPARE(form->statusPanel->text(), status);
+        QCOMPARE(controls(form).statusPanel->text(), status);
     }
 
     // A newer search drops the count of the one before: its tool tip never shows an old count.
@@ -146,7 +147,7 @@ class SearchItemsTest : public QObject {
         search(form.get(), QStringLiteral("error"));
         search(form.get(), QStringLiteral("zebra"));
         QTest::qWait(200);
-        QCOMPARE(form->statusPanel->toolTip(), statusTipHead(form.get()));
+        QCOMPARE(controls(form).statusPanel->toolTip(), statusTipHead(form.get()));
     }
 
     // The show-all item lists every matching line of the current search, once.
@@ -155,15 +156,16 @@ class SearchItemsTest : public QObject {
         scratch_->writeSettings("[NRBY]\nMAXVIEW=5\n");
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("many.txt")});
-        const QList<QAction*> items = form->resultMenu->actions();
-        QCOMPARE(items.indexOf(form->showAllAction), items.indexOf(form->excludeAction) + 1);
-        QCOMPARE(form->showAllAction->text(), QStringLiteral("すべて表示"));
+        const QList<QAction*> items = controls(form).resultMenu->actions();
+        QCOMPARE(items.indexOf(controls(form).showAllAction),
+                 items.indexOf(controls(form).excludeAction) + 1);
+        QCOMPARE(controls(form).showAllAction->text(), QStringLiteral("すべて表示"));
         QCOMPARE(search(form.get(), QStringLiteral("error")).size(), 5);
-        form->showAllAction->trigger();
+        controls(form).showAllAction->trigger();
         QCOMPARE(rowTexts(form.get()).size(), 60);
-        QCOMPARE(form->statusPanel->text(),
+        QCOMPARE(controls(form).statusPanel->text(),
                  QStringLiteral(" 検索数 ( 1 / 60 )  全データ数 ( 100 )"));
-        QCOMPARE(form->statusPanel->toolTip(), statusTipHead(form.get()));
+        QCOMPARE(controls(form).statusPanel->toolTip(), statusTipHead(form.get()));
         QCOMPARE(search(form.get(), QStringLiteral("error")).size(), 5);
     }
 
@@ -172,22 +174,22 @@ class SearchItemsTest : public QObject {
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("log.txt")});
         QVERIFY(showActive(form.get()));
-        form->keywordBox->setFocus();
-        QTest::keyClicks(form->keywordBox, QStringLiteral("error"));
-        QTest::keyClick(form->keywordBox, Qt::Key_Return);
-        form->keywordBox->setText(QStringLiteral("disk"));
-        form->filterButton->click();
-        form->keywordBox->setText(QStringLiteral("error"));
-        QTest::keyClick(form->keywordBox, Qt::Key_Return);
-        form->liveFilterCheck->setChecked(true);
-        QTest::keyClicks(form->keywordBox, QStringLiteral(" -1"));
+        controls(form).keywordBox->setFocus();
+        QTest::keyClicks(controls(form).keywordBox, QStringLiteral("error"));
+        QTest::keyClick(controls(form).keywordBox, Qt::Key_Return);
+        controls(form).keywordBox->setText(QStringLiteral("disk"));
+        controls(form).filterButton->click();
+        controls(form).keywordBox->setText(QStringLiteral("error"));
+        QTest::keyClick(controls(form).keywordBox, Qt::Key_Return);
+        controls(form).liveFilterCheck->setChecked(true);
+        QTest::keyClicks(controls(form).keywordBox, QStringLiteral(" -1"));
         const QStringList expected{"error -1", "error", "disk"};
-        QTRY_COMPARE(form->keywordHistory->texts(), expected);
+        QTRY_COMPARE(controls(form).keywordHistory->texts(), expected);
         QCOMPARE(historyFile(), QByteArray("error -1\nerror\ndisk\n"));
         // A new window reads them back.
         form.reset();
         auto again = scratch_->start({QStringLiteral("log.txt")});
-        QCOMPARE(again->keywordHistory->texts(), expected);
+        QCOMPARE(controls(again).keywordHistory->texts(), expected);
         QCOMPARE(answerer.texts(), QStringList());
     }
 
@@ -196,13 +198,13 @@ class SearchItemsTest : public QObject {
         scratch_->write(QStringLiteral("state/narrowby/history"), "c\nb\na\n");
         auto form = scratch_->start({QStringLiteral("log.txt")});
         QVERIFY(showActive(form.get()));
-        form->keywordBox->setFocus();
-        QTest::keyClicks(form->keywordBox, QStringLiteral("x"));
+        controls(form).keywordBox->setFocus();
+        QTest::keyClicks(controls(form).keywordBox, QStringLiteral("x"));
         QStringList seen;
         for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down,
                                   Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
-            QTest::keyClick(form->keywordBox, key);
-            seen << form->keywordBox->text();
+            QTest::keyClick(controls(form).keywordBox, key);
+            seen << controls(form).keywordBox->text();
         }
         QCOMPARE(seen, (QStringList{"c", "b", "a", "a", "b", "c", "x", "x"}));
     }
@@ -212,10 +214,10 @@ class SearchItemsTest : public QObject {
         scratch_->write(QStringLiteral("state/narrowby/history"), "error disk\nwarn\nError x\n");
         auto form = scratch_->start({QStringLiteral("log.txt")});
         QVERIFY(showActive(form.get()));
-        form->keywordBox->setFocus();
-        QTest::keyClicks(form->keywordBox, QStringLiteral("err"));
-        QCompleter* completer = form->keywordBox->completer();
-        QCOMPARE(completer, form->keywordHistory->completer());
+        controls(form).keywordBox->setFocus();
+        QTest::keyClicks(controls(form).keywordBox, QStringLiteral("err"));
+        QCompleter* completer = controls(form).keywordBox->completer();
+        QCOMPARE(completer, controls(form).keywordHistory->completer());
         QStringList offered;
         for (int row = 0; completer->setCurrentRow(row); ++row) {
             offered << completer->currentCompletion();
@@ -244,16 +246,17 @@ class SearchItemsTest : public QObject {
         scratch_->writeSettings("[NRBY]\n" + settings);
         scratch_->write(QStringLiteral("state/narrowby/history"), "old\n");
         auto form = scratch_->start({QStringLiteral("log.txt")});
-        form->keywordBox->setText(QStringLiteral("new"));
-        form->filterButton->click();
+        controls(form).keywordBox->setText(QStringLiteral("new"));
+        controls(form).filterButton->click();
         if (clear) {
-            form->clearHistoryAction->trigger();
+            controls(form).clearHistoryAction->trigger();
         }
-        QCOMPARE(form->keywordHistory->texts(), texts);
+        QCOMPARE(controls(form).keywordHistory->texts(), texts);
         QCOMPARE(historyFile(), file);
-        const QList<QAction*> items = form->resultMenu->actions();
-        QCOMPARE(items.indexOf(form->clearHistoryAction), items.indexOf(form->showAllAction) + 1);
-        QCOMPARE(form->clearHistoryAction->text(), QStringLiteral("検索履歴を消去"));
+        const QList<QAction*> items = controls(form).resultMenu->actions();
+        QCOMPARE(items.indexOf(controls(form).clearHistoryAction),
+                 items.indexOf(controls(form).showAllAction) + 1);
+        QCOMPARE(controls(form).clearHistoryAction->text(), QStringLiteral("検索履歴を消去"));
     }
 
     // A corrupt file is ignored without a message and replaced by the next search.
@@ -261,9 +264,9 @@ class SearchItemsTest : public QObject {
         scratch_->write(QStringLiteral("state/narrowby/history"), "a\n\xFF\n");
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("log.txt")});
-        QCOMPARE(form->keywordHistory->texts(), QStringList());
-        form->keywordBox->setText(QStringLiteral("b"));
-        form->filterButton->click();
+        QCOMPARE(controls(form).keywordHistory->texts(), QStringList());
+        controls(form).keywordBox->setText(QStringLiteral("b"));
+        controls(form).filterButton->click();
         QCOMPARE(historyFile(), QByteArray("b\n"));
         QCOMPARE(answerer.texts(), QStringList());
     }
