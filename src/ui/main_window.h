@@ -63,6 +63,7 @@
 #include "core/text_fold.h"
 #include "settings/settings.h"
 #include "ui/file_session.h"
+#include "ui/held_keys.h"
 #include "ui/line_copy.h"
 #include "ui/result_list_view.h"
 #include "ui/search_session.h"
@@ -71,6 +72,7 @@ class QAction;
 class QCheckBox;
 class QFileDialog;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -192,7 +194,12 @@ class MainWindow : public QWidget {
     void dockResultGroup();
     // Has the file session poll the current file by autoReload and reloadInterval.
     void applyTimerState();
-    // The key-release handlers in key-preview order; `receiver` is the widget the key went to.
+    // A key press or release that went to a window other than this one.
+    void keyOutsideWindow(QWidget* widget, const QKeyEvent& key);
+    // A key released at `receiver`: dispatched when its press went there too.
+    void keyReleased(QObject* receiver, const QKeyEvent& key);
+    // The key-release handlers in key-preview order; `receiver` is the widget the key went to,
+    // `modifiers` those held when it was pressed.
     void dispatchKeyRelease(QObject* receiver, int key, Qt::KeyboardModifiers modifiers);
     // Tracks the focus inside this window for the group boxes' and the keyword box's enter and
     // exit handlers; focus leaving for another window or application is not a move.
@@ -322,10 +329,8 @@ class MainWindow : public QWidget {
     // Set by a load of the current file again, for the filter run that follows it: the context
     // window then keeps its place instead of following the list to its first line.
     bool keepContextPlace_ = false;
-    // A key release travels from the widget it was sent to up through its parents; it is
-    // handled once, where it started.
-    const QEvent* keyReleaseSeen_ = nullptr;
-    QPointer<QObject> keyReleaseReceiver_;
+    // Where each key that is down was pressed: a release acts only there.
+    narrowby::ui::HeldKeys heldKeys_;
     QPointer<QWidget> focusInWindow_;  // the control of this window that last had the focus
     // The line under the pointer as last decoded for the list's tooltip (row -1: none). Decoding
     // a line of many megabytes takes seconds, so it is done once per line reached, not per

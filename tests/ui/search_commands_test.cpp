@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <stdexcept>
 
+#include "ui/context_window.h"
 #include "ui/result_list_view.h"
 #include "window_fixture.h"
 
@@ -229,8 +230,12 @@ class SearchCommandsTest : public QObject {
 
     void f5ActsOncePerRelease() {
         QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("date"));
-        QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(controls(form_).keywordBox, &repeated);
+        // A held key repeats as releases and presses that say so, between its press and release.
+        QTest::keyPress(controls(form_).keywordBox, Qt::Key_F5);
+        QKeyEvent repeatedRelease(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(controls(form_).keywordBox, &repeatedRelease);
+        QKeyEvent repeatedPress(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(controls(form_).keywordBox, &repeatedPress);
         QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("date"));
         QTest::keyRelease(controls(form_).keywordBox, Qt::Key_F5);
         QCOMPARE(controls(form_).keywordBox->text(), QString());
@@ -277,6 +282,115 @@ class SearchCommandsTest : public QObject {
         }
         if (button == QStringLiteral("exitButton")) {
             QCOMPARE(form_->isVisible(), false);
+        }
+    }
+
+    // A release acts only where its key was pressed, with the modifiers held at the press. A
+    // press taken by an input method or a menu never reaches a control of the window ("" or
+    // "resultMenu" below), so the release that follows it does nothing.
+    void releaseActsWhereItsKeyWasPressed_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressedAt");
+        QTest::addColumn<QString>("releasedAt");
+        QTest::addColumn<Qt::KeyboardModifiers>("pressedWith");
+        QTest::addColumn<Qt::KeyboardModifiers>("releasedWith");
+        QTest::addColumn<bool>("acts");
+        const Qt::KeyboardModifiers none;
+        const Qt::KeyboardModifiers ctrl(Qt::ControlModifier);
+        auto row = [&](const char* name, Qt::Key key, const char* pressedAt, const char* releasedAt,
+                       Qt::KeyboardModifiers pressedWith, Qt::KeyboardModifiers releasedWith,
+                       bool acts) {
+            QTest::newRow(name) << int(key) << QString::fromLatin1(pressedAt)
+                                << QString::fromLatin1(releasedAt) << pressedWith << releasedWith
+                                << acts;
+        };
+        row("Enter in the box", Qt::Key_Return, "keywordBox", "keywordBox", none, none, true);
+        row("Enter that committed a conversion", Qt::Key_Return, "", "keywordBox", none, none,
+            false);
+        row("Enter on a popup item, released in the box", Qt::Key_Return, "resultMenu",
+            "keywordBox", none, none, false);
+        row("Enter on a popup item, released in the list", Qt::Key_Return, "resultMenu",
+            "resultList", none, none, false);
+        row("Enter in the list", Qt::Key_Return, "resultList", "resultList", none, none, true);
+        row("Return on a button", Qt::Key_Return, "filterButton", "filterButton", none, none, true);
+        row("Return pressed in the box, released on a button", Qt::Key_Return, "keywordBox",
+            "filterButton", none, none, false);
+        row("Space on a button", Qt::Key_Space, "filterButton", "filterButton", none, none, true);
+        row("Space pressed in the box, released on a button", Qt::Key_Space, "keywordBox",
+            "filterButton", none, none, false);
+        row("F2 in the box", Qt::Key_F2, "keywordBox", "keywordBox", none, none, true);
+        row("F2 pressed in a dialog", Qt::Key_F2, "", "keywordBox", none, none, false);
+        row("F5 in the list", Qt::Key_F5, "resultList", "resultList", none, none, true);
+        row("F5 pressed elsewhere", Qt::Key_F5, "keywordBox", "resultList", none, none, false);
+        row("Ctrl+A", Qt::Key_A, "resultList", "resultList", ctrl, ctrl, true);
+        row("Ctrl+A, Ctrl let go first", Qt::Key_A, "resultList", "resultList", ctrl, none, true);
+        row("A, Ctrl pressed after it", Qt::Key_A, "resultList", "resultList", none, ctrl, false);
+        row("Ctrl+C", Qt::Key_C, "resultList", "resultList", ctrl, ctrl, true);
+        row("Ctrl+C, Ctrl let go first", Qt::Key_C, "resultList", "resultList", ctrl, none, true);
+        row("C, Ctrl pressed after it", Qt::Key_C, "resultList", "resultList", none, ctrl, false);
+        row("Ctrl+C pressed in the box", Qt::Key_C, "keywordBox", "resultList", ctrl, ctrl, false);
+    }
+    void releaseActsWhereItsKeyWasPressed() {
+        QFETCH(int, key);
+        QFETCH(QString, pressedAt);
+        QFETCH(QString, releasedAt);
+        QFETCH(Qt::KeyboardModifiers, pressedWith);
+        QFETCH(Qt::KeyboardModifiers, releasedWith);
+        QFETCH(bool, acts);
+        const Controls c = controls(form_);
+        commit(c.keywordBox, QStringLiteral("date"));
+        c.resultList->setFocus();
+        clickRow(form_.get(), 1);
+        auto* releaseTarget = form_->findChild<QWidget*>(releasedAt);
+        QVERIFY(releaseTarget != nullptr);
+        releaseTarget->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), releaseTarget);
+        QSignalSpy clicks(c.filterButton, &QAbstractButton::clicked);
+        QSignalSpy copies(c.copySelectedAction, &QAction::triggered);
+        MessageBoxAnswerer answerer;
+
+        if (pressedAt == QStringLiteral("resultMenu")) {
+            c.resultMenu->popup(c.resultList->mapToGlobal(QPoint(5, 5)));
+            QTRY_VERIFY(c.resultMenu->isVisible());
+            c.resultMenu->setActiveAction(c.copyToKeywordsAction);
+            QTest::keyPress(c.resultMenu, Qt::Key(key), pressedWith);
+            QTRY_VERIFY(!c.resultMenu->isVisible());
+            QCOMPARE(c.keywordBox->text(), kAllRows[1]);  // the item ran on the press
+            c.keywordBox->setText(QStringLiteral("date"));
+        } else if (!pressedAt.isEmpty()) {
+            QTest::keyPress(form_->findChild<QWidget*>(pressedAt), Qt::Key(key), pressedWith);
+        }
+        QTest::keyRelease(releaseTarget, Qt::Key(key), releasedWith);
+
+        bool acted = false;
+        switch (key) {
+            case Qt::Key_Return:
+                acted =
+                    releasedAt == QStringLiteral("keywordBox")
+                        ? rowTexts(form_.get()) == QStringList{"date"}
+                    : releasedAt == QStringLiteral("resultList")
+                        ? form_->contextWindow() != nullptr && form_->contextWindow()->isVisible()
+                        : clicks.count() == 1;
+                break;
+            case Qt::Key_Space:
+                acted = clicks.count() == 1;
+                break;
+            case Qt::Key_F2:
+                acted = QApplication::focusWidget() != releaseTarget;
+                break;
+            case Qt::Key_F5:
+                acted = c.keywordBox->text().isEmpty();
+                break;
+            case Qt::Key_A:
+                acted = selectedRows(form_.get()).size() == kAllRows.size();
+                break;
+            case Qt::Key_C:
+                acted = copies.count() == 1;
+                break;
+        }
+        QCOMPARE(acted, acts);
+        if (form_->contextWindow() != nullptr) {
+            form_->contextWindow()->close();
         }
     }
 

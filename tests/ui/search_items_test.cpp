@@ -169,6 +169,50 @@ class SearchItemsTest : public QObject {
         QCOMPARE(search(form.get(), QStringLiteral("error")).size(), 5);
     }
 
+    // Chosen with the keyboard, the item keeps its lines: the Enter that chose it went to the
+    // menu, and its release, arriving where the focus is, runs nothing there.
+    void showAllChosenWithTheKeyboardStays_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("keyword box") << "keywordBox";
+        QTest::newRow("result list") << "resultList";
+    }
+    void showAllChosenWithTheKeyboardStays() {
+        QFETCH(QString, focus);
+        scratch_->write(QStringLiteral("many.txt"), manyLines());
+        scratch_->writeSettings("[NRBY]\nMAXVIEW=5\n");
+        auto form = scratch_->start({QStringLiteral("many.txt")});
+        QVERIFY(showActive(form.get()));
+        const Controls c = controls(form);
+        QCOMPARE(search(form.get(), QStringLiteral("error")).size(), 5);
+        auto* focused = form->findChild<QWidget*>(focus);
+        focused->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+        c.resultMenu->popup(c.resultList->mapToGlobal(QPoint(5, 5)));
+        QTRY_VERIFY(c.resultMenu->isVisible());
+        c.resultMenu->setActiveAction(c.showAllAction);
+        QTest::keyPress(c.resultMenu, Qt::Key_Return);
+        QTRY_VERIFY(!c.resultMenu->isVisible());
+        QCOMPARE(rowTexts(form.get()).size(), 60);
+        QTest::keyRelease(focused, Qt::Key_Return);
+        QCOMPARE(rowTexts(form.get()).size(), 60);
+        QVERIFY(form->contextWindow() == nullptr);
+    }
+
+    // The drop-down of recent searches hands Enter on to the box: it searches as in the box.
+    void enterWhileTheDropDownShowsSearches() {
+        scratch_->write(QStringLiteral("state/narrowby/history"), "error disk\n");
+        auto form = scratch_->start({QStringLiteral("log.txt")});
+        QVERIFY(showActive(form.get()));
+        const Controls c = controls(form);
+        c.keywordBox->setFocus();
+        QTest::keyClicks(c.keywordBox, QStringLiteral("err"));
+        QWidget* dropDown = c.keywordBox->completer()->popup();
+        QTRY_VERIFY(dropDown->isVisible());
+        QTest::keyPress(dropDown, Qt::Key_Return);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(rowTexts(form.get()), (QStringList{"error disk full", "error timeout"}));
+    }
+
     // Each road that searches records the text once, newest first, in the state folder's file.
     void historyRecordsSearches() {
         MessageBoxAnswerer answerer;
