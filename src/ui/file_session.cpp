@@ -48,8 +48,10 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
             // no other owner and is kept for the next load.
             const LineStore grownFrom = std::exchange(current, LineStore());
             out.result = grownFrom.loadAppended(file, out.lines, progress.get());
-            if (out.result.failure != LoadFailure::NotAppended)
+            if (out.result.failure != LoadFailure::NotAppended) {
+                out.road = LoadRoad::Appended;
                 return out;
+            }
         }
         out.lines.reuseMemoryOf(std::move(*retired));
         out.result = out.lines.load(file, choice, progress.get());
@@ -63,7 +65,7 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
         endProgress();
         retiredLines_.reuseMemoryOf(std::exchange(lines_, std::move(out.lines)));
         linesChoice_ = out.choice;
-        done(true, out.stamp);
+        done({.read = true, .stamp = out.stamp, .road = out.road});
     };
     // A job that threw (out of memory, say) ends its road as a failed load; the runner then
     // throws what it threw on to the window's guard.
@@ -78,7 +80,7 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
 void FileSession::endWithoutLines(const LoadDone& done, const FileStamp& stamp) {
     endProgress();
     emit failed();
-    done(false, stamp);
+    done({.read = false, .stamp = stamp});
 }
 
 void FileSession::cancel() {

@@ -36,6 +36,10 @@
 
 namespace narrowby::ui {
 
+// How a load read the file: whole, or only the lines added at its end since the lines were
+// loaded, the lines before them kept as they were (so every line keeps its index).
+enum class LoadRoad { Whole, Appended };
+
 // What a load job hands back: how the load went, the new lines, and the file's stamp taken before
 // its bytes were read (a write during the read is then noticed by the next poll).
 struct LoadOutcome {
@@ -43,6 +47,7 @@ struct LoadOutcome {
     LineStore lines;
     FileStamp stamp;
     CodePageChoice choice;  // the code page the load was asked for
+    LoadRoad road = LoadRoad::Whole;
 };
 
 class FileSession : public QObject {
@@ -51,9 +56,15 @@ class FileSession : public QObject {
   public:
     // May the load read only what was added to the file since the lines were loaded?
     enum class LoadKind { Whole, GrownOrWhole };
-    // How a load road goes on once its load has ended: `read` false when it failed (the lines
-    // untouched); `stamp` is the file's stamp taken before its bytes were read.
-    using LoadDone = std::function<void(bool read, const FileStamp& stamp)>;
+    // How a load ended, for the road that asked for it: `read` false when it failed (the lines
+    // untouched); `stamp` is the file's stamp taken before its bytes were read; `road` the way a
+    // load that read went.
+    struct LoadEnd {
+        bool read = false;
+        FileStamp stamp;
+        LoadRoad road = LoadRoad::Whole;
+    };
+    using LoadDone = std::function<void(const LoadEnd& end)>;
 
     explicit FileSession(QObject* parent = nullptr);
 

@@ -240,8 +240,10 @@ class MainWindow : public QWidget {
     // Ends the running open's hold on the keyword box's previous text: the box gets it back
     // unless the user typed since the open emptied it.
     void giveBackKeywords();
-    // Shows a filter run's lines in the list, the first as the current line, and the status.
-    void showFilterResult(std::vector<narrowby::LineIndex> lines);
+    // Shows a filter run's lines in the list, the first as the current line, and the status; or,
+    // with `listPlace`, the list where the user was in it (the lines before held the same rows).
+    void showFilterResult(std::vector<narrowby::LineIndex> lines,
+                          const std::optional<narrowby::ui::ResultListView::Place>& listPlace);
     // After a load that ended without new lines (stopped or failed): the search owed meanwhile
     // runs over the kept lines, else the status line is made again from the list where the panel
     // shows the load's progress (a load that failed in place left everything as it was).
@@ -329,6 +331,9 @@ class MainWindow : public QWidget {
     // Set by a load of the current file again, for the filter run that follows it: the context
     // window then keeps its place instead of following the list to its first line.
     bool keepContextPlace_ = false;
+    // Set by a load that only added lines to the current file, for the filter run that follows
+    // it: where the user was in the list, which that run gives back.
+    std::optional<narrowby::ui::ResultListView::Place> keepListPlace_;
     // Where each key that is down was pressed: a release acts only there.
     narrowby::ui::HeldKeys heldKeys_;
     QPointer<QWidget> focusInWindow_;  // the control of this window that last had the focus

@@ -9,6 +9,11 @@
 // name; a failed reload forgets the current file before it says so, so that ticks arriving while
 // the message is up find nothing to poll.
 //
+// A reload that read only lines added at the file's end (a log that grows) keeps every listed
+// line in its row, so the user stays where they were: the current line, the selection, the scroll
+// position (at the end, if the list was there, showing the new lines) and the focus. A file read
+// whole again is listed afresh from its first line, and the focus goes to the keyword box.
+//
 // While a load runs off the window's thread the status panel shows how far it got, ticks wait,
 // and filters wait for it: the filter that follows the load uses the keyword box's text as it is
 // then. The open and drop roads empty the box when they start, so that typing during the load
@@ -35,8 +40,8 @@
 #include "ui/main_window_shared.h"
 #include "ui/message_box.h"
 
-using narrowby::FileStamp;
 using narrowby::ui::FileSession;
+using narrowby::ui::LoadRoad;
 using narrowby::ui::showErrorMessage;
 
 namespace {
@@ -92,22 +97,28 @@ void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
     if (search_.running()) {
         search_.postpone();
     }
-    file_.load(path, kind, [this, path, done = std::move(done)](bool read, const FileStamp& stamp) {
-        if (!read) {
-            done(false, stamp);
+    file_.load(path, kind, [this, path, done = std::move(done)](const FileSession::LoadEnd& end) {
+        if (!end.read) {
+            done(end);
             return;
         }
         try {
+            const bool sameFile = path == file_.path();
+            // Lines only added at the end leave every listed line where it was: the filter that
+            // lists them again leaves the user where they were in the list.
+            if (sameFile && end.road == LoadRoad::Appended) {
+                keepListPlace_ = resultList->place();
+            }
             // The rows indexed the previous lines; the filter lists new ones.
             emptyResultList();
-            contextLinesReplaced(path == file_.path());
+            contextLinesReplaced(sameFile);
             filterByKeywords();
         } catch (...) {
             // The road says its own failure; what was thrown is the guard's to show.
-            done(false, stamp);
+            done({.read = false, .stamp = end.stamp});
             throw;
         }
-        done(true, stamp);
+        done(end);
     });
 }
 
@@ -124,15 +135,15 @@ void MainWindow::openPath(const QString& path, std::function<void()> failed) {
     }
     setKeywordText(QString());
     loadAndFilter(path, FileSession::LoadKind::Whole,
-                  [this, path, failed = std::move(failed)](bool loaded, const FileStamp& stamp) {
-                      if (!loaded) {
+                  [this, path, failed = std::move(failed)](const FileSession::LoadEnd& end) {
+                      if (!end.read) {
                           giveBackKeywords();
                           failed();
                           return;
                       }
                       keywordsBeforeOpen_.reset();
                       keywordBox->setFocus();
-                      file_.recordFileStamp(stamp);
+                      file_.recordFileStamp(end.stamp);
                       file_.setPath(path);
                   });
 }
@@ -187,8 +198,8 @@ void MainWindow::reloadCurrentFile() {
     // A reload that drops a running open reads the current file for the keywords it had.
     giveBackKeywords();
     loadAndFilter(file_.path(), FileSession::LoadKind::GrownOrWhole,
-                  [this](bool loaded, const FileStamp& stamp) {
-                      if (!loaded) {
+                  [this](const FileSession::LoadEnd& end) {
+                      if (!end.read) {
                           file_.setPath(QString());
                           if (contextWindow() != nullptr) {
                               contextWindow()->close();
@@ -196,10 +207,14 @@ void MainWindow::reloadCurrentFile() {
                           showErrorMessage(this, QStringLiteral("再読込できません"));
                           return;
                       }
-                      keywordBox->setFocus();
+                      // A log that only grew is followed where the user reads it; a file read
+                      // whole again starts over from the keyword box.
+                      if (end.road != LoadRoad::Appended) {
+                          keywordBox->setFocus();
+                      }
                       // The stamp the file had before it was read: a write during the read shows
                       // at the next tick.
-                      file_.recordFileStamp(stamp);
+                      file_.recordFileStamp(end.stamp);
                   });
 }
 

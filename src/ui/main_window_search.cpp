@@ -54,11 +54,13 @@ void MainWindow::filterByKeywords() {
     const narrowby::MatchMode mode =
         allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
     const bool keepContextPlace = std::exchange(keepContextPlace_, false);
+    std::optional<narrowby::ui::ResultListView::Place> listPlace =
+        std::exchange(keepListPlace_, std::nullopt);
     // A run that fails leaves the list empty, and the status says so.
     if (!search_.run(
             keywordBox->text(), mode,
-            [this, keepContextPlace](std::vector<narrowby::LineIndex> lines) {
-                showFilterResult(std::move(lines));
+            [this, keepContextPlace, listPlace](std::vector<narrowby::LineIndex> lines) {
+                showFilterResult(std::move(lines), listPlace);
                 contextResultsShown(keepContextPlace);
             },
             [this] { showStatusLine(); })) {
@@ -75,12 +77,16 @@ void MainWindow::showKeptLines() {
     }
 }
 
-void MainWindow::showFilterResult(std::vector<narrowby::LineIndex> lines) {
+void MainWindow::showFilterResult(
+    std::vector<narrowby::LineIndex> lines,
+    const std::optional<narrowby::ui::ResultListView::Place>& listPlace) {
     {
         const QScopedValueRollback<bool> programMade(programSelecting_, true);
         model_->setResults(std::move(lines), search_.terms(), search_.folds(),
                            search_.readingSets());
-        if (model_->rowCount() > 0) {
+        if (listPlace) {
+            resultList->restorePlace(*listPlace);
+        } else if (model_->rowCount() > 0) {
             // The first line becomes current; nothing is selected.
             resultList->selectionModel()->setCurrentIndex(model_->index(0, 0),
                                                           QItemSelectionModel::NoUpdate);

@@ -66,8 +66,8 @@ void MainWindow::startUp() {
             loadAndFilter(
                 startFile, narrowby::ui::FileSession::LoadKind::Whole,
                 [this, startFile, fromCommandLine = startFileFromCommandLine_](
-                    bool loaded, const narrowby::FileStamp&) {
-                    if (loaded) {
+                    const narrowby::ui::FileSession::LoadEnd& end) {
+                    if (end.read) {
                         return;
                     }
                     QString message = startFile + QStringLiteral("の読込に失敗しました.");

@@ -256,6 +256,49 @@ void ResultListView::selectAll() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The user's place
+
+ResultListView::Place ResultListView::place() const {
+    Place place;
+    const QModelIndex current = currentIndex();
+    place.current = current.isValid() ? current.row() : -1;
+    if (selectionModel() != nullptr) {
+        for (const QItemSelectionRange& range : selectionModel()->selection()) {
+            place.selected.emplace_back(range.top(), range.bottom());
+        }
+    }
+    place.top = verticalScrollBar()->value();
+    place.left = horizontalScrollBar()->value();
+    place.atEnd = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    return place;
+}
+
+void ResultListView::restorePlace(const Place& place) {
+    // The scroll ranges follow the new rows before the place is put back in them.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    const int count = rows();
+    if (selectionModel() != nullptr) {
+        if (place.current >= 0 && place.current < count) {
+            selectionModel()->setCurrentIndex(model()->index(place.current, 0, rootIndex()),
+                                              QItemSelectionModel::NoUpdate);
+        }
+        QItemSelection selection;
+        for (const auto& [first, last] : place.selected) {
+            if (first < count) {
+                selection.select(model()->index(first, 0, rootIndex()),
+                                 model()->index(std::min(last, count - 1), 0, rootIndex()));
+            }
+        }
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    // Set after the current row, which scrolls itself into sight.
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setValue(place.atEnd ? vertical->maximum() : place.top);
+    horizontalScrollBar()->setValue(place.left);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Painting
 
 void ResultListView::paintEvent(QPaintEvent* event) {

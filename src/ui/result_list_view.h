@@ -26,6 +26,8 @@
 #pragma once
 
 #include <QListView>
+#include <utility>
+#include <vector>
 
 namespace narrowby::ui {
 
@@ -44,6 +46,21 @@ class ResultListView : public QListView {
     void doItemsLayout() override;
     // One range for every row, without looking at each row for hidden ones (there are none).
     void selectAll() override;
+
+    // Where the user is in the list: the current row, the selected rows, how far it is scrolled
+    // and whether it is scrolled to its end.
+    struct Place {
+        int current = -1;
+        std::vector<std::pair<int, int>> selected;  // first and last row of each range
+        int top = 0;
+        int left = 0;
+        bool atEnd = false;
+    };
+    Place place() const;
+    // Puts the user back at `place` over rows of which the rows it was taken on are the first:
+    // the same current row, selection and scroll position, as far as the rows reach; a list that
+    // was scrolled to its end is scrolled to its new end, showing the rows added.
+    void restorePlace(const Place& place);
 
     void setLineNumbersShown(bool shown);
     bool lineNumbersShown() const { return lineNumbersShown_; }

@@ -8,10 +8,12 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -168,6 +170,80 @@ class FilesTest : public QObject {
         QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("banana"));
         QCOMPARE(form_->fileSession().fileStamp().seconds, kTime + shift);
         QCOMPARE(controls(form_).openButton->toolTip(), kDataName);
+    }
+
+    // A reload that finds only lines added at the end leaves the user where they read: the
+    // current line, the selection, the scroll position and the focus; a list scrolled to its end
+    // stays at its end and shows the new lines. A file changed elsewhere is listed afresh.
+    void aGrowingLogIsFollowed_data() {
+        QTest::addColumn<bool>("atEnd");          // scrolled to the end before the file grows
+        QTest::addColumn<bool>("editedInPlace");  // an old line changes too: read whole
+        QTest::newRow("reading in the middle") << false << false;
+        QTest::newRow("following the end") << true << false;
+        QTest::newRow("edited, in the middle") << false << true;
+        QTest::newRow("edited, at the end") << true << true;
+    }
+    void aGrowingLogIsFollowed() {
+        QFETCH(bool, atEnd);
+        QFETCH(bool, editedInPlace);
+        QByteArray log;
+        for (int i = 0; i < 100; ++i) {
+            log += "line " + QByteArray::number(i) + "\n";
+        }
+        scratch_->write(kDataName, log);
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        form_->fileSession().poll();  // the first tick after start-up reads the file once
+        const Controls c = controls(form_);
+        QScrollBar* bar = c.resultList->verticalScrollBar();
+        QVERIFY(bar->maximum() > 50);  // far fewer rows show than the file holds
+
+        c.resultList->setFocus();
+        const int current = atEnd ? 99 : 45;
+        const QModelIndex currentIndex = form_->resultModel()->index(current, 0);
+        c.resultList->selectionModel()->setCurrentIndex(currentIndex,
+                                                        QItemSelectionModel::ClearAndSelect);
+        c.resultList->selectionModel()->select(
+            QItemSelection(form_->resultModel()->index(current - 1, 0), currentIndex),
+            QItemSelectionModel::Select);
+        if (atEnd) {
+            c.resultList->scrollToBottom();
+        } else {
+            bar->setValue(40);
+        }
+        const int top = bar->value();
+        const int oldMaximum = bar->maximum();
+
+        QFile file(dataPath_);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (editedInPlace) {
+            QCOMPARE(file.write("LINE"), 4);
+        }
+        QVERIFY(file.seek(file.size()));
+        QCOMPARE(file.write("line 100\nline 101\nline 102\n"), 27);
+        file.close();
+        form_->fileSession().poll();
+
+        QCOMPARE(form_->resultModel()->rowCount(), 103);
+        QList<int> selected;
+        for (const QModelIndex& index : c.resultList->selectionModel()->selectedIndexes()) {
+            selected << index.row();
+        }
+        std::sort(selected.begin(), selected.end());
+        if (editedInPlace) {
+            QCOMPARE(c.resultList->currentIndex().row(), 0);
+            QCOMPARE(selected, QList<int>());
+            QCOMPARE(bar->value(), 0);
+            QCOMPARE(QApplication::focusWidget(), c.keywordBox);
+            return;
+        }
+        QCOMPARE(c.resultList->currentIndex().row(), current);
+        QCOMPARE(selected, (QList<int>{current - 1, current}));
+        QCOMPARE(QApplication::focusWidget(), c.resultList);
+        QCOMPARE(bar->maximum(), oldMaximum + 3);
+        QCOMPARE(bar->value(), atEnd ? bar->maximum() : top);
+        QCOMPARE(c.statusPanel->text(),
+                 QStringLiteral(" 検索数 ( %1 / 103 )  全データ数 ( 103 )").arg(current + 1));
     }
 
     void timerTicksOnItsOwn() {
