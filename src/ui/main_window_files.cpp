@@ -134,6 +134,7 @@ void MainWindow::openPath(const QString& path, std::function<void()> failed) {
         keywordsBeforeOpen_ = keywordBox->text();
     }
     setKeywordText(QString());
+    keywordBox->setFocus();
     loadAndFilter(path, FileSession::LoadKind::Whole,
                   [this, path, failed = std::move(failed)](const FileSession::LoadEnd& end) {
                       if (!end.read) {
@@ -167,7 +168,11 @@ void MainWindow::openFileDialog() {
         }
     }
     const DialogStart start = dialogStart(*openDialog);
-    if (openDialog->exec() != QDialog::Accepted) {
+    const int answer = openDialog->exec();
+    // Keys go to this window again, to the keyword box an open focuses, also where no window
+    // manager hands the activation back when the dialog closes.
+    activateWindow();
+    if (answer != QDialog::Accepted) {
         restoreStart(*openDialog, start);
         return;
     }

@@ -29,6 +29,7 @@
 #include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
+#include "ui/open_dialog_name_box.h"
 #include "ui/quoted_name_guard.h"
 #include "ui/result_list_model.h"
 
@@ -234,6 +235,7 @@ void MainWindow::buildForm() {
     // A typed name of a missing file is accepted; the load then reports it.
     openDialog->setFileMode(QFileDialog::AnyFile);
     keepQuotedNames(*openDialog);
+    narrowby::ui::tidyNameBox(*openDialog);
     // "*.*" would pass only names holding a dot here; every file is "*".
     const FileTypes types = fileTypes(QStringLiteral(
         "テキスト csv dat(.txt  .csv .dat)|*.txt;*.csv;*.dat|テキスト(.txt)|*.txt|csv(.csv)|*.csv|"

@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -306,6 +307,33 @@ class FilesTest : public QObject {
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple new", "apple old"}));
         QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("apple"));
         QCOMPARE(controls(form_).openButton->toolTip(), kDataName);
+    }
+
+    // The dialog offers the last file's name selected: what the user types replaces it.
+    void typedNameReplacesTheOfferedOne() {
+        scratch_->write(QStringLiteral("new.txt"), kNew);
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        ModalAnswerer answerer(form_.get());
+        QString offered;
+        QString selected;
+        answerer.onNextDialog([&](QFileDialog* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QTRY_VERIFY(edit->hasSelectedText());
+            offered = edit->text();
+            selected = edit->selectedText();
+            QTest::keyClicks(edit, QStringLiteral("new.txt"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        controls(form_).openDialog->selectFile(dataPath_);
+        form_->openFileDialog();
+        QCOMPARE(offered, QFileInfo(dataPath_).fileName());
+        QCOMPARE(selected, offered);
+        QCOMPARE(answerer.messages, QStringList());
+        QCOMPARE(rowTexts(form_.get()), (QStringList{"apple new", "cherry", "apple old"}));
+        // Keys typed next reach the keyword box: the window takes the activation back.
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
     }
 
     void openDialog_data() {
