@@ -145,7 +145,10 @@ void ResultListView::updateGeometries() {
     bar->setSingleStep(1);
     bar->setPageStep(shown);
     bar->setRange(0, std::max(0, rows() - shown));
-    horizontalScrollBar()->setRange(0, 0);
+    QScrollBar* sideways = horizontalScrollBar();
+    sideways->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 4));
+    sideways->setPageStep(std::max(1, viewport()->width()));
+    sideways->setRange(0, std::max(0, widestRow_ - viewport()->width()));
     placeGutter();
     QAbstractItemView::updateGeometries();
 }
@@ -242,6 +245,25 @@ QRegion ResultListView::visualRegionForSelection(const QItemSelection& selection
         }
     }
     return region;
+}
+
+void ResultListView::reset() {
+    widestRow_ = 0;
+    if (auto* rowDelegate = qobject_cast<ResultRowDelegate*>(itemDelegate())) {
+        rowDelegate->forgetWidths();
+    }
+    QListView::reset();
+}
+
+void ResultListView::followWidestRow() {
+    const auto* rowDelegate = qobject_cast<const ResultRowDelegate*>(itemDelegate());
+    if (rowDelegate == nullptr || rowDelegate->widestRow() <= widestRow_) {
+        return;
+    }
+    widestRow_ = rowDelegate->widestRow();
+    // The range is set after this painting, which may change the viewport's height.
+    QMetaObject::invokeMethod(
+        this, [this] { updateGeometries(); }, Qt::QueuedConnection);
 }
 
 void ResultListView::selectAll() {
@@ -343,6 +365,7 @@ void ResultListView::paintEvent(QPaintEvent* event) {
     if (gutter_ != nullptr && lineNumbersShown_) {
         gutter_->update();
     }
+    followWidestRow();
 }
 
 }  // namespace narrowby::ui

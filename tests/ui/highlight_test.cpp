@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
@@ -131,6 +132,51 @@ class HighlightTest : public QObject {
         QImage flat(left.size(), left.format());
         flat.fill(left.pixel(0, 0));
         QVERIFY(left != flat);
+    }
+
+    // A row is cut at its start only when its first match starts past the right edge: a match
+    // that starts in sight leaves the row as an unmarked row paints it, so rows of a table stay
+    // lined up, and no "…" shows where nothing is cut.
+    void aMatchStartingInSightCutsNothing() {
+        auto* list = controls(form_).resultList;
+        const QFontMetrics metrics(list->font());
+        const int edge = list->viewport()->width();
+        QString prefix = QStringLiteral("id,");
+        while (metrics.horizontalAdvance(prefix + QStringLiteral("z,")) < edge - 30) {
+            prefix += QStringLiteral("z,");
+        }
+        const QString line = prefix + QStringLiteral("pineapple,tart");
+        QVERIFY(metrics.horizontalAdvance(line) > edge);
+        scratch_->write(QStringLiteral("data.txt"), (line + u'\n').toUtf8());
+        form_->reloadCurrentFile();
+        const QModelIndex index = list->model()->index(0, 0);
+        auto leftPart = [&] {
+            const QRect row = list->visualRect(index);
+            return list->viewport()->grab(QRect(row.topLeft(), QSize(60, row.height()))).toImage();
+        };
+        const QImage unmarked = leftPart();
+        controls(form_).keywordBox->setText(QStringLiteral("pineapple"));
+        form_->filterByKeywords();
+        QCOMPARE(index.data().toString(), line);
+        QVERIFY(holdsColour(list->viewport()->grab(list->visualRect(index)).toImage(),
+                            narrowby::ui::matchColour(0)));
+        QCOMPARE(leftPart(), unmarked);
+    }
+
+    // Rows longer than the list scroll sideways, all together; short rows need no scroll bar.
+    void longRowsScrollSideways() {
+        auto* list = controls(form_).resultList;
+        QScrollBar* sideways = list->horizontalScrollBar();
+        QTRY_VERIFY(sideways->maximum() > 0);  // kFar and kPastTheEdge are far wider
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        const QImage before = list->viewport()->grab(row).toImage();
+        sideways->setValue(sideways->singleStep());
+        QVERIFY(list->viewport()->grab(row).toImage() != before);
+
+        controls(form_).keywordBox->setText(QStringLiteral("banana"));
+        form_->filterByKeywords();
+        QCOMPARE(rowTexts(form_.get()), QStringList{"banana"});
+        QTRY_COMPARE(sideways->maximum(), 0);
     }
 
     void coloursAreDistinct() {
