@@ -194,6 +194,8 @@ class MainWindow : public QWidget {
     void dockResultGroup();
     // Has the file session poll the current file by autoReload and reloadInterval.
     void applyTimerState();
+    // Opens the result list's popup menu below its current line, for the keyboard.
+    void showResultMenuAtCurrentLine();
     // A key press or release that went to a window other than this one.
     void keyOutsideWindow(QWidget* widget, const QKeyEvent& key);
     // A key released at `receiver`: dispatched when its press went there too.

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -61,6 +62,14 @@ QFont designedFont() {
 QFont withPixelSize(QFont font, int pixels) {
     font.setPixelSize(pixels);
     return font;
+}
+
+// Shows beside a popup item the key that runs its command in the list. The key stays the list's:
+// the item's shortcut is one for the menu alone, which has the keyboard only while it is open.
+void showKeyOf(QAction* item, const QKeySequence& key) {
+    item->setShortcut(key);
+    item->setShortcutContext(Qt::WidgetShortcut);
+    item->setShortcutVisibleInContextMenu(true);
 }
 
 // The open dialog's file types: each description as it is shown, and its name filter,
@@ -157,7 +166,6 @@ void MainWindow::buildForm() {
     // Rows are all alike, so the view never asks each row for its size: a list of millions of
     // rows lays out at once.
     resultList->setUniformItemSizes(true);
-    resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     resultList->setTextElideMode(Qt::ElideNone);
     resultList->setContextMenuPolicy(Qt::CustomContextMenu);
     resultList->viewport()->setMouseTracking(true);
@@ -256,6 +264,7 @@ void MainWindow::buildForm() {
     resultMenu->setObjectName(QStringLiteral("resultMenu"));
     copySelectedAction = resultMenu->addAction(QStringLiteral("選択中の行をコピー"));
     copySelectedAction->setObjectName(QStringLiteral("copySelectedAction"));
+    showKeyOf(copySelectedAction, QKeySequence::Copy);
     copyAllAction = resultMenu->addAction(QStringLiteral("検索結果すべてをコピー"));
     copyAllAction->setObjectName(QStringLiteral("copyAllAction"));
     copySeparator = resultMenu->addSeparator();
@@ -309,6 +318,7 @@ void MainWindow::buildForm() {
     contextSeparator->setObjectName(QStringLiteral("contextSeparator"));
     showContextAction = resultMenu->addAction(QStringLiteral("前後の行を表示"));
     showContextAction->setObjectName(QStringLiteral("showContextAction"));
+    showKeyOf(showContextAction, QKeySequence(Qt::Key_Return));
     lineNumbersAction =
         addCheckable(resultMenu, QStringLiteral("行番号を表示"), "lineNumbersAction");
     copyNumberedAction = resultMenu->addAction(QStringLiteral("行番号付きでコピー"));

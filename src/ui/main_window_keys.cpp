@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -65,6 +66,11 @@ void MainWindow::resultListKeyUp(int key, Qt::KeyboardModifiers modifiers) {
         openContextWindow();
         return;
     }
+    // The keyboard's way to a popup menu on desktops that have no Menu key, as that key opens it.
+    if (key == Qt::Key_F10 && (modifiers & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        showResultMenuAtCurrentLine();
+        return;
+    }
     if (!modifiers.testFlag(Qt::ControlModifier)) {
         return;
     }
@@ -102,6 +108,15 @@ void MainWindow::keyReleased(QObject* receiver, const QKeyEvent& key) {
     runGuarded([this, receiver, code, modifiers = *pressedWith] {
         dispatchKeyRelease(receiver, code, modifiers);
     });
+}
+
+void MainWindow::showResultMenuAtCurrentLine() {
+    QWidget* area = resultList->viewport();
+    const QRect current = resultList->visualRect(resultList->currentIndex());
+    // Just below the current line where it is in sight, else at the list's top.
+    const QPoint at =
+        area->rect().intersects(current) ? current.bottomLeft() + QPoint(8, 0) : QPoint(8, 8);
+    resultMenu->popup(area->mapToGlobal(at));
 }
 
 void MainWindow::dispatchKeyRelease(QObject* receiver, int key, Qt::KeyboardModifiers modifiers) {

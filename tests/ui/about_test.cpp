@@ -1,9 +1,11 @@
 // The about box and the settings template panel, as the user opens, closes and copies them.
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <algorithm>
@@ -27,6 +29,27 @@ class AboutTest : public QObject {
     void cleanup() {
         form_.reset();
         scratch_.reset();
+    }
+
+    // The box is wide enough for a title bar to show its whole caption, in a bold face half again
+    // as large as the text's, beside an icon and three buttons of 32 pixels.
+    void aboutBoxIsWideEnoughForItsCaption() {
+        int width = 0;
+        QString caption;
+        QTimer::singleShot(0, form_.get(), [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            QWidget* box = QApplication::activeModalWidget();
+            width = box->width();
+            caption = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::mouseClick(controls(form_).aboutButton, Qt::LeftButton);
+        QCOMPARE(caption, QStringLiteral("narrowby について"));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 1.5);
+        QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(caption) + 4 * 32,
+                 qPrintable(QString::number(width)));
     }
 
     void aboutBoxLeavesEverythingAsItWas() {

@@ -5,9 +5,11 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -392,6 +394,33 @@ class SearchCommandsTest : public QObject {
         if (form_->contextWindow() != nullptr) {
             form_->contextWindow()->close();
         }
+    }
+
+    // Shift+F10 opens the list's popup menu below the current line; the menu shows the keys that
+    // run its commands in the list, which stay the list's own.
+    void shiftF10OpensThePopupMenu() {
+        const Controls c = controls(form_);
+        c.resultList->setFocus();
+        clickRow(form_.get(), 2);
+        QTest::keyClick(c.resultList, Qt::Key_F10);
+        QVERIFY(!c.resultMenu->isVisible());
+        QTest::keyClick(c.resultList, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(c.resultMenu->isVisible());
+        const QRect row = c.resultList->visualRect(form_->resultModel()->index(2, 0));
+        QVERIFY(c.resultMenu->geometry().top() >=
+                c.resultList->viewport()->mapToGlobal(row.topLeft()).y());
+        c.resultMenu->close();
+        QTRY_VERIFY(!c.resultMenu->isVisible());
+
+        QCOMPARE(c.copySelectedAction->shortcut(), QKeySequence(QKeySequence::Copy));
+        QCOMPARE(c.showContextAction->shortcut(), QKeySequence(Qt::Key_Return));
+        for (QAction* item : {c.copySelectedAction, c.showContextAction}) {
+            QVERIFY(item->isShortcutVisibleInContextMenu());
+        }
+        // Ctrl+C in the list copies once, on its release, as before.
+        QSignalSpy copies(c.copySelectedAction, &QAction::triggered);
+        QTest::keyClick(c.resultList, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(copies.count(), 1);
     }
 
     void ctrlASelectsEveryLineWithoutReporting_data() {

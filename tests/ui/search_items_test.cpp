@@ -198,6 +198,30 @@ class SearchItemsTest : public QObject {
         QVERIFY(form->contextWindow() == nullptr);
     }
 
+    // F4 or Alt+Down opens the drop-down with every recent search, also in an empty box.
+    void keysOpenTheDropDown_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers();
+        QTest::newRow("Alt+Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::AltModifier);
+    }
+    void keysOpenTheDropDown() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        scratch_->write(QStringLiteral("state/narrowby/history"), "warn\nerror disk\n");
+        auto form = scratch_->start({QStringLiteral("log.txt")});
+        QVERIFY(showActive(form.get()));
+        const Controls c = controls(form);
+        c.keywordBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), c.keywordBox);
+        QCompleter* completer = c.keywordBox->completer();
+        QVERIFY(!completer->popup()->isVisible());
+        QTest::keyClick(c.keywordBox, Qt::Key(key), modifiers);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 2);
+        QCOMPARE(c.keywordBox->text(), QString());
+    }
+
     // The drop-down of recent searches hands Enter on to the box: it searches as in the box.
     void enterWhileTheDropDownShowsSearches() {
         scratch_->write(QStringLiteral("state/narrowby/history"), "error disk\n");
