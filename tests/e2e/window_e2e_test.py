@@ -269,6 +269,138 @@ class AutoReloadTest(WindowScenario):
             self.window = None
 
 
+# An ASCII log: typed with the plain keyboard map, each line its own number.
+LOG_LINES = [f"2024-05-01 10:{i:02d} request {i} served" for i in range(30)]
+
+
+def log_bytes(lines):
+    return "".join(line + "\n" for line in lines).encode("ascii")
+
+
+class WorkingDayTest(WindowScenario):
+    """Keys where they were pressed, a log followed live, the open dialog, the popup menu and the
+    recent searches from the keyboard; one window per test."""
+
+    def tearDown(self):
+        if self.window is not None:
+            self.window.stop()
+            self.window = None
+
+    def start_on_log(self, **keys):
+        self.window = w = self.start(settings=settings(**keys) if keys else None,
+                                     files={"server.log": log_bytes(LOG_LINES)},
+                                     args=["server.log"])
+        return w
+
+    def test_show_all_chosen_with_the_keyboard_stays(self):
+        w = self.start_on_log(MAXVIEW=5)
+        wd.wait_for(lambda: w.status().startswith(status_line(1, 5, 30)),
+                    "the start-up status at the limit")
+        w.click_row(0, button=3)
+        wd.wait_for(w.popup_window, "the popup menu")
+        wd._focus_watch.clear()
+        for _ in range(20):
+            w.x.xdotool("key", "Down")
+            item = wd.wait_for(lambda: wd._focus_watch.latest("menu item"), "a focused item")
+            if wd._name(item) == "すべて表示":
+                break
+        self.assertEqual(wd._name(item), "すべて表示")
+        w.x.xdotool("key", "Return")
+        wd.wait_for(lambda: w.popup_window() is None, "the popup menu to close")
+        wait_equal(w.status, status_line(1, 30, 30), "every matching line listed")
+        # Another key after it: the Enter's release has been handled by then.
+        w.x.xdotool("key", "shift")
+        wait_equal(w.status, status_line(1, 30, 30), "every line still listed")
+        self.assertEqual(len(w.items()), 30)
+
+    def test_ctrl_let_go_before_c_still_copies(self):
+        w = self.start_on_log()
+        w.click_row(3)
+        wait_equal(w.selected_rows, [3], "the clicked row selected")
+        w.focus()
+        w.x.xdotool("keydown", "ctrl", "sleep", "0.05", "keydown", "c", "sleep", "0.05",
+                    "keyup", "ctrl", "sleep", "0.05", "keyup", "c")
+        wait_equal(w.x.clipboard, (LOG_LINES[3] + "\r\n").encode("ascii"), "the copied row")
+
+    def test_growing_log_keeps_the_place(self):
+        w = self.start_on_log(RELOADAUTO=1, RELOADTIM=200)
+        wait_equal(lambda: len(w.items()), 30, "the start-up lines")
+        # The first tick after start-up reads the file whole once, which starts over from the
+        # keyword box; the list has the focus until then.
+        w.click_row(0)
+        wd.wait_for(lambda: wd.is_focused(w.keyword_box()), "the first tick's reload")
+        w.click_row(3)
+        wait_equal(w.status, status_line(4, 30, 30), "the clicked row current")
+        lines = list(LOG_LINES)
+
+        def grow(count):
+            with open(w.path("server.log"), "ab") as log:
+                for _ in range(count):
+                    lines.append(f"2024-05-01 11:{len(lines):02d} request {len(lines)} served")
+                    log.write((lines[-1] + "\n").encode("ascii"))
+
+        for _ in range(3):  # three reloads, each finding only added lines
+            grow(2)
+            wait_equal(lambda: len(w.items()), len(lines), "the added lines listed")
+        self.assertEqual(w.selected_rows(), [3])
+        self.assertEqual(w.status(), status_line(4, len(lines), len(lines)))
+        self.assertTrue(wd.is_focused(w.result_list()), "the list keeps the focus")
+
+        # At the end of the list, the list follows the log.
+        w.keys("End")
+        wait_equal(w.status, status_line(len(lines), len(lines), len(lines)), "the last row")
+        last = len(lines) - 1
+        grow(3)
+        wait_equal(lambda: len(w.items()), len(lines), "the lines added at the end")
+        self.assertEqual(w.selected_rows(), [last])
+        box = w.result_list().queryComponent().getExtents(wd.pyatspi.DESKTOP_COORDS)
+        newest = w.rows()[-1].queryComponent().getExtents(wd.pyatspi.DESKTOP_COORDS)
+        self.assertLessEqual(newest.y + newest.height, box.y + box.height,
+                             "the newest line is in sight")
+        self.assertGreaterEqual(newest.y, box.y)
+
+    def test_open_dialog_by_typing_a_name(self):
+        other = [f"other {i}" for i in range(3)]
+        self.window = w = self.start(files={"server.log": log_bytes(LOG_LINES),
+                                            "second.log": log_bytes(other)},
+                                     args=["server.log"])
+        wait_equal(lambda: len(w.items()), 30, "the start-up lines")
+        on_screen = w.mapped_windows()
+        for name, expected in (("second.log", other), ("server.log", LOG_LINES)):
+            w.click_control("push button", "読込")
+            dialog = wd.wait_for(lambda: next(
+                (x for x in w.top_levels() if wd._role(x) == "dialog" and wd.is_showing(x)),
+                None), "the open dialog")
+            box = wd.wait_for(lambda: next(
+                (n for n in wd.find_all(dialog, lambda n: wd._role(n) == "text")
+                 if wd.is_focused(n)), None), "the dialog's focused name box")
+            # Typing replaces the name offered, which is the last file's.
+            w.x.xdotool("type", "--delay", "20", w.path(name))
+            wait_equal(lambda: wd.text_of(box), w.path(name), "the typed name alone")
+            w.x.xdotool("key", "Return")
+            wait_equal(w.items, expected, f"the lines of {name}")
+            wait_equal(w.mapped_windows, on_screen, "nothing of the dialog on screen")
+            # What the user types next goes to the keyword box.
+            w.x.xdotool("type", "--delay", "20", "served")
+            wait_equal(w.keyword_text, "served", "the typed word in the keyword box")
+            w.replace_keywords("", enter=False)
+
+    def test_keys_open_the_popup_menu_and_the_recent_searches(self):
+        w = self.start_on_log()
+        w.replace_keywords("served", enter=True)  # a recent search
+        w.click_row(2)
+        w.keys("shift+F10")
+        wd.wait_for(w.popup_window, "the popup menu from Shift+F10")
+        w.x.xdotool("key", "Escape")
+        wd.wait_for(lambda: w.popup_window() is None, "the popup menu to close")
+        w.replace_keywords("", enter=False)
+        before = set(w.mapped_windows())
+        w.x.xdotool("key", "F4")
+        wd.wait_for(lambda: set(w.mapped_windows()) - before, "the recent searches' list")
+        w.x.xdotool("key", "Escape")
+        wait_equal(lambda: set(w.mapped_windows()), before, "the list to close")
+
+
 if __name__ == "__main__":
     wd.guard_run(RUN_LIMIT)
     try:

@@ -2,8 +2,10 @@
 // like a user drives it, drops built as the window system delivers them, and files rewritten,
 // put back or deleted under the running window.
 #include <sys/time.h>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -19,6 +21,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QtTest>
+#include <chrono>
 #include <functional>
 
 #include "window_fixture.h"
@@ -309,14 +312,18 @@ class FilesTest : public QObject {
         QCOMPARE(controls(form_).openButton->toolTip(), kDataName);
     }
 
-    // The dialog offers the last file's name selected: what the user types replaces it.
+    // The dialog offers the last file's name selected: what the user types replaces it. Enter
+    // while the name box's completion list shows leaves nothing of the dialog on screen, and
+    // while the file loads, what the user types goes to the keyword box.
     void typedNameReplacesTheOfferedOne() {
         scratch_->write(QStringLiteral("new.txt"), kNew);
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
+        form_->setWorkBudget(std::chrono::milliseconds(0));  // the load goes on after the open
         ModalAnswerer answerer(form_.get());
         QString offered;
         QString selected;
+        QPointer<QWidget> completions;
         answerer.onNextDialog([&](QFileDialog* dialog) {
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             QVERIFY(QTest::qWaitForWindowActive(dialog));
@@ -324,16 +331,25 @@ class FilesTest : public QObject {
             offered = edit->text();
             selected = edit->selectedText();
             QTest::keyClicks(edit, QStringLiteral("new.txt"));
+            completions = edit->completer()->popup();
+            edit->completer()->complete();
+            QTRY_VERIFY(completions->isVisible());
             QTest::keyClick(edit, Qt::Key_Return);
         });
         controls(form_).openDialog->selectFile(dataPath_);
+        controls(form_).openButton->setFocus();  // as a click on it leaves it
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).openButton);
         form_->openFileDialog();
         QCOMPARE(offered, QFileInfo(dataPath_).fileName());
         QCOMPARE(selected, offered);
+        QVERIFY(completions != nullptr && !completions->isVisible());
+        QVERIFY(form_->fileSession().loading());
+        QCOMPARE(form_->focusWidget(), controls(form_).keywordBox);
+        // Keys typed now reach the keyword box: the window takes the activation back.
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
+        QTRY_VERIFY(!form_->fileSession().loading());
         QCOMPARE(answerer.messages, QStringList());
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple new", "cherry", "apple old"}));
-        // Keys typed next reach the keyword box: the window takes the activation back.
-        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
     }
 
     void openDialog_data() {
