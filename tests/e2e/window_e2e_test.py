@@ -11,6 +11,7 @@ session (run_isolated.sh does both); NARROWBY names the program to test.
 
 import os
 import shutil
+import subprocess
 import sys
 import unittest
 
@@ -21,7 +22,7 @@ if _missing:
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 try:
     import window_driver as wd
-    from window_driver import no_hit_status, status_line, wait_equal
+    from window_driver import no_hit_status, status_line, text_of, wait_equal
 except ImportError as missing:
     print("cannot drive the window:", missing, "(run with /usr/bin/python3 and python3-pyatspi)")
     sys.exit(77)
@@ -399,6 +400,102 @@ class WorkingDayTest(WindowScenario):
         wd.wait_for(lambda: set(w.mapped_windows()) - before, "the recent searches' list")
         w.x.xdotool("key", "Escape")
         wait_equal(lambda: set(w.mapped_windows()), before, "the list to close")
+
+
+def _input_method_missing():
+    """Why fcitx5 with Mozc cannot run here, or None."""
+    if os.geteuid() == 0:
+        return "Mozc refuses to run as root (as_ordinary_user.sh runs the test as nobody)"
+    for tool in ("fcitx5", "fcitx5-remote", "dbus-send"):
+        if shutil.which(tool) is None:
+            return f"missing {tool} (scripts/install-deps.sh installs it)"
+    if not os.access("/usr/lib/mozc/mozc_server", os.X_OK):
+        return "missing fcitx5-mozc"
+    plugins = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforminputcontexts"
+    if not os.path.exists(os.path.join(plugins, "libfcitx5platforminputcontextplugin.so")):
+        return "missing fcitx5-frontend-qt6"
+    return None
+
+
+FCITX5_PROFILE = """[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=mozc
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=mozc
+Layout=
+
+[GroupOrder]
+0=Default
+"""
+
+
+class InputMethodTest(WindowScenario):
+    """A real Japanese input method, fcitx5 with Mozc: the Enter that commits a conversion only
+    commits it; the next Enter searches."""
+
+    @classmethod
+    def setUpClass(cls):
+        missing = _input_method_missing()
+        if missing:
+            raise unittest.SkipTest(missing)
+        config = os.environ.get("XDG_CONFIG_HOME") or os.path.expanduser("~/.config")
+        os.makedirs(os.path.join(config, "fcitx5"), exist_ok=True)
+        with open(os.path.join(config, "fcitx5", "profile"), "w") as profile:
+            profile.write(FCITX5_PROFILE)
+        cls.fcitx5 = wd._start(["fcitx5"], env=_xserver.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+
+        def on_the_bus():
+            done = subprocess.run(
+                ["dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                 "string:org.fcitx.Fcitx5"], capture_output=True, timeout=10)
+            return done.stdout.split()[-1:] == [b"true"]
+        wd.wait_for(on_the_bus, "fcitx5 on the session bus")
+        lines = ["検索の手順", "apple", "結果の一覧", "検索結果"]
+        cls.lines = lines
+        cls.window = cls.start(files={"notes.txt": "".join(x + "\n" for x in lines).encode()},
+                               args=["notes.txt"],
+                               env={"QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"})
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        if getattr(cls, "fcitx5", None) is not None:
+            wd._stop(cls.fcitx5)
+
+    def input_method_state(self):
+        done = subprocess.run(["fcitx5-remote"], env=_xserver.env(), capture_output=True,
+                              timeout=10)
+        return done.stdout.decode().strip()
+
+    def test_enter_that_commits_a_conversion_only_commits(self):
+        w = self.window
+        total = len(self.lines)
+        wait_equal(w.status, status_line(1, total, total), "the start-up status")
+        box = w.keyword_box()
+        w.click(box)
+        w.keys("ctrl+space")
+        wait_equal(self.input_method_state, "2", "the input method switched on")
+        w.x.xdotool("type", "--delay", "40", "kensaku")
+        w.x.xdotool("key", "space")
+        w.x.xdotool("key", "Return")
+        wait_equal(lambda: text_of(box), "検索", "the conversion committed")
+        # F2 goes through the input method after the Enter's release: once the list has the
+        # focus, that release has been handled.
+        w.x.xdotool("key", "F2")
+        wd.wait_for(lambda: wd.is_focused(w.result_list()), "the list focused by F2")
+        self.assertEqual(w.status(), status_line(1, total, total))
+        w.x.xdotool("key", "F2")
+        wd.wait_for(lambda: wd.is_focused(box), "the keyword box focused by F2")
+        w.x.xdotool("key", "Return")
+        wait_equal(w.items, [self.lines[0], self.lines[3]], "the lines holding 検索")
 
 
 if __name__ == "__main__":
