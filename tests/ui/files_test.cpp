@@ -324,16 +324,25 @@ class FilesTest : public QObject {
         QString offered;
         QString selected;
         QPointer<QWidget> completions;
+        bool dialogActive = false;
+        bool completionsShown = false;
         answerer.onNextDialog([&](QFileDialog* dialog) {
+            // Whatever goes wrong here, the dialog is answered, so that the test goes on.
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
-            QTRY_VERIFY(edit->hasSelectedText());
+            dialogActive = QTest::qWaitForWindowActive(dialog) &&
+                           QTest::qWaitFor([edit] { return edit->hasSelectedText(); });
             offered = edit->text();
             selected = edit->selectedText();
             QTest::keyClicks(edit, QStringLiteral("new.txt"));
             completions = edit->completer()->popup();
-            edit->completer()->complete();
-            QTRY_VERIFY(completions->isVisible());
+            // The list fills once the dialog has read its folder, which takes its time on a
+            // busy machine.
+            completionsShown = QTest::qWaitFor(
+                [&] {
+                    edit->completer()->complete();
+                    return completions->isVisible();
+                },
+                30000);
             QTest::keyClick(edit, Qt::Key_Return);
         });
         controls(form_).openDialog->selectFile(dataPath_);
@@ -342,6 +351,8 @@ class FilesTest : public QObject {
         form_->openFileDialog();
         QCOMPARE(offered, QFileInfo(dataPath_).fileName());
         QCOMPARE(selected, offered);
+        QVERIFY(dialogActive);
+        QVERIFY(completionsShown);
         QVERIFY(completions != nullptr && !completions->isVisible());
         QVERIFY(form_->fileSession().loading());
         QCOMPARE(form_->focusWidget(), controls(form_).keywordBox);
