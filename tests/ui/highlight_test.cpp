@@ -168,6 +168,7 @@ class HighlightTest : public QObject {
         auto* list = controls(form_).resultList;
         QScrollBar* sideways = list->horizontalScrollBar();
         QTRY_VERIFY(sideways->maximum() > 0);  // kFar and kPastTheEdge are far wider
+        QTRY_VERIFY(sideways->isVisible());
         const QRect row = list->visualRect(list->model()->index(0, 0));
         const QImage before = list->viewport()->grab(row).toImage();
         sideways->setValue(sideways->singleStep());
