@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         bool read = false;
         const auto start = std::chrono::steady_clock::now();
         file.load(path, i == 0 ? FileSession::LoadKind::Whole : FileSession::LoadKind::GrownOrWhole,
-                  [&read](bool ok, const narrowby::FileStamp&) { read = ok; });
+                  [&read](const FileSession::LoadEnd& end) { read = end.read; });
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();

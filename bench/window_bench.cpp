@@ -6,17 +6,20 @@
 //     to any place of the file (a scroll-bar drag) until the rows there are painted.
 //
 //   window_bench FILE [KEYWORD]      (KEYWORD defaults to a rare word: each key is a full scan)
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "ui/context_window.h"
@@ -25,12 +28,27 @@
 
 namespace {
 
+// The window's control named `name` (the window names each control as it calls it).
+template <typename Control>
+Control& control(MainWindow& window, const char* name) {
+    auto* found = window.findChild<Control*>(QLatin1String(name));
+    if (found == nullptr) {
+        std::fprintf(stderr, "the window has no %s\n", name);
+        std::exit(1);
+    }
+    return *found;
+}
+
+QString statusText(MainWindow& window) {
+    return control<QLabel>(window, "statusPanel").text();
+}
+
 // Loads and long filters run off the window's thread: a figure counts until their result is
 // shown, which the status panel says. The end of such a job is an event for the window's
 // thread, so waiting for events wakes as soon as it comes.
 void waitUntilShown(MainWindow& window) {
     auto busy = [&window] {
-        const QString status = window.statusPanel->text();
+        const QString status = statusText(window);
         return window.fileSession().loading() || status.startsWith(QStringLiteral(" 読込中")) ||
                status.startsWith(QStringLiteral(" 検索中"));
     };
@@ -51,10 +69,11 @@ void timeContextWindow(MainWindow& window) {
         std::puts("context window: no listed line to open it on");
         return;
     }
-    window.resultList->setCurrentIndex(window.resultModel()->index(rows - 1, 0));
+    auto& resultList = control<QListView>(window, "resultList");
+    resultList.setCurrentIndex(window.resultModel()->index(rows - 1, 0));
     QElapsedTimer clock;
     clock.start();
-    window.showContextAction->trigger();
+    control<QAction>(window, "showContextAction").trigger();
     narrowby::ui::ContextWindow* context = window.contextWindow();
     if (!QTest::qWaitForWindowExposed(context))
         return;
@@ -74,7 +93,7 @@ void timeContextWindow(MainWindow& window) {
         "context window on line %llu of %d rows: open and paint %.1f ms; jump and paint, %zu "
         "places: median %.1f ms, max %.1f ms\n",
         static_cast<unsigned long long>(
-            window.resultModel()->rowLine(window.resultList->currentIndex().row()) + 1),
+            window.resultModel()->rowLine(resultList.currentIndex().row()) + 1),
         context->model()->rowCount(), openMs, jumps.size(), jumps[jumps.size() / 2], jumps.back());
 }
 
@@ -106,19 +125,20 @@ int main(int argc, char** argv) {
     window.repaint();
     const double startupMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     std::printf("start-up to first painted result: %.1f ms (%s)\n", startupMs,
-                window.statusPanel->text().toUtf8().constData());
+                statusText(window).toUtf8().constData());
 
     timeContextWindow(window);
     if (window.contextWindow() != nullptr) {
         window.contextWindow()->close();
     }
 
-    window.liveFilterCheck->setChecked(true);
-    window.keywordBox->setFocus();
+    control<QCheckBox>(window, "liveFilterCheck").setChecked(true);
+    auto& keywordBox = control<QLineEdit>(window, "keywordBox");
+    keywordBox.setFocus();
     std::vector<double> keystrokes;
     for (const QChar c : keyword) {
         clock.restart();
-        QTest::keyClick(window.keywordBox, c.toLatin1());
+        QTest::keyClick(&keywordBox, c.toLatin1());
         waitUntilShown(window);
         window.repaint();
         keystrokes.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
@@ -128,6 +148,6 @@ int main(int argc, char** argv) {
         "keystroke to updated list and status, live filtering, %zu keys: median %.1f ms, max %.1f "
         "ms (%s)\n",
         keystrokes.size(), keystrokes[keystrokes.size() / 2], keystrokes.back(),
-        window.statusPanel->text().toUtf8().constData());
+        statusText(window).toUtf8().constData());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "ui/file_session.h"
 
 #include <atomic>
+#include <limits>
 #include <utility>
 
 #include "ui/byte_strings.h"
@@ -17,6 +18,7 @@ namespace narrowby::ui {
 FileSession::FileSession(QObject* parent) : QObject(parent) {
     progressTimer_.setInterval(100);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { reportProgress(); });
+    connect(&pollTimer_, &QTimer::timeout, this, [this] { poll(); });
 }
 
 void FileSession::setPath(const QString& path) {
@@ -46,8 +48,10 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
             // no other owner and is kept for the next load.
             const LineStore grownFrom = std::exchange(current, LineStore());
             out.result = grownFrom.loadAppended(file, out.lines, progress.get());
-            if (out.result.failure != LoadFailure::NotAppended)
+            if (out.result.failure != LoadFailure::NotAppended) {
+                out.road = LoadRoad::Appended;
                 return out;
+            }
         }
         out.lines.reuseMemoryOf(std::move(*retired));
         out.result = out.lines.load(file, choice, progress.get());
@@ -61,7 +65,7 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
         endProgress();
         retiredLines_.reuseMemoryOf(std::exchange(lines_, std::move(out.lines)));
         linesChoice_ = out.choice;
-        done(true, out.stamp);
+        done({.read = true, .stamp = out.stamp, .road = out.road});
     };
     // A job that threw (out of memory, say) ends its road as a failed load; the runner then
     // throws what it threw on to the window's guard.
@@ -76,7 +80,7 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
 void FileSession::endWithoutLines(const LoadDone& done, const FileStamp& stamp) {
     endProgress();
     emit failed();
-    done(false, stamp);
+    done({.read = false, .stamp = stamp});
 }
 
 void FileSession::cancel() {
@@ -87,9 +91,30 @@ void FileSession::cancel() {
     emit cancelled();
 }
 
-bool FileSession::changedOnDisk() const {
-    return !path_.isEmpty() && !loads_.running() &&
-           probeFileStamp(toLocalBytes(path_)) != fileStamp_;
+void FileSession::setPollInterval(std::uint32_t milliseconds) {
+    pollInterval_ = milliseconds;
+    applyPollTimer();
+}
+
+void FileSession::setPolling(bool on) {
+    pollingWanted_ = on;
+    applyPollTimer();
+}
+
+void FileSession::applyPollTimer() {
+    constexpr auto kLongestInterval = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+    if (pollingWanted_ && pollInterval_ != 0 && pollInterval_ <= kLongestInterval) {
+        pollTimer_.start(static_cast<int>(pollInterval_));
+    } else {
+        pollTimer_.stop();
+    }
+}
+
+void FileSession::poll() {
+    if (!path_.isEmpty() && !loads_.running() &&
+        probeFileStamp(toLocalBytes(path_)) != fileStamp_) {
+        emit changedOnDisk();
+    }
 }
 
 void FileSession::reportProgress() {

@@ -2,9 +2,9 @@
 //
 // Owns the current file's path, the code page loads ask for, the lines (and the block of the ones
 // they replaced, which the next load reuses), the code page the lines were asked for, the file
-// stamp recorded for polling, and the one load that may run off the window's thread with its
-// progress. It never touches a widget: the window hears what happened through its signals and
-// through the continuation each load road hands to load().
+// stamp recorded for polling and the poll's timer, and the one load that may run off the window's
+// thread with its progress. It never touches a widget: the window hears what happened through its
+// signals and through the continuation each load road hands to load().
 //
 // Invariants:
 // - lines() keeps its address for the session's life; a load replaces its content in one step on
@@ -15,7 +15,8 @@
 // - The path is what was typed or chosen, never rewritten; empty means no current file.
 // - fileStamp() changes only through recordFileStamp(); a poll compares the file's stamp with it
 //   (time to the nanosecond, size, device and inode), so a write within the second of the last
-//   load is noticed too.
+//   load is noticed too. The poll only says changedOnDisk(); reading the file again is the
+//   window's road.
 #pragma once
 
 #include <QObject>
@@ -35,6 +36,10 @@
 
 namespace narrowby::ui {
 
+// How a load read the file: whole, or only the lines added at its end since the lines were
+// loaded, the lines before them kept as they were (so every line keeps its index).
+enum class LoadRoad { Whole, Appended };
+
 // What a load job hands back: how the load went, the new lines, and the file's stamp taken before
 // its bytes were read (a write during the read is then noticed by the next poll).
 struct LoadOutcome {
@@ -42,6 +47,7 @@ struct LoadOutcome {
     LineStore lines;
     FileStamp stamp;
     CodePageChoice choice;  // the code page the load was asked for
+    LoadRoad road = LoadRoad::Whole;
 };
 
 class FileSession : public QObject {
@@ -50,9 +56,15 @@ class FileSession : public QObject {
   public:
     // May the load read only what was added to the file since the lines were loaded?
     enum class LoadKind { Whole, GrownOrWhole };
-    // How a load road goes on once its load has ended: `read` false when it failed (the lines
-    // untouched); `stamp` is the file's stamp taken before its bytes were read.
-    using LoadDone = std::function<void(bool read, const FileStamp& stamp)>;
+    // How a load ended, for the road that asked for it: `read` false when it failed (the lines
+    // untouched); `stamp` is the file's stamp taken before its bytes were read; `road` the way a
+    // load that read went.
+    struct LoadEnd {
+        bool read = false;
+        FileStamp stamp;
+        LoadRoad road = LoadRoad::Whole;
+    };
+    using LoadDone = std::function<void(const LoadEnd& end)>;
 
     explicit FileSession(QObject* parent = nullptr);
 
@@ -87,11 +99,20 @@ class FileSession : public QObject {
     void load(const QString& path, LoadKind kind, LoadDone done);
     // Stops the running load, if any, and says cancelled(); the lines stay as they were.
     void cancel();
-    // True when a poll should read the current file again: there is one, no load runs (a load
-    // records the stamp when it ends), and its stamp differs from the recorded one in any way (a
-    // newer save, an older copy put back, a write within the same second, another file put in its
-    // place, or a file gone).
-    bool changedOnDisk() const;
+    // The poll's interval as the settings give it, an unsigned 32-bit count of milliseconds
+    // (2000 until set). Only one from 1 to 2^31 - 1 falls due: 0 never does, and a longer one (the
+    // pattern of a negative setting) would fall due only after weeks, so it is never shortened
+    // into one that falls due soon.
+    void setPollInterval(std::uint32_t milliseconds);
+    std::uint32_t pollInterval() const { return pollInterval_; }
+    // Switches the poll on or off; it ticks while on with an interval that falls due.
+    void setPolling(bool on);
+    bool polling() const { return pollTimer_.isActive(); }
+    // One poll, as a tick runs it: says changedOnDisk() when the current file should be read
+    // again: there is one, no load runs (a load records the stamp when it ends), and its stamp
+    // differs from the recorded one in any way (a newer save, an older copy put back, a write
+    // within the same second, another file put in its place, or a file gone).
+    void poll();
 
   signals:
     void pathChanged(const QString& path);
@@ -102,12 +123,15 @@ class FileSession : public QObject {
     void failed();
     // cancel() stopped a running load.
     void cancelled();
+    // A poll found the current file changed on disk.
+    void changedOnDisk();
 
   private:
     // Ends a load that brought no new lines: progress stops, failed(), then the road goes on.
     void endWithoutLines(const LoadDone& done, const FileStamp& stamp);
     void reportProgress();
     void endProgress();
+    void applyPollTimer();
 
     LineStore lines_;
     // Holds no lines, only the block of the lines the last load replaced, if no one else read
@@ -123,6 +147,9 @@ class FileSession : public QObject {
     // The running load's progress, read by progressTimer_; null when none runs.
     std::shared_ptr<LoadProgress> loadProgress_;
     QTimer progressTimer_;
+    std::uint32_t pollInterval_ = 2000;
+    bool pollingWanted_ = false;
+    QTimer pollTimer_;
     JobRunner<LoadOutcome> loads_{this};
 };
 

@@ -97,7 +97,14 @@ bool KeywordHistory::eventFilter(QObject* watched, QEvent* event) {
         completer_->popup()->isVisible()) {
         return false;
     }
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto* press = static_cast<QKeyEvent*>(event);
+    const int key = press->key();
+    // The keys that open a drop-down list: every text, whatever the box holds.
+    if (key == Qt::Key_F4 || (key == Qt::Key_Down && press->modifiers() & Qt::AltModifier)) {
+        completer_->setCompletionPrefix(QString());
+        completer_->complete();
+        return true;
+    }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         step(key == Qt::Key_Up ? 1 : -1);
         return true;

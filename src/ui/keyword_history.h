@@ -4,7 +4,8 @@
 // the filter button, and noteChange() for each live-filtered change, which records the text once
 // it has stood for a second). Up in the box steps to older texts and Down back to newer ones,
 // ending on what was typed before the first Up; typing starts over from the newest. While the
-// user types, a drop-down offers the texts that start with what is typed. The texts are kept by
+// user types, a drop-down offers the texts that start with what is typed; F4 or Alt+Down opens it
+// with every text, also in an empty box. The texts are kept by
 // SearchHistory (core/search_history.h).
 //
 // Invariants: until open() turns it on, and after open(false, ...), nothing is recorded, offered

@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolButton>
 #include <exception>
 #include <utility>
@@ -32,14 +31,11 @@ using narrowby::ui::kClientHeight;
 using narrowby::ui::kClientWidth;
 using narrowby::ui::showFailureMessage;
 
-MainWindow* theMainWindow = nullptr;
-
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 
 MainWindow::MainWindow(StartupContext context, QWidget* parent)
     : QWidget(parent), context_(std::move(context)) {
-    theMainWindow = this;
     buildForm();
     wireEvents();
 
@@ -48,7 +44,6 @@ MainWindow::MainWindow(StartupContext context, QWidget* parent)
 
     // The designed size is the least size: the window can grow but never shrink below it.
     setMinimumSize(kClientWidth, kClientHeight);
-    savedTipPause = -1;
 }
 
 MainWindow::~MainWindow() {
@@ -65,9 +60,6 @@ MainWindow::~MainWindow() {
     resultList = nullptr;
     delete model_;
     model_ = nullptr;
-    if (theMainWindow == this) {
-        theMainWindow = nullptr;
-    }
 }
 
 void MainWindow::wireEvents() {
@@ -76,7 +68,7 @@ void MainWindow::wireEvents() {
     auto guardedSlot = [this](void (MainWindow::*handler)()) {
         return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
     };
-    connect(filterButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::runFilter));
+    connect(filterButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::filterByKeywords));
     connect(clearButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::clearKeywords));
     connect(openButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::openFileDialog));
     connect(exitButton, &QPushButton::clicked, this, guardedSlot(&MainWindow::exitWindow));
@@ -121,7 +113,8 @@ void MainWindow::wireEvents() {
             [this] { runGuarded([this] { keywordHistory->record(keywordBox->text()); }); });
     search_.setCountsShown([this] { runGuarded([this] { showStatusTip(); }); });
     connect(romajiAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyRomajiItem));
-    connect(reloadTimer, &QTimer::timeout, this, guardedSlot(&MainWindow::pollFile));
+    connect(&file_, &narrowby::ui::FileSession::changedOnDisk, this,
+            guardedSlot(&MainWindow::reloadCurrentFile));
 
     connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         resultMenu->popup(resultList->viewport()->mapToGlobal(pos));
@@ -154,8 +147,8 @@ void MainWindow::wireEvents() {
     search_.setGuard(guard);
     // A load that does not end with new lines gives an open's keywords back first, then lists the
     // kept lines by the box's text.
-    for (const auto signal : {&narrowby::ui::FileSession::failed,
-                              &narrowby::ui::FileSession::cancelled}) {
+    for (const auto signal :
+         {&narrowby::ui::FileSession::failed, &narrowby::ui::FileSession::cancelled}) {
         connect(&file_, signal, this, guardedSlot(&MainWindow::giveBackKeywords));
         connect(&file_, signal, this, &MainWindow::showKeptLines);
     }

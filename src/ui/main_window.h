@@ -5,7 +5,8 @@
 // Who owns what:
 //   FileSession (file_)      the current file's path, the code page loads ask for and the one the
 //                            lines were read in, the recorded file stamp, the lines and the retired
-//                            store, the running load and its progress
+//                            store, the running load and its progress, the poll that says the
+//                            file changed on disk
 //   SearchSession (search_)  the folds, exclusions, the result limit, the terms of the last run,
 //                            the running filter and the count of every matching line
 //   ResultListModel          the listed lines as indices into the file session's lines (no line
@@ -14,15 +15,15 @@
 //                            session's lines and follows the list's current line
 //   KeywordHistory           the recent searches, stepping through them and their drop-down
 //   MainWindow               the controls and what only they show: the typed text, AND/OR, live
-//                            filtering, the reload timer and its settings, the tooltip settings
+//                            filtering, the poll's settings, the tooltip settings
 //                            saved while the pointer is over the list, the template panel's state,
 //                            whether the status panel shows a load's progress, the keyword
 //                            text given back when an open does not end
 //
-// Invariants: every search goes through runFilter() and every reload through
+// Invariants: every search goes through filterByKeywords() and every reload through
 // reloadCurrentFile(), whichever control or key asked for it; the open button's tool tip shows
 // the file session's path and is never read back; every event entry point runs its handler
-// under runGuarded().
+// under runGuarded(). The controls are the window's own: tests reach them by their object names.
 //
 // The handlers live in files by the road they serve:
 //   main_window.cpp            construction, closing, destruction, signal wiring, the guarded
@@ -62,6 +63,7 @@
 #include "core/text/text_fold.h"
 #include "settings/settings.h"
 #include "ui/file_session.h"
+#include "ui/held_keys.h"
 #include "ui/line_copy.h"
 #include "ui/result_list_view.h"
 #include "ui/search_session.h"
@@ -70,13 +72,13 @@ class QAction;
 class QCheckBox;
 class QFileDialog;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 class QToolButton;
 
 namespace narrowby::ui {
@@ -104,98 +106,60 @@ class MainWindow : public QWidget {
 
     // Creation handler: applies the settings, loads the start-up file, runs the filter once.
     // Called once by the caller after construction, before the window is shown. It runs guarded
-    // (runGuarded) and applies the timer state last, even when a failure cut it short.
+    // (runGuarded) and starts polling the file last, even when a failure cut it short.
     void startUp();
-
-    // Components, in the order of the form.
-    QGroupBox* keywordGroup;
-    QLineEdit* keywordBox;
-    QPushButton* filterButton;
-    QPushButton* clearButton;
-    QGroupBox* resultGroup;
-    narrowby::ui::ResultListView* resultList;
-    QToolButton* aboutButton;
-    QPushButton* exitButton;
-    QLabel* statusPanel;
-    QToolButton* templateButton;
-    QPlainTextEdit* templateText;
-    QPushButton* openButton;
-    QFileDialog* openDialog;
-    QCheckBox* liveFilterCheck;
-    QRadioButton* allTermsRadio;
-    QRadioButton* anyTermRadio;
-    QMenu* resultMenu;
-    QAction* copyAllAction;
-    QAction* copySelectedAction;
-    QAction* copySeparator;
-    QAction* copyToKeywordsAction;
-    QAction* codePageSeparator;
-    QMenu* codePageMenu;
-    QAction* codePageAutoAction;
-    QAction* codePageSjisAction;
-    QAction* codePageUtf8Action;
-    QAction* codePageEucJpAction;
-    QAction* codePageUtf16Action;
-    QAction* foldWidthAction;
-    QAction* foldKanaAction;
-    QAction* excludeAction;
-    QAction* showAllAction;
-    QAction* clearHistoryAction;
-    QAction* contextSeparator;
-    QAction* showContextAction;
-    QAction* lineNumbersAction;
-    QAction* copyNumberedAction;
-    QAction* romajiAction;
-    QToolButton* reloadButton;
-    QTimer* reloadTimer;
-    narrowby::ui::KeywordHistory* keywordHistory;  // the keyword box's recent searches
-
-    // The application's tooltip settings as they were before the pointer first moved over the
-    // list (savedTipPause -1 until then); given back when it leaves.
-    std::int32_t savedTipPause = -1;
-    QColor savedTipColor;
-    QFont savedTipFont;
-
-    // 1 when the start-up file came from the command line, else 0.
-    int startFileFromCommandLine = 0;
-    int templateShown = 0;  // 0 template panel hidden, 1 shown
-    QString listHint;       // the text of the list's current line, or of the line under the pointer
-    // keywordBox's input-method mode, applied whenever the box receives the focus.
-    narrowby::settings::InputMode keywordInputMode = narrowby::settings::InputMode::DontCare;
-    // reloadTimer's interval as the settings give it: an unsigned 32-bit count of milliseconds. The
-    // timer ticks only while enabled with an interval from 1 to 2^31 - 1; a longer one (the
-    // pattern of a negative setting) never falls due, and 0 never ticks.
-    std::uint32_t reloadInterval = 2000;
-    bool autoReload = false;
-
-    narrowby::ui::ResultListModel* resultModel() const { return model_; }
-
-    narrowby::ui::FileSession& fileSession() { return file_; }
-    narrowby::ui::SearchSession& searchSession() { return search_; }
-
-    // How long a load or a filter runs in place before the window goes on answering and takes
-    // its result later (see job_runner.h). Tests set 0 to make every job finish later.
-    void setWorkBudget(std::chrono::milliseconds budget);
 
     // Runs `handler`; a failure that escapes it is shown in the failure message box (captioned
     // with the application title) and the program goes on. Every event entry point uses it, and
     // so does startUp.
     void runGuarded(const std::function<void()>& handler);
 
-    // Handlers.
-    void runFilter();
-    void clearKeywords();
+    // The commands the controls run, as a click on them runs them.
+    // The filter button: the search session filters the lines by the keyword box's text.
+    void filterByKeywords();
+    // The reload button: the current file read again (the open dialog when there is none).
+    void reloadCurrentFile();
+    // The open button: the open dialog, then the open road with the file it names.
     void openFileDialog();
+    // A file dropped on the window.
+    void openDroppedFile(const QString& path);
+
+    narrowby::ui::ResultListModel* resultModel() const { return model_; }
+    narrowby::ui::FileSession& fileSession() { return file_; }
+    narrowby::ui::SearchSession& searchSession() { return search_; }
+    // The context window, or null until it is first opened.
+    narrowby::ui::ContextWindow* contextWindow() const { return contextWindow_; }
+
+    // The result list's hint: the text of its current line, or of the line under the pointer.
+    const QString& listHint() const { return listHint_; }
+    // The usual tooltip hide pause, saved at the first movement over the list; -1 until then.
+    std::int32_t savedTipPause() const { return savedTipPause_; }
+    bool templateShown() const { return templateShown_; }
+    // Whether the start-up file came from the command line rather than the settings.
+    bool startFileFromCommandLine() const { return startFileFromCommandLine_; }
+
+    // How long a load or a filter runs in place before the window goes on answering and takes
+    // its result later (see job_runner.h). Tests set 0 to make every job finish later.
+    void setWorkBudget(std::chrono::milliseconds budget);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    // Handlers.
+    void clearKeywords();
     void exitWindow();
     void showAbout();
     void toggleTemplate();
-    void reloadCurrentFile();
     void keywordsChanged();
     void keywordBoxEntered();
     void keywordBoxKeyUp(int key, Qt::KeyboardModifiers modifiers);
     void windowKeyUp(int key, Qt::KeyboardModifiers modifiers);
     void resizeResultGroup();
-    void openDroppedFile(const QString& path);
     void showStatusLine();
     void resultListKeyUp(int key, Qt::KeyboardModifiers modifiers);
     void showLineTip(int x, int y);
@@ -209,8 +173,6 @@ class MainWindow : public QWidget {
     void openContextWindow();
     // The list's gutter follows the line-number item's check.
     void applyLineNumbersItem();
-    // The context window, or null until it is first opened.
-    narrowby::ui::ContextWindow* contextWindow() const { return contextWindow_; }
     void copyLineToKeywords();
     // A code-page item: loads take `choice` from now on, and the current file is read again in
     // it by the reload road.
@@ -224,24 +186,22 @@ class MainWindow : public QWidget {
     void showAllLines();
     // The romaji item: romaji search follows its check, and the filter runs again.
     void applyRomajiItem();
-    void pollFile();
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-  private:
     void buildForm();
     void wireEvents();
     // Docks statusPanel (top), templateText (bottom, while visible) and resultList (the rest)
     // inside resultGroup, each with a 3-pixel margin.
     void dockResultGroup();
-    // Starts or stops reloadTimer by autoReload and reloadInterval.
+    // Has the file session poll the current file by autoReload and reloadInterval.
     void applyTimerState();
-    // The key-release handlers in key-preview order; `receiver` is the widget the key went to.
+    // Opens the result list's popup menu below its current line, for the keyboard.
+    void showResultMenuAtCurrentLine();
+    // A key press or release that went to a window other than this one.
+    void keyOutsideWindow(QWidget* widget, const QKeyEvent& key);
+    // A key released at `receiver`: dispatched when its press went there too.
+    void keyReleased(QObject* receiver, const QKeyEvent& key);
+    // The key-release handlers in key-preview order; `receiver` is the widget the key went to,
+    // `modifiers` those held when it was pressed.
     void dispatchKeyRelease(QObject* receiver, int key, Qt::KeyboardModifiers modifiers);
     // Tracks the focus inside this window for the group boxes' and the keyword box's enter and
     // exit handlers; focus leaving for another window or application is not a move.
@@ -271,7 +231,8 @@ class MainWindow : public QWidget {
     // The road every load takes (start-up, open, drop, reload): the file session loads `path`;
     // then, on the window's thread, the filter runs over the new lines with the keyword box's
     // text at that moment, and `done` is called. A failure of either step calls done(false) with
-    // the lines as they were. A newer load or Esc drops this one: `done` is then never called.
+    // the lines as they were; what the filter threw then goes on to the guard. A newer load or
+    // Esc drops this one: `done` is then never called.
     void loadAndFilter(const QString& path, narrowby::ui::FileSession::LoadKind kind,
                        narrowby::ui::FileSession::LoadDone done);
     // The open and drop roads after a file is named: empty the keyword box, load and filter,
@@ -281,8 +242,10 @@ class MainWindow : public QWidget {
     // Ends the running open's hold on the keyword box's previous text: the box gets it back
     // unless the user typed since the open emptied it.
     void giveBackKeywords();
-    // Shows a filter run's lines in the list, the first as the current line, and the status.
-    void showFilterResult(std::vector<narrowby::LineIndex> lines);
+    // Shows a filter run's lines in the list, the first as the current line, and the status; or,
+    // with `listPlace`, the list where the user was in it (the lines before held the same rows).
+    void showFilterResult(std::vector<narrowby::LineIndex> lines,
+                          const std::optional<narrowby::ui::ResultListView::Place>& listPlace);
     // After a load that ended without new lines (stopped or failed): the search owed meanwhile
     // runs over the kept lines, else the status line is made again from the list where the panel
     // shows the load's progress (a load that failed in place left everything as it was).
@@ -295,6 +258,65 @@ class MainWindow : public QWidget {
     // Sets keywordBox's text whole (past its typing limit); raises keywordsChanged only when it
     // differs.
     void setKeywordText(const QString& text);
+
+    // Controls and components, in the order of the form; each carries its name as its object
+    // name.
+    QGroupBox* keywordGroup = nullptr;
+    QLineEdit* keywordBox = nullptr;
+    QPushButton* filterButton = nullptr;
+    QPushButton* clearButton = nullptr;
+    QGroupBox* resultGroup = nullptr;
+    narrowby::ui::ResultListView* resultList = nullptr;
+    QToolButton* aboutButton = nullptr;
+    QPushButton* exitButton = nullptr;
+    QLabel* statusPanel = nullptr;
+    QToolButton* templateButton = nullptr;
+    QPlainTextEdit* templateText = nullptr;
+    QPushButton* openButton = nullptr;
+    QFileDialog* openDialog = nullptr;
+    QCheckBox* liveFilterCheck = nullptr;
+    QRadioButton* allTermsRadio = nullptr;
+    QRadioButton* anyTermRadio = nullptr;
+    QMenu* resultMenu = nullptr;
+    QAction* copyAllAction = nullptr;
+    QAction* copySelectedAction = nullptr;
+    QAction* copySeparator = nullptr;
+    QAction* copyToKeywordsAction = nullptr;
+    QAction* codePageSeparator = nullptr;
+    QMenu* codePageMenu = nullptr;
+    QAction* codePageAutoAction = nullptr;
+    QAction* codePageSjisAction = nullptr;
+    QAction* codePageUtf8Action = nullptr;
+    QAction* codePageEucJpAction = nullptr;
+    QAction* codePageUtf16Action = nullptr;
+    QAction* foldWidthAction = nullptr;
+    QAction* foldKanaAction = nullptr;
+    QAction* excludeAction = nullptr;
+    QAction* showAllAction = nullptr;
+    QAction* clearHistoryAction = nullptr;
+    QAction* contextSeparator = nullptr;
+    QAction* showContextAction = nullptr;
+    QAction* lineNumbersAction = nullptr;
+    QAction* copyNumberedAction = nullptr;
+    QAction* romajiAction = nullptr;
+    QToolButton* reloadButton = nullptr;
+    narrowby::ui::KeywordHistory* keywordHistory = nullptr;  // the keyword box's recent searches
+
+    // The application's tooltip settings as they were before the pointer first moved over the
+    // list (savedTipPause_ -1 until then); given back when it leaves.
+    std::int32_t savedTipPause_ = -1;
+    QColor savedTipColor;
+    QFont savedTipFont;
+
+    bool startFileFromCommandLine_ = false;
+    bool templateShown_ = false;
+    QString listHint_;  // the text of the list's current line, or of the line under the pointer
+    // keywordBox's input-method mode, applied whenever the box receives the focus.
+    narrowby::settings::InputMode keywordInputMode = narrowby::settings::InputMode::DontCare;
+    // The poll's interval as the settings give it: an unsigned 32-bit count of milliseconds
+    // (FileSession::setPollInterval says which ones fall due), and whether it polls at all.
+    std::uint32_t reloadInterval = 2000;
+    bool autoReload = false;
 
     StartupContext context_;
     narrowby::ui::FileSession file_;
@@ -311,10 +333,11 @@ class MainWindow : public QWidget {
     // Set by a load of the current file again, for the filter run that follows it: the context
     // window then keeps its place instead of following the list to its first line.
     bool keepContextPlace_ = false;
-    // A key release travels from the widget it was sent to up through its parents; it is
-    // handled once, where it started.
-    const QEvent* keyReleaseSeen_ = nullptr;
-    QPointer<QObject> keyReleaseReceiver_;
+    // Set by a load that only added lines to the current file, for the filter run that follows
+    // it: where the user was in the list, which that run gives back.
+    std::optional<narrowby::ui::ResultListView::Place> keepListPlace_;
+    // Where each key that is down was pressed: a release acts only there.
+    narrowby::ui::HeldKeys heldKeys_;
     QPointer<QWidget> focusInWindow_;  // the control of this window that last had the focus
     // The line under the pointer as last decoded for the list's tooltip (row -1: none). Decoding
     // a line of many megabytes takes seconds, so it is done once per line reached, not per
@@ -323,5 +346,3 @@ class MainWindow : public QWidget {
     QString hoverText_;
     QMetaObject::Connection hoverRowsWatch_;
 };
-
-extern MainWindow* theMainWindow;

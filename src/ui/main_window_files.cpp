@@ -1,5 +1,6 @@
-// The window's file roads: open, drop, reload, poll, and the load road they share; the window's
-// drag and drop events hand a dropped file to the drop road.
+// The window's file roads: open, drop, reload (which also runs when the file session's poll says
+// the current file changed on disk), and the load road they share; the window's drag and drop
+// events hand a dropped file to the drop road.
 //
 // The file session keeps the current file and its recorded stamp; the roads decide when each
 // changes. The stamp recorded is the file's stamp taken just before the last load made here read
@@ -7,6 +8,11 @@
 // during a read is noticed by the next tick. A failed open leaves everything but the dialog's file
 // name; a failed reload forgets the current file before it says so, so that ticks arriving while
 // the message is up find nothing to poll.
+//
+// A reload that read only lines added at the file's end (a log that grows) keeps every listed
+// line in its row, so the user stays where they were: the current line, the selection, the scroll
+// position (at the end, if the list was there, showing the new lines) and the focus. A file read
+// whole again is listed afresh from its first line, and the focus goes to the keyword box.
 //
 // While a load runs off the window's thread the status panel shows how far it got, ticks wait,
 // and filters wait for it: the filter that follows the load uses the keyword box's text as it is
@@ -25,7 +31,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
-#include <exception>
 #include <optional>
 #include <utility>
 
@@ -35,8 +40,8 @@
 #include "ui/main_window_shared.h"
 #include "ui/message_box.h"
 
-using narrowby::FileStamp;
 using narrowby::ui::FileSession;
+using narrowby::ui::LoadRoad;
 using narrowby::ui::showErrorMessage;
 
 namespace {
@@ -92,20 +97,28 @@ void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
     if (search_.running()) {
         search_.postpone();
     }
-    file_.load(path, kind, [this, path, done = std::move(done)](bool read, const FileStamp& stamp) {
-        bool loaded = false;
-        try {
-            if (read) {
-                // The rows indexed the previous lines; the filter lists new ones.
-                emptyResultList();
-                contextLinesReplaced(path == file_.path());
-                runFilter();
-                loaded = true;
-            }
-        } catch (const std::exception&) {
-            loaded = false;
+    file_.load(path, kind, [this, path, done = std::move(done)](const FileSession::LoadEnd& end) {
+        if (!end.read) {
+            done(end);
+            return;
         }
-        done(loaded, stamp);
+        try {
+            const bool sameFile = path == file_.path();
+            // Lines only added at the end leave every listed line where it was: the filter that
+            // lists them again leaves the user where they were in the list.
+            if (sameFile && end.road == LoadRoad::Appended) {
+                keepListPlace_ = resultList->place();
+            }
+            // The rows indexed the previous lines; the filter lists new ones.
+            emptyResultList();
+            contextLinesReplaced(sameFile);
+            filterByKeywords();
+        } catch (...) {
+            // The road says its own failure; what was thrown is the guard's to show.
+            done({.read = false, .stamp = end.stamp});
+            throw;
+        }
+        done(end);
     });
 }
 
@@ -121,16 +134,17 @@ void MainWindow::openPath(const QString& path, std::function<void()> failed) {
         keywordsBeforeOpen_ = keywordBox->text();
     }
     setKeywordText(QString());
+    keywordBox->setFocus();
     loadAndFilter(path, FileSession::LoadKind::Whole,
-                  [this, path, failed = std::move(failed)](bool loaded, const FileStamp& stamp) {
-                      if (!loaded) {
+                  [this, path, failed = std::move(failed)](const FileSession::LoadEnd& end) {
+                      if (!end.read) {
                           giveBackKeywords();
                           failed();
                           return;
                       }
                       keywordsBeforeOpen_.reset();
                       keywordBox->setFocus();
-                      file_.recordFileStamp(stamp);
+                      file_.recordFileStamp(end.stamp);
                       file_.setPath(path);
                   });
 }
@@ -154,7 +168,11 @@ void MainWindow::openFileDialog() {
         }
     }
     const DialogStart start = dialogStart(*openDialog);
-    if (openDialog->exec() != QDialog::Accepted) {
+    const int answer = openDialog->exec();
+    // Keys go to this window again, to the keyword box an open focuses, also where no window
+    // manager hands the activation back when the dialog closes.
+    activateWindow();
+    if (answer != QDialog::Accepted) {
         restoreStart(*openDialog, start);
         return;
     }
@@ -185,8 +203,8 @@ void MainWindow::reloadCurrentFile() {
     // A reload that drops a running open reads the current file for the keywords it had.
     giveBackKeywords();
     loadAndFilter(file_.path(), FileSession::LoadKind::GrownOrWhole,
-                  [this](bool loaded, const FileStamp& stamp) {
-                      if (!loaded) {
+                  [this](const FileSession::LoadEnd& end) {
+                      if (!end.read) {
                           file_.setPath(QString());
                           if (contextWindow() != nullptr) {
                               contextWindow()->close();
@@ -194,17 +212,15 @@ void MainWindow::reloadCurrentFile() {
                           showErrorMessage(this, QStringLiteral("再読込できません"));
                           return;
                       }
-                      keywordBox->setFocus();
+                      // A log that only grew is followed where the user reads it; a file read
+                      // whole again starts over from the keyword box.
+                      if (end.road != LoadRoad::Appended) {
+                          keywordBox->setFocus();
+                      }
                       // The stamp the file had before it was read: a write during the read shows
                       // at the next tick.
-                      file_.recordFileStamp(stamp);
+                      file_.recordFileStamp(end.stamp);
                   });
-}
-
-void MainWindow::pollFile() {
-    if (file_.changedOnDisk()) {
-        reloadCurrentFile();
-    }
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,7 +21,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <string_view>
@@ -30,6 +30,7 @@
 #include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
+#include "ui/open_dialog_name_box.h"
 #include "ui/quoted_name_guard.h"
 #include "ui/result_list_model.h"
 
@@ -61,6 +62,14 @@ QFont designedFont() {
 QFont withPixelSize(QFont font, int pixels) {
     font.setPixelSize(pixels);
     return font;
+}
+
+// Shows beside a popup item the key that runs its command in the list. The key stays the list's:
+// the item's shortcut is one for the menu alone, which has the keyboard only while it is open.
+void showKeyOf(QAction* item, const QKeySequence& key) {
+    item->setShortcut(key);
+    item->setShortcutContext(Qt::WidgetShortcut);
+    item->setShortcutVisibleInContextMenu(true);
 }
 
 // The open dialog's file types: each description as it is shown, and its name filter,
@@ -157,7 +166,6 @@ void MainWindow::buildForm() {
     // Rows are all alike, so the view never asks each row for its size: a list of millions of
     // rows lays out at once.
     resultList->setUniformItemSizes(true);
-    resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     resultList->setTextElideMode(Qt::ElideNone);
     resultList->setContextMenuPolicy(Qt::CustomContextMenu);
     resultList->viewport()->setMouseTracking(true);
@@ -235,6 +243,7 @@ void MainWindow::buildForm() {
     // A typed name of a missing file is accepted; the load then reports it.
     openDialog->setFileMode(QFileDialog::AnyFile);
     keepQuotedNames(*openDialog);
+    narrowby::ui::tidyNameBox(*openDialog);
     // "*.*" would pass only names holding a dot here; every file is "*".
     const FileTypes types = fileTypes(QStringLiteral(
         "テキスト csv dat(.txt  .csv .dat)|*.txt;*.csv;*.dat|テキスト(.txt)|*.txt|csv(.csv)|*.csv|"
@@ -255,6 +264,7 @@ void MainWindow::buildForm() {
     resultMenu->setObjectName(QStringLiteral("resultMenu"));
     copySelectedAction = resultMenu->addAction(QStringLiteral("選択中の行をコピー"));
     copySelectedAction->setObjectName(QStringLiteral("copySelectedAction"));
+    showKeyOf(copySelectedAction, QKeySequence::Copy);
     copyAllAction = resultMenu->addAction(QStringLiteral("検索結果すべてをコピー"));
     copyAllAction->setObjectName(QStringLiteral("copyAllAction"));
     copySeparator = resultMenu->addSeparator();
@@ -303,10 +313,12 @@ void MainWindow::buildForm() {
     clearHistoryAction->setObjectName(QStringLiteral("clearHistoryAction"));
     keywordHistory = new narrowby::ui::KeywordHistory(
         keywordBox, [this](const QString& text) { setKeywordText(text); }, this);
+    keywordHistory->setObjectName(QStringLiteral("keywordHistory"));
     contextSeparator = resultMenu->addSeparator();
     contextSeparator->setObjectName(QStringLiteral("contextSeparator"));
     showContextAction = resultMenu->addAction(QStringLiteral("前後の行を表示"));
     showContextAction->setObjectName(QStringLiteral("showContextAction"));
+    showKeyOf(showContextAction, QKeySequence(Qt::Key_Return));
     lineNumbersAction =
         addCheckable(resultMenu, QStringLiteral("行番号を表示"), "lineNumbersAction");
     copyNumberedAction = resultMenu->addAction(QStringLiteral("行番号付きでコピー"));
@@ -326,10 +338,6 @@ void MainWindow::buildForm() {
     }
     aboutButton->setFont(withPixelSize(font(), 11));
     templateButton->setFont(withPixelSize(font(), 11));
-
-    reloadTimer = new QTimer(this);
-    reloadTimer->setObjectName(QStringLiteral("reloadTimer"));
-    reloadTimer->setInterval(2000);
 
     // Tab order: the keyword group, the result group, the open and exit buttons.
     QWidget::setTabOrder(keywordBox, filterButton);

@@ -2,7 +2,7 @@
 //
 // While the pointer is over the list, the application's tooltip settings are the list's: a six
 // minute hide pause, a yellow background and the list's font size. The usual values are saved
-// at the first movement over the list (savedTipPause stops being -1 then, for good) and put
+// at the first movement over the list (savedTipPause_ stops being -1 then, for good) and put
 // back whenever the pointer leaves it, whichever way: out of its edge, into its popup menu, to
 // a message box or another window, or the list going out of sight. The tooltip marks the places of
 // the filter's terms as the row does, in rich text that shows every character of the line as it is.
@@ -25,8 +25,8 @@ constexpr int kListHidePause = 360000;
 
 void MainWindow::showLineTip(int x, int y) {
     auto& tips = narrowby::ui::TooltipSettings::instance();
-    if (savedTipPause <= 0) {
-        savedTipPause = tips.hidePause();
+    if (savedTipPause_ <= 0) {
+        savedTipPause_ = tips.hidePause();
         savedTipColor = tips.color();
         savedTipFont.setPointSize(tips.fontPointSize());
     }
@@ -40,7 +40,7 @@ void MainWindow::showLineTip(int x, int y) {
     const QModelIndex index =
         area->rect().contains(pointer) ? resultList->indexAt(pointer) : QModelIndex();
     if (!index.isValid() || index.row() >= resultModel()->rowCount()) {
-        listHint.clear();
+        listHint_.clear();
         tips.hide();
         return;
     }
@@ -54,7 +54,7 @@ void MainWindow::showLineTip(int x, int y) {
         hoverText_ = resultModel()->rowText(index.row());
         hoverRow_ = index.row();
     }
-    listHint = hoverText_;
+    listHint_ = hoverText_;
 
     // Left edge on the list's left edge, top just below the pointer (the tooltip adds the
     // pointer's height). Within one pixel row the tooltip stays put; a move up or down moves it.
@@ -70,11 +70,11 @@ void MainWindow::showLineTip(int x, int y) {
 }
 
 void MainWindow::restoreTipSettings() {
-    if (savedTipPause < 0) {
+    if (savedTipPause_ < 0) {
         return;
     }
     auto& tips = narrowby::ui::TooltipSettings::instance();
-    tips.setHidePause(savedTipPause);
+    tips.setHidePause(savedTipPause_);
     tips.setColor(savedTipColor);
     tips.setFontPointSize(savedTipFont.pointSize());
     tips.hide();

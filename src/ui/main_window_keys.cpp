@@ -2,20 +2,24 @@
 //
 // Key releases are seen by the window before the control that has the focus (key preview): the
 // filter watches every widget of the application and acts only for those of this window. A
-// release is handled once, where it started, whichever of its parents it passes on its way up.
+// release is handled once, where it started, whichever of its parents it passes on its way up,
+// and only where its key was pressed, with the modifiers held at the press (held_keys.h).
 // The filter also keeps right clicks off the list's selection, feeds the list's tooltip and gives
 // the usual tooltip settings back whichever way the pointer leaves the list, and docks the result
 // group when the template panel shows or hides. Enter released on a focused push button clicks
 // it, as Space does, so the button's own click road runs.
 #include <QAction>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <optional>
 
 #include "ui/keyword_history.h"
 #include "ui/main_window.h"
@@ -52,7 +56,7 @@ void MainWindow::windowKeyUp(int key, Qt::KeyboardModifiers) {
 void MainWindow::keywordBoxKeyUp(int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         keywordHistory->record(keywordBox->text());
-        runFilter();
+        filterByKeywords();
     }
 }
 
@@ -60,6 +64,11 @@ void MainWindow::resultListKeyUp(int key, Qt::KeyboardModifiers modifiers) {
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
         (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
         openContextWindow();
+        return;
+    }
+    // The keyboard's way to a popup menu on desktops that have no Menu key, as that key opens it.
+    if (key == Qt::Key_F10 && (modifiers & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        showResultMenuAtCurrentLine();
         return;
     }
     if (!modifiers.testFlag(Qt::ControlModifier)) {
@@ -71,6 +80,43 @@ void MainWindow::resultListKeyUp(int key, Qt::KeyboardModifiers modifiers) {
     } else if (key == Qt::Key_C) {
         copySelectedAction->trigger();
     }
+}
+
+void MainWindow::keyOutsideWindow(QWidget* widget, const QKeyEvent& key) {
+    // The keyword box's drop-down of recent searches hands the box every key it does not keep
+    // for moving through its texts, Enter included: its keys are the box's.
+    if (const QCompleter* completer = keywordBox->completer();
+        completer != nullptr && widget->window() == completer->popup()) {
+        if (key.type() == QEvent::KeyPress) {
+            heldKeys_.pressed(key, keywordBox);
+        } else if (!key.isAutoRepeat()) {
+            keyReleased(keywordBox, key);
+        }
+        return;
+    }
+    if (key.type() == QEvent::KeyRelease) {
+        heldKeys_.releasedElsewhere(key);
+    }
+}
+
+void MainWindow::keyReleased(QObject* receiver, const QKeyEvent& key) {
+    const std::optional<Qt::KeyboardModifiers> pressedWith = heldKeys_.released(key, receiver);
+    if (!pressedWith) {
+        return;
+    }
+    const int code = key.key();
+    runGuarded([this, receiver, code, modifiers = *pressedWith] {
+        dispatchKeyRelease(receiver, code, modifiers);
+    });
+}
+
+void MainWindow::showResultMenuAtCurrentLine() {
+    QWidget* area = resultList->viewport();
+    const QRect current = resultList->visualRect(resultList->currentIndex());
+    // Just below the current line where it is in sight, else at the list's top.
+    const QPoint at =
+        area->rect().intersects(current) ? current.bottomLeft() + QPoint(8, 0) : QPoint(8, 8);
+    resultMenu->popup(area->mapToGlobal(at));
 }
 
 void MainWindow::dispatchKeyRelease(QObject* receiver, int key, Qt::KeyboardModifiers modifiers) {
@@ -91,17 +137,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* widget = static_cast<QWidget*>(watched);
+    const QEvent::Type type = event->type();
     if (widget->window() != this) {
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            keyOutsideWindow(widget, *static_cast<QKeyEvent*>(event));
+        }
         return false;
     }
-    const QEvent::Type type = event->type();
     const bool inList =
         resultList != nullptr && (watched == resultList || watched == resultList->viewport());
 
     switch (type) {
         case QEvent::KeyPress: {
-            keyReleaseSeen_ = nullptr;
             auto* key = static_cast<QKeyEvent*>(event);
+            heldKeys_.pressed(*key, watched);
             // The list's own select-all and copy act on the press and would report a selection
             // change or copy the current row only; here both belong to the key release.
             if (inList &&
@@ -112,22 +161,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
-            const bool passingUp =
-                event == keyReleaseSeen_ && keyReleaseReceiver_ != nullptr &&
-                keyReleaseReceiver_ != watched &&
-                widget->isAncestorOf(qobject_cast<QWidget*>(keyReleaseReceiver_.data()));
-            if (passingUp) {
-                break;
-            }
-            keyReleaseSeen_ = event;
-            keyReleaseReceiver_ = watched;
             if (key->isAutoRepeat()) {
                 break;  // one command per release, however long the key was held
             }
-            const int code = key->key();
-            const Qt::KeyboardModifiers modifiers = key->modifiers();
-            runGuarded(
-                [this, watched, code, modifiers] { dispatchKeyRelease(watched, code, modifiers); });
+            keyReleased(watched, *key);
             break;
         }
         case QEvent::MouseButtonPress:
@@ -166,6 +203,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::WindowBlocked:
         case QEvent::WindowDeactivate:
             if (watched == this) {
+                heldKeys_.forgetAll();
                 runGuarded([this] { restoreTipSettings(); });
             }
             break;

@@ -59,15 +59,15 @@ QString MainWindow::codePageChoiceNote() const {
 
 void MainWindow::applyFoldItems() {
     search_.setFolds({.width = foldWidthAction->isChecked(), .kana = foldKanaAction->isChecked()});
-    runFilter();
+    filterByKeywords();
 }
 
 void MainWindow::applyExclusionItem() {
     search_.setExclusions(excludeAction->isChecked());
-    runFilter();
+    filterByKeywords();
 }
 
 void MainWindow::applyRomajiItem() {
     search_.setRomaji(romajiAction->isChecked());
-    runFilter();
+    filterByKeywords();
 }

@@ -1,9 +1,9 @@
 // The search commands: filter, clear, exit, the keyword box's changes and the status line.
 //
-// Every search goes through runFilter(): the search session filters the current file's lines by
-// the keyword box's text, in the lines' code page, into the result list; the first result becomes
-// the current line, none is selected, and the status line follows. Selection changes made here are
-// the program's own and never reported as the user's.
+// Every search goes through filterByKeywords(): the search session filters the current file's lines
+// by the keyword box's text, in the lines' code page, into the result list; the first result
+// becomes the current line, none is selected, and the status line follows. Selection changes made
+// here are the program's own and never reported as the user's.
 //
 // A run that has not ended within the work budget goes on off the window's thread while the
 // status panel says a search runs; a newer run (a keystroke, Enter, clear) stops it, so the list
@@ -43,7 +43,7 @@ void MainWindow::emptyResultList() {
     model_->clearResults();
 }
 
-void MainWindow::runFilter() {
+void MainWindow::filterByKeywords() {
     // A load that runs replaces the lines: the filter is owed until it ends, and then runs with
     // the box's text as it is then (over the new lines, or the kept ones).
     if (file_.loading()) {
@@ -54,11 +54,13 @@ void MainWindow::runFilter() {
     const narrowby::MatchMode mode =
         allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
     const bool keepContextPlace = std::exchange(keepContextPlace_, false);
+    std::optional<narrowby::ui::ResultListView::Place> listPlace =
+        std::exchange(keepListPlace_, std::nullopt);
     // A run that fails leaves the list empty, and the status says so.
     if (!search_.run(
             keywordBox->text(), mode,
-            [this, keepContextPlace](std::vector<narrowby::LineIndex> lines) {
-                showFilterResult(std::move(lines));
+            [this, keepContextPlace, listPlace](std::vector<narrowby::LineIndex> lines) {
+                showFilterResult(std::move(lines), listPlace);
                 contextResultsShown(keepContextPlace);
             },
             [this] { showStatusLine(); })) {
@@ -69,18 +71,22 @@ void MainWindow::runFilter() {
 
 void MainWindow::showKeptLines() {
     if (search_.owed()) {
-        runFilter();
+        filterByKeywords();
     } else if (statusShowsProgress_) {
         showStatusLine();
     }
 }
 
-void MainWindow::showFilterResult(std::vector<narrowby::LineIndex> lines) {
+void MainWindow::showFilterResult(
+    std::vector<narrowby::LineIndex> lines,
+    const std::optional<narrowby::ui::ResultListView::Place>& listPlace) {
     {
         const QScopedValueRollback<bool> programMade(programSelecting_, true);
         model_->setResults(std::move(lines), search_.terms(), search_.folds(),
                            search_.readingSets());
-        if (model_->rowCount() > 0) {
+        if (listPlace) {
+            resultList->restorePlace(*listPlace);
+        } else if (model_->rowCount() > 0) {
             // The first line becomes current; nothing is selected.
             resultList->selectionModel()->setCurrentIndex(model_->index(0, 0),
                                                           QItemSelectionModel::NoUpdate);
@@ -94,7 +100,7 @@ void MainWindow::showAllLines() {
         return;
     }
     search_.liftLimitOnce();
-    runFilter();
+    filterByKeywords();
 }
 
 void MainWindow::showStatusTip() {
@@ -115,7 +121,7 @@ void MainWindow::showStatusTip() {
 void MainWindow::clearKeywords() {
     emptyResultList();
     setKeywordText(QString());
-    runFilter();
+    filterByKeywords();
 }
 
 void MainWindow::exitWindow() {
@@ -138,7 +144,7 @@ void MainWindow::keywordsChanged() {
     }
     if (liveFilterCheck->isChecked()) {
         keywordHistory->noteChange();
-        runFilter();
+        filterByKeywords();
     }
 }
 
@@ -167,6 +173,6 @@ void MainWindow::showStatusLine() {
     statusShowsProgress_ = false;
     showStatusTip();
     if (currentRow) {
-        listHint = model_->rowText(current.row());
+        listHint_ = model_->rowText(current.row());
     }
 }

@@ -10,10 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
-#include <limits>
 
 #include "core/search_history.h"
 #include "ui/input_method_switch.h"
@@ -54,13 +52,13 @@ void MainWindow::startUp() {
         // Here every absolute path starts with "/" (that is how a desktop's "open with" hands a
         // file over), so one holding a second "/" is a file even when it is missing, and its
         // load then fails as a relative name's does.
-        startFileFromCommandLine = 0;
+        startFileFromCommandLine_ = false;
         for (const QString& argument : context_.arguments) {
             if (argument.isEmpty() || isSwitch(argument)) {
                 continue;
             }
             file_.setPath(argument);
-            startFileFromCommandLine = 1;
+            startFileFromCommandLine_ = true;
         }
 
         const QString startFile = file_.path();
@@ -68,9 +66,9 @@ void MainWindow::startUp() {
             // A start-up load records no file stamp: the first tick after it reloads once.
             loadAndFilter(
                 startFile, narrowby::ui::FileSession::LoadKind::Whole,
-                [this, startFile, fromCommandLine = startFileFromCommandLine == 1](
-                    bool loaded, const narrowby::FileStamp&) {
-                    if (loaded) {
+                [this, startFile, fromCommandLine = startFileFromCommandLine_](
+                    const narrowby::ui::FileSession::LoadEnd& end) {
+                    if (end.read) {
                         return;
                     }
                     QString message = startFile + QStringLiteral("の読込に失敗しました.");
@@ -211,12 +209,6 @@ void MainWindow::applySettings() {
 }
 
 void MainWindow::applyTimerState() {
-    constexpr auto kLongestInterval = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
-    if (autoReload && reloadInterval != 0 && reloadInterval <= kLongestInterval) {
-        reloadTimer->start(static_cast<int>(reloadInterval));
-    } else {
-        // An interval longer than a QTimer can hold would fall due only after weeks; it is never
-        // shortened into one that falls due soon.
-        reloadTimer->stop();
-    }
+    file_.setPollInterval(reloadInterval);
+    file_.setPolling(autoReload);
 }

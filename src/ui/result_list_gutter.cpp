@@ -1,6 +1,10 @@
 // ResultListView's gutter: each shown row's line number, right-aligned, on the row's own
 // background. The gutter is a widget of its own in the view's left margin, so the viewport (and
 // with it every row's place) starts right of it; it paints from the view's row arithmetic.
+//
+// The gutter has the list's own background, not the colour of the box around the list (which
+// changes with the focus), and its numbers are a softer shade of the list's text that still reads
+// on that background, and on a marked row's, at the contrast small text needs.
 #include <QBrush>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -10,6 +14,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "ui/form_colours.h"
 #include "ui/line_rows_model.h"
 #include "ui/result_list_view.h"
 
@@ -79,7 +84,14 @@ void ResultListView::placeGutter() {
 }
 
 void ResultListView::paintGutter(QPainter& painter, const QRect& dirty) const {
-    painter.fillRect(dirty, palette().color(QPalette::Window));
+    const QColor background = palette().color(QPalette::Active, QPalette::Base);
+    const QColor text = palette().color(QPalette::Active, QPalette::Text);
+    // The text's colour two parts in three over the background: the numbers read as less than
+    // the lines beside them.
+    const QColor soft((2 * text.red() + background.red()) / 3,
+                      (2 * text.green() + background.green()) / 3,
+                      (2 * text.blue() + background.blue()) / 3);
+    painter.fillRect(dirty, background);
     if (model() == nullptr) {
         return;
     }
@@ -96,14 +108,14 @@ void ResultListView::paintGutter(QPainter& painter, const QRect& dirty) const {
             continue;
         }
         // A row with a background of its own is a marked row: the number says so too.
-        const QVariant background = index.data(Qt::BackgroundRole);
-        const bool marked = background.canConvert<QBrush>();
+        const QVariant rowBackground = index.data(Qt::BackgroundRole);
+        const bool marked = rowBackground.canConvert<QBrush>();
         if (marked) {
-            painter.fillRect(cell, background.value<QBrush>());
+            painter.fillRect(cell, rowBackground.value<QBrush>());
         }
         painter.setFont(marked ? bold : plain);
-        painter.setPen(
-            palette().color(marked ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        painter.setPen(marked ? readableOn(rowBackground.value<QBrush>().color(), text)
+                              : readableOn(background, soft));
         painter.drawText(cell.adjusted(kGutterPadding, 0, -kGutterPadding, 0),
                          Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(index.data(LineRowsModel::LineNumberRole).toULongLong()));

@@ -145,7 +145,10 @@ void ResultListView::updateGeometries() {
     bar->setSingleStep(1);
     bar->setPageStep(shown);
     bar->setRange(0, std::max(0, rows() - shown));
-    horizontalScrollBar()->setRange(0, 0);
+    QScrollBar* sideways = horizontalScrollBar();
+    sideways->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 4));
+    sideways->setPageStep(std::max(1, viewport()->width()));
+    sideways->setRange(0, std::max(0, widestRow_ - viewport()->width()));
     placeGutter();
     QAbstractItemView::updateGeometries();
 }
@@ -244,6 +247,25 @@ QRegion ResultListView::visualRegionForSelection(const QItemSelection& selection
     return region;
 }
 
+void ResultListView::reset() {
+    widestRow_ = 0;
+    if (auto* rowDelegate = qobject_cast<ResultRowDelegate*>(itemDelegate())) {
+        rowDelegate->forgetWidths();
+    }
+    QListView::reset();
+}
+
+void ResultListView::followWidestRow() {
+    const auto* rowDelegate = qobject_cast<const ResultRowDelegate*>(itemDelegate());
+    if (rowDelegate == nullptr || rowDelegate->widestRow() <= widestRow_) {
+        return;
+    }
+    widestRow_ = rowDelegate->widestRow();
+    // The range is set after this painting, which may change the viewport's height.
+    QMetaObject::invokeMethod(
+        this, [this] { updateGeometries(); }, Qt::QueuedConnection);
+}
+
 void ResultListView::selectAll() {
     if (selectionModel() == nullptr || rows() == 0 ||
         (selectionMode() != ExtendedSelection && selectionMode() != MultiSelection)) {
@@ -253,6 +275,49 @@ void ResultListView::selectAll() {
     const QItemSelection every(model()->index(0, 0, rootIndex()),
                                model()->index(rows() - 1, 0, rootIndex()));
     selectionModel()->select(every, QItemSelectionModel::ClearAndSelect);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The user's place
+
+ResultListView::Place ResultListView::place() const {
+    Place place;
+    const QModelIndex current = currentIndex();
+    place.current = current.isValid() ? current.row() : -1;
+    if (selectionModel() != nullptr) {
+        for (const QItemSelectionRange& range : selectionModel()->selection()) {
+            place.selected.emplace_back(range.top(), range.bottom());
+        }
+    }
+    place.top = verticalScrollBar()->value();
+    place.left = horizontalScrollBar()->value();
+    place.atEnd = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    return place;
+}
+
+void ResultListView::restorePlace(const Place& place) {
+    // The scroll ranges follow the new rows before the place is put back in them.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    const int count = rows();
+    if (selectionModel() != nullptr) {
+        if (place.current >= 0 && place.current < count) {
+            selectionModel()->setCurrentIndex(model()->index(place.current, 0, rootIndex()),
+                                              QItemSelectionModel::NoUpdate);
+        }
+        QItemSelection selection;
+        for (const auto& [first, last] : place.selected) {
+            if (first < count) {
+                selection.select(model()->index(first, 0, rootIndex()),
+                                 model()->index(std::min(last, count - 1), 0, rootIndex()));
+            }
+        }
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    // Set after the current row, which scrolls itself into sight.
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setValue(place.atEnd ? vertical->maximum() : place.top);
+    horizontalScrollBar()->setValue(place.left);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,6 +365,7 @@ void ResultListView::paintEvent(QPaintEvent* event) {
     if (gutter_ != nullptr && lineNumbersShown_) {
         gutter_->update();
     }
+    followWidestRow();
 }
 
 }  // namespace narrowby::ui

@@ -4,8 +4,10 @@
 // Layout. Every row is as high as the first one and as wide as the viewport, so the row at any
 // point and the place of any row are computed, never stored: a list of ten million rows costs
 // nothing to lay out, where QListView's own layout records a position per row. The vertical
-// scroll bar counts rows (its value is the top row); there is no horizontal scrolling, a row
-// shows what fits and the tooltip shows the line whole. Everything QListView would take from
+// scroll bar counts rows (its value is the top row). The horizontal scroll bar counts pixels: the
+// rows' texts are painted moved left by its value, the rows themselves stay as wide as the
+// viewport, and its range reaches the widest row painted since the rows were last replaced (no
+// row is measured before it is painted). Everything QListView would take from
 // its per-row layout (places, hit tests, scrolling, cursor moves, rubber-band selection,
 // painting) is answered here; nothing else of QListView's layout is used.
 //
@@ -26,6 +28,8 @@
 #pragma once
 
 #include <QListView>
+#include <utility>
+#include <vector>
 
 namespace narrowby::ui {
 
@@ -44,6 +48,22 @@ class ResultListView : public QListView {
     void doItemsLayout() override;
     // One range for every row, without looking at each row for hidden ones (there are none).
     void selectAll() override;
+    void reset() override;
+
+    // Where the user is in the list: the current row, the selected rows, how far it is scrolled
+    // and whether it is scrolled to its end.
+    struct Place {
+        int current = -1;
+        std::vector<std::pair<int, int>> selected;  // first and last row of each range
+        int top = 0;
+        int left = 0;
+        bool atEnd = false;
+    };
+    Place place() const;
+    // Puts the user back at `place` over rows of which the rows it was taken on are the first:
+    // the same current row, selection and scroll position, as far as the rows reach; a list that
+    // was scrolled to its end is scrolled to its new end, showing the rows added.
+    void restorePlace(const Place& place);
 
     void setLineNumbersShown(bool shown);
     bool lineNumbersShown() const { return lineNumbersShown_; }
@@ -80,7 +100,11 @@ class ResultListView : public QListView {
     void placeGutter();
     void paintGutter(QPainter& painter, const QRect& dirty) const;
 
+    // Makes the horizontal scroll range reach the widest row the delegate has painted.
+    void followWidestRow();
+
     int rowHeight_ = 1;
+    int widestRow_ = 0;  // the widest row painted since the rows were replaced, in pixels
     int eventDepth_ = 0;
     bool changed_ = false;
     bool lineNumbersShown_ = false;

@@ -1,15 +1,18 @@
 #include "ui/result_row_delegate.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QList>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextCharFormat>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "ui/line_rows_model.h"
 
@@ -45,16 +48,22 @@ QColor textColour(const QStyleOptionViewItem& option) {
 // a quarter of the row's width.
 constexpr int kLeadDivisor = 4;
 
-// `marked` as a row `width` pixels wide shows it: whole when its first marker ends within the
-// width, else from a little before that marker, after a leading "…", so that what made the row
-// match is in sight.
-MarkedText fromFirstMarker(const MarkedText& marked, const QFontMetrics& metrics, int width) {
+// How far the view that paints the row is scrolled sideways, in pixels.
+int scrolledBy(const QWidget* widget) {
+    const auto* view = qobject_cast<const QAbstractScrollArea*>(widget);
+    return view != nullptr ? view->horizontalScrollBar()->value() : 0;
+}
+
+// `marked` from a little before its first marker, after a leading "…", when that marker starts
+// at or past `edge` pixels from the line's start; otherwise nothing.
+std::optional<MarkedText> fromFirstMarker(const MarkedText& marked, const QFontMetrics& metrics,
+                                          int edge, int width) {
     if (marked.spans.empty()) {
-        return marked;
+        return std::nullopt;
     }
     const TextSpan& first = marked.spans.front();
-    if (metrics.horizontalAdvance(marked.text.left(first.end)) <= width) {
-        return marked;
+    if (metrics.horizontalAdvance(marked.text.left(first.begin)) < edge) {
+        return std::nullopt;
     }
     const QString ellipsis(QChar(0x2026));
     const int lead = width / kLeadDivisor - metrics.horizontalAdvance(ellipsis);
@@ -80,21 +89,26 @@ MarkedText fromFirstMarker(const MarkedText& marked, const QFontMetrics& metrics
 
 // Draws `marked` in the item's text rectangle the way the style draws an item's text: inside
 // the focus frame's margins, one layout line per line (or wrapped), the block aligned as the
-// item asks, elided on the right when the item elides; a one-line row whose first marker lies
-// past its width starts a little before that marker. `marked.text` is option.text.
+// item asks, elided on the right when the item elides; a one-line row starts `scroll` pixels into
+// its line, or a little before its first marker when that lies past the right edge. `marked.text`
+// is option.text.
 void drawMarkedText(QPainter* painter, const QStyleOptionViewItem& option, const QStyle* style,
-                    const QRect& textRect, const MarkedText& marked) {
+                    const QRect& textRect, const MarkedText& marked, int scroll) {
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
     const QRect area = textRect.adjusted(margin, 0, -margin, 0);
 
     const bool oneLine = !(option.features & QStyleOptionViewItem::WrapText);
-    const MarkedText shown =
-        oneLine ? fromFirstMarker(marked, QFontMetrics(option.font), area.width()) : marked;
+    const QFontMetrics metrics(option.font);
+    std::optional<MarkedText> cut;
+    if (oneLine) {
+        cut = fromFirstMarker(marked, metrics, scroll + area.width(), area.width());
+    }
+    const MarkedText& shown = cut ? *cut : marked;
+    const int left = area.x() - (oneLine && !cut ? scroll : 0);
     QString text = shown.text;
     qsizetype markable = text.size();  // characters of the shown text still shown
     if (option.textElideMode == Qt::ElideRight && oneLine) {
-        const QString elided =
-            QFontMetrics(option.font).elidedText(text, Qt::ElideRight, area.width());
+        const QString elided = metrics.elidedText(text, Qt::ElideRight, area.width());
         if (elided != text) {
             markable = std::max<qsizetype>(0, elided.size() - 1);
             text = elided;
@@ -140,7 +154,7 @@ void drawMarkedText(QPainter* painter, const QStyleOptionViewItem& option, const
     painter->save();
     painter->setClipRect(option.rect, Qt::IntersectClip);
     painter->setPen(textColour(option));
-    layout.draw(painter, QPointF(area.x(), block.top()));
+    layout.draw(painter, QPointF(left, block.top()));
     painter->restore();
 }
 
@@ -169,21 +183,17 @@ QString markedTextHtml(const MarkedText& marked) {
 
 void ResultRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-    const QVariant value = index.data(LineRowsModel::MarkedTextRole);
     const bool elidesAtEnd =
         option.textElideMode == Qt::ElideNone || option.textElideMode == Qt::ElideRight;
-    if (!elidesAtEnd || !value.canConvert<MarkedText>()) {
+    if (!elidesAtEnd) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    const MarkedText marked = value.value<MarkedText>();
-    if (marked.spans.empty()) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
-
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
+    const QVariant value = index.data(LineRowsModel::MarkedTextRole);
+    const MarkedText marked =
+        value.canConvert<MarkedText>() ? value.value<MarkedText>() : MarkedText{item.text, {}};
     item.text = marked.text;
     const QWidget* widget = item.widget;
     const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
@@ -192,7 +202,12 @@ void ResultRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     QStyleOptionViewItem frame = item;
     frame.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &frame, painter, widget);
-    drawMarkedText(painter, item, style, textRect, marked);
+    drawMarkedText(painter, item, style, textRect, marked, scrolledBy(widget));
+
+    const int margins = option.rect.width() - textRect.width() +
+                        2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1);
+    widestRow_ =
+        std::max(widestRow_, QFontMetrics(item.font).horizontalAdvance(marked.text) + margins);
 }
 
 }  // namespace narrowby::ui

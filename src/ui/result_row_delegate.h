@@ -6,14 +6,18 @@
 // white, on the selection colour and on the list's yellow tooltip; the first term is always the
 // first colour, and with more terms than colours they repeat.
 //
-// A row with nothing to mark is painted by QStyledItemDelegate itself. A marked row is painted by
-// the style the same way with its text left out, and its text is then laid out as the style lays
-// out an item's text (same font, margins, alignment, pen and elision), so a marked row lines up
-// with the unmarked rows around it. A row's text is always shown as it is, never as markup.
+// A row is painted by the style with its text left out, and its text is then laid out as the style
+// lays out an item's text (same font, margins, alignment, pen and elision), moved left by the
+// view's horizontal scroll bar, so marked and unmarked rows line up. A row's text is always shown
+// as it is, never as markup.
 //
-// Rows are not scrolled sideways, so a row whose first marked term ends past the row's width is
-// painted from a little before that term, after a leading "…"; only the painting changes, the
-// row's text (what is copied, what the tooltip and assistive tools read) stays the whole line.
+// A row whose first marked term starts past the right edge of what the view shows is painted
+// from a little before that term, after a leading "…", so that what made it match is in sight;
+// every other row starts where its line starts, with no "…". Only the painting changes: the row's
+// text (what is copied, what the tooltip and assistive tools read) stays the whole line.
+//
+// The delegate keeps the widest text it has painted since forgetWidths(), from which the view
+// takes its horizontal scroll range.
 #pragma once
 
 #include <QColor>
@@ -40,6 +44,13 @@ class ResultRowDelegate : public QStyledItemDelegate {
     // Marks what the row's LineRowsModel::MarkedTextRole holds.
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+
+    // The width of the widest row painted since forgetWidths(), text and margins, in pixels.
+    int widestRow() const { return widestRow_; }
+    void forgetWidths() { widestRow_ = 0; }
+
+  private:
+    mutable int widestRow_ = 0;
 };
 
 }  // namespace narrowby::ui

@@ -332,6 +332,13 @@ def is_selected(node):
         return False
 
 
+def is_focused(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_FOCUSED)
+    except Exception:
+        return False
+
+
 def application_of(pid):
     """The accessible application of process `pid`, or None while it has not registered."""
     desktop = pyatspi.Registry.getDesktop(0)
@@ -594,6 +601,14 @@ class Narrowby:
         out = self.x.xdotool("search", "--onlyvisible", "--pid", self.pid, "--name", ".")
         return [wid for wid in out.split()
                 if not self.x.xdotool("getwindowname", wid).startswith(self.TITLE)]
+
+    def mapped_windows(self):
+        """Every X window of the program that is on screen, titled or not (a completion list, a
+        popup menu, a dialog)."""
+        done = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), ""],
+            env=self.x.env(), capture_output=True, timeout=10)
+        return done.stdout.decode().split()
 
     def popup_window(self):
         """The X window of the popup menu that is showing, or None (no message box may show)."""

@@ -11,6 +11,7 @@ session (run_isolated.sh does both); NARROWBY names the program to test.
 
 import os
 import shutil
+import subprocess
 import sys
 import unittest
 
@@ -21,7 +22,7 @@ if _missing:
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 try:
     import window_driver as wd
-    from window_driver import no_hit_status, status_line, wait_equal
+    from window_driver import no_hit_status, status_line, text_of, wait_equal
 except ImportError as missing:
     print("cannot drive the window:", missing, "(run with /usr/bin/python3 and python3-pyatspi)")
     sys.exit(77)
@@ -267,6 +268,234 @@ class AutoReloadTest(WindowScenario):
         if self.window is not None:
             self.window.stop()
             self.window = None
+
+
+# An ASCII log: typed with the plain keyboard map, each line its own number.
+LOG_LINES = [f"2024-05-01 10:{i:02d} request {i} served" for i in range(30)]
+
+
+def log_bytes(lines):
+    return "".join(line + "\n" for line in lines).encode("ascii")
+
+
+class WorkingDayTest(WindowScenario):
+    """Keys where they were pressed, a log followed live, the open dialog, the popup menu and the
+    recent searches from the keyboard; one window per test."""
+
+    def tearDown(self):
+        if self.window is not None:
+            self.window.stop()
+            self.window = None
+
+    def start_on_log(self, **keys):
+        self.window = w = self.start(settings=settings(**keys) if keys else None,
+                                     files={"server.log": log_bytes(LOG_LINES)},
+                                     args=["server.log"])
+        return w
+
+    def test_show_all_chosen_with_the_keyboard_stays(self):
+        w = self.start_on_log(MAXVIEW=5)
+        wd.wait_for(lambda: w.status().startswith(status_line(1, 5, 30)),
+                    "the start-up status at the limit")
+        w.click_row(0, button=3)
+        wd.wait_for(w.popup_window, "the popup menu")
+        wd._focus_watch.clear()
+        for _ in range(20):
+            w.x.xdotool("key", "Down")
+            item = wd.wait_for(lambda: wd._focus_watch.latest("menu item"), "a focused item")
+            if wd._name(item) == "すべて表示":
+                break
+        self.assertEqual(wd._name(item), "すべて表示")
+        w.x.xdotool("key", "Return")
+        wd.wait_for(lambda: w.popup_window() is None, "the popup menu to close")
+        wait_equal(w.status, status_line(1, 30, 30), "every matching line listed")
+        # Another key after it: the Enter's release has been handled by then.
+        w.x.xdotool("key", "shift")
+        wait_equal(w.status, status_line(1, 30, 30), "every line still listed")
+        self.assertEqual(len(w.items()), 30)
+
+    def test_ctrl_let_go_before_c_still_copies(self):
+        w = self.start_on_log()
+        w.click_row(3)
+        wait_equal(w.selected_rows, [3], "the clicked row selected")
+        w.focus()
+        w.x.xdotool("keydown", "ctrl", "sleep", "0.05", "keydown", "c", "sleep", "0.05",
+                    "keyup", "ctrl", "sleep", "0.05", "keyup", "c")
+        wait_equal(w.x.clipboard, (LOG_LINES[3] + "\r\n").encode("ascii"), "the copied row")
+
+    def test_growing_log_keeps_the_place(self):
+        w = self.start_on_log(RELOADAUTO=1, RELOADTIM=200)
+        wait_equal(lambda: len(w.items()), 30, "the start-up lines")
+        # The first tick after start-up reads the file whole once, which starts over from the
+        # keyword box; the list has the focus until then.
+        w.click_row(0)
+        wd.wait_for(lambda: wd.is_focused(w.keyword_box()), "the first tick's reload")
+        w.click_row(3)
+        wait_equal(w.status, status_line(4, 30, 30), "the clicked row current")
+        lines = list(LOG_LINES)
+
+        def grow(count):
+            with open(w.path("server.log"), "ab") as log:
+                for _ in range(count):
+                    lines.append(f"2024-05-01 11:{len(lines):02d} request {len(lines)} served")
+                    log.write((lines[-1] + "\n").encode("ascii"))
+
+        for _ in range(3):  # three reloads, each finding only added lines
+            grow(2)
+            wait_equal(lambda: len(w.items()), len(lines), "the added lines listed")
+        self.assertEqual(w.selected_rows(), [3])
+        self.assertEqual(w.status(), status_line(4, len(lines), len(lines)))
+        self.assertTrue(wd.is_focused(w.result_list()), "the list keeps the focus")
+
+        # At the end of the list, the list follows the log.
+        w.keys("End")
+        wait_equal(w.status, status_line(len(lines), len(lines), len(lines)), "the last row")
+        last = len(lines) - 1
+        grow(3)
+        wait_equal(lambda: len(w.items()), len(lines), "the lines added at the end")
+        self.assertEqual(w.selected_rows(), [last])
+        box = w.result_list().queryComponent().getExtents(wd.pyatspi.DESKTOP_COORDS)
+        newest = w.rows()[-1].queryComponent().getExtents(wd.pyatspi.DESKTOP_COORDS)
+        self.assertLessEqual(newest.y + newest.height, box.y + box.height,
+                             "the newest line is in sight")
+        self.assertGreaterEqual(newest.y, box.y)
+
+    def test_open_dialog_by_typing_a_name(self):
+        other = [f"other {i}" for i in range(3)]
+        self.window = w = self.start(files={"server.log": log_bytes(LOG_LINES),
+                                            "second.log": log_bytes(other)},
+                                     args=["server.log"])
+        wait_equal(lambda: len(w.items()), 30, "the start-up lines")
+        on_screen = w.mapped_windows()
+        for name, expected in (("second.log", other), ("server.log", LOG_LINES)):
+            w.click_control("push button", "読込")
+            dialog = wd.wait_for(lambda: next(
+                (x for x in w.top_levels() if wd._role(x) == "dialog" and wd.is_showing(x)),
+                None), "the open dialog")
+            box = wd.wait_for(lambda: next(
+                (n for n in wd.find_all(dialog, lambda n: wd._role(n) == "text")
+                 if wd.is_focused(n)), None), "the dialog's focused name box")
+            # Typing replaces the name offered, which is the last file's.
+            w.x.xdotool("type", "--delay", "20", w.path(name))
+            wait_equal(lambda: wd.text_of(box), w.path(name), "the typed name alone")
+            w.x.xdotool("key", "Return")
+            wait_equal(w.items, expected, f"the lines of {name}")
+            wait_equal(w.mapped_windows, on_screen, "nothing of the dialog on screen")
+            # What the user types next goes to the keyword box.
+            w.x.xdotool("type", "--delay", "20", "served")
+            wait_equal(w.keyword_text, "served", "the typed word in the keyword box")
+            w.replace_keywords("", enter=False)
+
+    def test_keys_open_the_popup_menu_and_the_recent_searches(self):
+        w = self.start_on_log()
+        w.replace_keywords("served", enter=True)  # a recent search
+        w.click_row(2)
+        w.keys("shift+F10")
+        wd.wait_for(w.popup_window, "the popup menu from Shift+F10")
+        w.x.xdotool("key", "Escape")
+        wd.wait_for(lambda: w.popup_window() is None, "the popup menu to close")
+        w.replace_keywords("", enter=False)
+        before = set(w.mapped_windows())
+        w.x.xdotool("key", "F4")
+        wd.wait_for(lambda: set(w.mapped_windows()) - before, "the recent searches' list")
+        w.x.xdotool("key", "Escape")
+        wait_equal(lambda: set(w.mapped_windows()), before, "the list to close")
+
+
+def _input_method_missing():
+    """Why fcitx5 with Mozc cannot run here, or None."""
+    if os.geteuid() == 0:
+        return "Mozc refuses to run as root (as_ordinary_user.sh runs the test as nobody)"
+    for tool in ("fcitx5", "fcitx5-remote", "dbus-send"):
+        if shutil.which(tool) is None:
+            return f"missing {tool} (scripts/install-deps.sh installs it)"
+    if not os.access("/usr/lib/mozc/mozc_server", os.X_OK):
+        return "missing fcitx5-mozc"
+    plugins = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforminputcontexts"
+    if not os.path.exists(os.path.join(plugins, "libfcitx5platforminputcontextplugin.so")):
+        return "missing fcitx5-frontend-qt6"
+    return None
+
+
+FCITX5_PROFILE = """[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=mozc
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=mozc
+Layout=
+
+[GroupOrder]
+0=Default
+"""
+
+
+class InputMethodTest(WindowScenario):
+    """A real Japanese input method, fcitx5 with Mozc: the Enter that commits a conversion only
+    commits it; the next Enter searches."""
+
+    @classmethod
+    def setUpClass(cls):
+        missing = _input_method_missing()
+        if missing:
+            raise unittest.SkipTest(missing)
+        config = os.environ.get("XDG_CONFIG_HOME") or os.path.expanduser("~/.config")
+        os.makedirs(os.path.join(config, "fcitx5"), exist_ok=True)
+        with open(os.path.join(config, "fcitx5", "profile"), "w") as profile:
+            profile.write(FCITX5_PROFILE)
+        cls.fcitx5 = wd._start(["fcitx5"], env=_xserver.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+
+        def on_the_bus():
+            done = subprocess.run(
+                ["dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                 "string:org.fcitx.Fcitx5"], capture_output=True, timeout=10)
+            return done.stdout.split()[-1:] == [b"true"]
+        wd.wait_for(on_the_bus, "fcitx5 on the session bus")
+        lines = ["検索の手順", "apple", "結果の一覧", "検索結果"]
+        cls.lines = lines
+        cls.window = cls.start(files={"notes.txt": "".join(x + "\n" for x in lines).encode()},
+                               args=["notes.txt"],
+                               env={"QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"})
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        if getattr(cls, "fcitx5", None) is not None:
+            wd._stop(cls.fcitx5)
+
+    def input_method_state(self):
+        done = subprocess.run(["fcitx5-remote"], env=_xserver.env(), capture_output=True,
+                              timeout=10)
+        return done.stdout.decode().strip()
+
+    def test_enter_that_commits_a_conversion_only_commits(self):
+        w = self.window
+        total = len(self.lines)
+        wait_equal(w.status, status_line(1, total, total), "the start-up status")
+        box = w.keyword_box()
+        w.click(box)
+        w.keys("ctrl+space")
+        wait_equal(self.input_method_state, "2", "the input method switched on")
+        w.x.xdotool("type", "--delay", "40", "kensaku")
+        w.x.xdotool("key", "space")
+        w.x.xdotool("key", "Return")
+        wait_equal(lambda: text_of(box), "検索", "the conversion committed")
+        # F2 goes through the input method after the Enter's release: once the list has the
+        # focus, that release has been handled.
+        w.x.xdotool("key", "F2")
+        wd.wait_for(lambda: wd.is_focused(w.result_list()), "the list focused by F2")
+        self.assertEqual(w.status(), status_line(1, total, total))
+        w.x.xdotool("key", "F2")
+        wd.wait_for(lambda: wd.is_focused(box), "the keyword box focused by F2")
+        w.x.xdotool("key", "Return")
+        wait_equal(w.items, [self.lines[0], self.lines[3]], "the lines holding 検索")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 // The about box and the settings template panel, as the user opens, closes and copies them.
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <algorithm>
@@ -29,14 +31,35 @@ class AboutTest : public QObject {
         scratch_.reset();
     }
 
+    // The box is wide enough for a title bar to show its whole caption, in a bold face half again
+    // as large as the text's, beside an icon and three buttons of 32 pixels.
+    void aboutBoxIsWideEnoughForItsCaption() {
+        int width = 0;
+        QString caption;
+        QTimer::singleShot(0, form_.get(), [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            QWidget* box = QApplication::activeModalWidget();
+            width = box->width();
+            caption = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::mouseClick(controls(form_).aboutButton, Qt::LeftButton);
+        QCOMPARE(caption, QStringLiteral("narrowby について"));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 1.5);
+        QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(caption) + 4 * 32,
+                 qPrintable(QString::number(width)));
+    }
+
     void aboutBoxLeavesEverythingAsItWas() {
-        form_->keywordBox->setText(QStringLiteral("t"));
+        controls(form_).keywordBox->setText(QStringLiteral("t"));
         const QStringList rows = rowTexts(form_.get());
         QCOMPARE(rows.size(), 3);
-        const QString status = form_->statusPanel->text();
+        const QString status = controls(form_).statusPanel->text();
 
         MessageBoxAnswerer answerer;
-        QTest::mouseClick(form_->aboutButton, Qt::LeftButton);
+        QTest::mouseClick(controls(form_).aboutButton, Qt::LeftButton);
 
         QCOMPARE(answerer.shown().size(), 1);
         const ShownMessage& about = answerer.shown().first();
@@ -57,33 +80,33 @@ class AboutTest : public QObject {
         QCOMPARE(lines[4], QString());
         QCOMPARE(lines.mid(6), (QStringList{"", "", " ", ""}));
 
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("t"));
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("t"));
         QCOMPARE(rowTexts(form_.get()), rows);
-        QCOMPARE(form_->statusPanel->text(), status);
-        QVERIFY(form_->templateText->isHidden());
+        QCOMPARE(controls(form_).statusPanel->text(), status);
+        QVERIFY(controls(form_).templateText->isHidden());
     }
 
     void templateButtonTogglesThePanel() {
-        const int fullHeight = form_->resultList->height();
+        const int fullHeight = controls(form_).resultList->height();
         const QList<bool> shown{true, false, true, false};
         for (qsizetype click = 0; click < shown.size(); ++click) {
-            QTest::mouseClick(form_->templateButton, Qt::LeftButton);
-            QCOMPARE(form_->templateText->isVisible(), shown[click]);
-            QCOMPARE(form_->templateShown, shown[click] ? 1 : 0);
+            QTest::mouseClick(controls(form_).templateButton, Qt::LeftButton);
+            QCOMPARE(controls(form_).templateText->isVisible(), shown[click]);
+            QCOMPARE(form_->templateShown(), shown[click] ? 1 : 0);
             if (shown[click]) {
-                QVERIFY(form_->resultList->height() <= fullHeight - 92);
+                QVERIFY(controls(form_).resultList->height() <= fullHeight - 92);
             } else {
-                QCOMPARE(form_->resultList->height(), fullHeight);
+                QCOMPARE(controls(form_).resultList->height(), fullHeight);
             }
         }
     }
 
     void templateCopiesAsItsLines() {
-        QTest::mouseClick(form_->templateButton, Qt::LeftButton);
-        form_->templateText->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->templateText);
-        QTest::keyClick(form_->templateText, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(form_->templateText, Qt::Key_C, Qt::ControlModifier);
+        QTest::mouseClick(controls(form_).templateButton, Qt::LeftButton);
+        controls(form_).templateText->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).templateText);
+        QTest::keyClick(controls(form_).templateText, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(controls(form_).templateText, Qt::Key_C, Qt::ControlModifier);
 
         QStringList expected;
         for (const std::string_view line : narrowby::settings::settingsTemplate()) {
@@ -93,8 +116,8 @@ class AboutTest : public QObject {
         QCOMPARE(QGuiApplication::clipboard()->text().split(u'\n'), expected);
 
         // Read-only: typing changes nothing.
-        QTest::keyClicks(form_->templateText, QStringLiteral("zz"));
-        QCOMPARE(form_->templateText->toPlainText().split(u'\n'), expected);
+        QTest::keyClicks(controls(form_).templateText, QStringLiteral("zz"));
+        QCOMPARE(controls(form_).templateText->toPlainText().split(u'\n'), expected);
     }
 
   private:

@@ -43,7 +43,7 @@ enum class Road {
 };
 
 void pressEscape(MainWindow* form) {
-    form->windowKeyUp(Qt::Key_Escape, Qt::NoModifier);
+    QTest::keyClick(form, Qt::Key_Escape);
 }
 
 // Notes every open of a file in one folder from the moment it is made: a load's worker opens
@@ -104,18 +104,18 @@ class BackgroundTest : public QObject {
     // the status as they were.
     void escapeStopsALoadAndKeepsEverything() {
         const QStringList rows = rowTexts(form_.get());
-        const QString status = form_->statusPanel->text();
+        const QString status = controls(form_).statusPanel->text();
         scratch_->write(kDataName, kNew);
         form_->reloadCurrentFile();
         QVERIFY(form_->fileSession().loading());
-        QVERIFY2(form_->statusPanel->text().startsWith(QStringLiteral(" 読込中 ")),
-                 qPrintable(form_->statusPanel->text()));
+        QVERIFY2(controls(form_).statusPanel->text().startsWith(QStringLiteral(" 読込中 ")),
+                 qPrintable(controls(form_).statusPanel->text()));
         pressEscape(form_.get());
         QVERIFY(!form_->fileSession().loading());
-        QCOMPARE(form_->statusPanel->text(), status);
+        QCOMPARE(controls(form_).statusPanel->text(), status);
         QTest::qWait(100);
         QCOMPARE(rowTexts(form_.get()), rows);
-        QCOMPARE(form_->statusPanel->text(), status);
+        QCOMPARE(controls(form_).statusPanel->text(), status);
         QCOMPARE(form_->fileSession().path(), kDataName);
     }
 
@@ -152,14 +152,14 @@ class BackgroundTest : public QObject {
         QFETCH(QString, status);
         MessageBoxAnswerer answerer;
         form_->setWorkBudget(60000ms);
-        form_->keywordBox->setText(QStringLiteral("apple"));
-        form_->runFilter();
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
+        form_->filterByKeywords();
         form_->setWorkBudget(0ms);
         scratch_->write(kDataName, kNew);
         switch (Road(road)) {
             case Road::SearchThenReload:
-                form_->runFilter();
-                QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索中..."));
+                form_->filterByKeywords();
+                QCOMPARE(controls(form_).statusPanel->text(), QStringLiteral(" 検索中..."));
                 form_->reloadCurrentFile();
                 break;
             case Road::TwoReloads:
@@ -168,15 +168,15 @@ class BackgroundTest : public QObject {
                 break;
             case Road::TypeDuringReload:
             case Road::TypeDuringFailedReload:
-                form_->liveFilterCheck->setChecked(true);
+                controls(form_).liveFilterCheck->setChecked(true);
                 if (Road(road) == Road::TypeDuringFailedReload)
                     QVERIFY(QFile::remove(scratch_->path(kDataName)));
                 form_->reloadCurrentFile();
-                form_->keywordBox->setText(QStringLiteral("cherry"));
+                controls(form_).keywordBox->setText(QStringLiteral("cherry"));
                 break;
             case Road::ClearDuringReload:
                 form_->reloadCurrentFile();
-                form_->windowKeyUp(Qt::Key_F5, Qt::NoModifier);
+                QTest::keyClick(form_.get(), Qt::Key_F5);
                 break;
         }
         if (Road(road) == Road::TypeDuringFailedReload) {
@@ -186,12 +186,12 @@ class BackgroundTest : public QObject {
             pressEscape(form_.get());
         }
         QVERIFY(!form_->fileSession().loading());
-        QCOMPARE(form_->keywordBox->text(), box);
+        QCOMPARE(controls(form_).keywordBox->text(), box);
         QTRY_COMPARE(rowTexts(form_.get()), rows);
-        QTRY_COMPARE(form_->statusPanel->text(), status);
+        QTRY_COMPARE(controls(form_).statusPanel->text(), status);
         QTest::qWait(150);  // nothing of the stopped load or search shows later
         QCOMPARE(rowTexts(form_.get()), rows);
-        QCOMPARE(form_->statusPanel->text(), status);
+        QCOMPARE(controls(form_).statusPanel->text(), status);
     }
 
     // A newer load drops the one before it; a newer one that fails leaves the lines as they were
@@ -222,16 +222,17 @@ class BackgroundTest : public QObject {
     // Typing during a load is kept; the filter after the load takes the box's text as it is
     // then.
     void keystrokesDuringALoadFilterTheNewLines() {
-        form_->liveFilterCheck->setChecked(true);
+        controls(form_).liveFilterCheck->setChecked(true);
         scratch_->write(kDataName, kNew);
         form_->reloadCurrentFile();
         QVERIFY(form_->fileSession().loading());
-        form_->keywordBox->setText(QStringLiteral("che"));
-        form_->keywordBox->setText(QStringLiteral("apple"));
+        controls(form_).keywordBox->setText(QStringLiteral("che"));
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
         QTRY_VERIFY(!form_->fileSession().loading());
         QTRY_COMPARE(rowTexts(form_.get()),
                      (QStringList{QStringLiteral("apple new"), QStringLiteral("apple old")}));
-        QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索数 ( 1 / 2 )  全データ数 ( 3 )"));
+        QCOMPARE(controls(form_).statusPanel->text(),
+                 QStringLiteral(" 検索数 ( 1 / 2 )  全データ数 ( 3 )"));
     }
 
     // An open empties the keyword box as it starts: what is typed during the load filters the
@@ -269,31 +270,31 @@ class BackgroundTest : public QObject {
         QFETCH(QString, keywords);
         QFETCH(QStringList, rows);
         scratch_->write(QStringLiteral("new.txt"), kNew);
-        form_->keywordBox->setText(QStringLiteral("apple"));
-        form_->runFilter();
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
+        form_->filterByKeywords();
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("apple pie")});
 
         MessageBoxAnswerer answerer;
         // The dialog confirms the file as soon as it shows; the load then runs on after it.
-        form_->openDialog->selectFile(scratch_->path(file));
+        controls(form_).openDialog->selectFile(scratch_->path(file));
         QTimer::singleShot(0, form_.get(), [this] {
-            QTRY_VERIFY(form_->openDialog->isVisible());
+            QTRY_VERIFY(controls(form_).openDialog->isVisible());
             QTest::keyClick(
-                form_->openDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                controls(form_).openDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
                 Qt::Key_Return);
         });
         form_->openFileDialog();
         QVERIFY(form_->fileSession().loading());
-        QCOMPARE(form_->keywordBox->text(), QString());
+        QCOMPARE(controls(form_).keywordBox->text(), QString());
         if (!typed.isEmpty()) {
-            QTest::keyClicks(form_->keywordBox, typed);
+            QTest::keyClicks(controls(form_).keywordBox, typed);
         }
         if (escape) {
             pressEscape(form_.get());
         }
         QTRY_VERIFY(!form_->fileSession().loading());
         QTRY_COMPARE(rowTexts(form_.get()), rows);
-        QCOMPARE(form_->keywordBox->text(), keywords);
+        QCOMPARE(controls(form_).keywordBox->text(), keywords);
         const bool failed = file != QStringLiteral("new.txt");
         QCOMPARE(answerer.texts(),
                  failed ? QStringList{QStringLiteral("OPENできません")} : QStringList());
@@ -305,20 +306,20 @@ class BackgroundTest : public QObject {
     // A newer search stops the one before it; the list and the status end as a search in place
     // of the latest text gives them.
     void newerSearchSupersedesAnOlderOne() {
-        form_->keywordBox->setText(QStringLiteral("apple"));
-        form_->runFilter();
-        QCOMPARE(form_->statusPanel->text(), QStringLiteral(" 検索中..."));
-        form_->keywordBox->setText(QStringLiteral("cherry"));
-        form_->runFilter();
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
+        form_->filterByKeywords();
+        QCOMPARE(controls(form_).statusPanel->text(), QStringLiteral(" 検索中..."));
+        controls(form_).keywordBox->setText(QStringLiteral("cherry"));
+        form_->filterByKeywords();
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
-        const QString status = form_->statusPanel->text();
+        const QString status = controls(form_).statusPanel->text();
         QTest::qWait(50);
         QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
 
         form_->setWorkBudget(60000ms);
-        form_->runFilter();
+        form_->filterByKeywords();
         QCOMPARE(rowTexts(form_.get()), QStringList{QStringLiteral("cherry tart")});
-        QCOMPARE(form_->statusPanel->text(), status);
+        QCOMPARE(controls(form_).statusPanel->text(), status);
     }
 
     // A file that only grew is read by its new bytes; its last line, cut before, is whole again.
@@ -358,8 +359,8 @@ class BackgroundTest : public QObject {
             for (int i = 0; i < 1000; ++i)
                 content += QByteArray(99, 'x') + '\n';
             scratch_->write(kDataName, content);
-            form_->keywordBox->clear();
-            form_->chooseCodePage(narrowby::kAutomaticCodePage);
+            controls(form_).keywordBox->clear();
+            controls(form_).codePageAutoAction->trigger();
             QCOMPARE(rowTexts(form_.get()).value(0), QStringLiteral("apple one"));
             const char* const before = form_->fileSession().lines().content().data();
 
@@ -371,15 +372,15 @@ class BackgroundTest : public QObject {
             QCOMPARE(file.write("cherry\n"), 7);
             file.close();
             if (c.choiceChanged)
-                form_->chooseCodePage(narrowby::CodePageId::Utf8);
+                controls(form_).codePageUtf8Action->trigger();
             else
                 form_->reloadCurrentFile();
             QVERIFY(!form_->fileSession().loading());
             QVERIFY2((form_->fileSession().lines().content().data() == before) == c.appended,
                      c.name);
-            form_->anyTermRadio->setChecked(true);  // OR
-            form_->keywordBox->setText(QStringLiteral("apple grape cherry"));
-            form_->runFilter();
+            controls(form_).anyTermRadio->setChecked(true);  // OR
+            controls(form_).keywordBox->setText(QStringLiteral("apple grape cherry"));
+            form_->filterByKeywords();
             const QString first =
                 c.editedInPlace ? QStringLiteral("grape one") : QStringLiteral("apple one");
             QCOMPARE(rowTexts(form_.get()), (QStringList{first, QStringLiteral("cherry")}));
@@ -405,7 +406,7 @@ class BackgroundTest : public QObject {
         QTRY_VERIFY(!form_->fileSession().loading());
         QCOMPARE(form_->fileSession().fileStamp().seconds, 1600000000);
         QTRY_COMPARE(rowTexts(form_.get()).size(), 3);
-        form_->pollFile();
+        form_->fileSession().poll();
         // The lines may be the new ones already (the read came after the rename): the reload's
         // end shows in the stamp it records.
         QTRY_COMPARE(form_->fileSession().fileStamp().seconds, 1600000100);

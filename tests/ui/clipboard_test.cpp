@@ -32,14 +32,14 @@ QString crlfJoined(const QStringList& lines) {
 }
 
 void clickRow(MainWindow* form, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QModelIndex index = form->resultList->model()->index(row, 0);
-    QTest::mouseClick(form->resultList->viewport(), Qt::LeftButton, modifiers,
-                      form->resultList->visualRect(index).center());
+    const QModelIndex index = controls(form).resultList->model()->index(row, 0);
+    QTest::mouseClick(controls(form).resultList->viewport(), Qt::LeftButton, modifiers,
+                      controls(form).resultList->visualRect(index).center());
 }
 
 void runFilter(MainWindow* form, const QString& keywords) {
-    form->keywordBox->setText(keywords);
-    QTest::keyClick(form->keywordBox, Qt::Key_Return);
+    controls(form).keywordBox->setText(keywords);
+    QTest::keyClick(controls(form).keywordBox, Qt::Key_Return);
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ class ClipboardTest : public QObject {
     }
 
     void copyAllGivesEveryLineEndedByCrLf() {
-        QCOMPARE(form_->resultList->model()->rowCount(), 5);
-        form_->copyAllAction->trigger();
+        QCOMPARE(controls(form_).resultList->model()->rowCount(), 5);
+        controls(form_).copyAllAction->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), crlfJoined(kSjisLines));
     }
 
@@ -81,7 +81,7 @@ class ClipboardTest : public QObject {
         for (qsizetype i = 0; i < ctrlClicks.size(); ++i) {
             clickRow(form_.get(), ctrlClicks[i], i == 0 ? Qt::NoModifier : Qt::ControlModifier);
         }
-        form_->copySelectedAction->trigger();
+        controls(form_).copySelectedAction->trigger();
         QStringList lines;
         for (const int row : copied) {
             lines << kSjisLines[row];
@@ -109,14 +109,14 @@ class ClipboardTest : public QObject {
         for (qsizetype i = 0; i < ctrlClicks.size(); ++i) {
             clickRow(form_.get(), ctrlClicks[i], i == 0 ? Qt::NoModifier : Qt::ControlModifier);
         }
-        form_->copyNumberedAction->trigger();
+        controls(form_).copyNumberedAction->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     }
 
     void selectAllThenCtrlCCopiesEverything() {
         clickRow(form_.get(), 3);
-        QTest::keyClick(form_->resultList, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(form_->resultList, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(controls(form_).resultList, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(controls(form_).resultList, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), crlfJoined(kSjisLines));
     }
 
@@ -155,10 +155,10 @@ class ClipboardTest : public QObject {
     void currentLineToKeywordBoxWithEmptyListDoesNothing() {
         runFilter(form_.get(), QStringLiteral("zzz"));
         MessageBoxAnswerer answerer;
-        QSignalSpy changes(form_->keywordBox, &QLineEdit::textChanged);
-        form_->copyToKeywordsAction->trigger();
+        QSignalSpy changes(controls(form_).keywordBox, &QLineEdit::textChanged);
+        controls(form_).copyToKeywordsAction->trigger();
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("zzz"));
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("zzz"));
         QCOMPARE(answerer.texts(), QStringList());
     }
 
@@ -169,13 +169,13 @@ class ClipboardTest : public QObject {
         scratch_->write(QStringLiteral("dup.txt"), "a dup\ndup\n" + longLine + "\n");
         form_ = scratch_->start({QStringLiteral("dup.txt")});
         QVERIFY(showActive(form_.get()));
-        form_->liveFilterCheck->setChecked(true);
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("dup"));
+        controls(form_).liveFilterCheck->setChecked(true);
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("dup"));
         QCOMPARE(rowTexts(form_.get()).size(), 3);
 
         clickRow(form_.get(), 2);
-        form_->copyToKeywordsAction->trigger();
-        QCOMPARE(form_->keywordBox->text(), QString::fromLatin1(longLine));
+        controls(form_).copyToKeywordsAction->trigger();
+        QCOMPARE(controls(form_).keywordBox->text(), QString::fromLatin1(longLine));
         QCOMPARE(rowTexts(form_.get()), QStringList{QString::fromLatin1(longLine)});
     }
 
@@ -183,24 +183,24 @@ class ClipboardTest : public QObject {
         scratch_->write(QStringLiteral("dup.txt"), "a dup\ndup\ndup here\n");
         form_ = scratch_->start({QStringLiteral("dup.txt")});
         QVERIFY(showActive(form_.get()));
-        form_->liveFilterCheck->setChecked(true);
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("dup"));
+        controls(form_).liveFilterCheck->setChecked(true);
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("dup"));
         clickRow(form_.get(), 1);
-        const QString status = form_->statusPanel->text();
+        const QString status = controls(form_).statusPanel->text();
         QVERIFY(status.contains(QStringLiteral("( 2 / 3 )")));
 
-        QSignalSpy changes(form_->keywordBox, &QLineEdit::textChanged);
-        form_->copyToKeywordsAction->trigger();
+        QSignalSpy changes(controls(form_).keywordBox, &QLineEdit::textChanged);
+        controls(form_).copyToKeywordsAction->trigger();
         QCOMPARE(changes.count(), 0);
         // A filter run would have made the first result current again.
-        QCOMPARE(form_->resultList->currentIndex().row(), 1);
-        QCOMPARE(form_->statusPanel->text(), status);
+        QCOMPARE(controls(form_).resultList->currentIndex().row(), 1);
+        QCOMPARE(controls(form_).statusPanel->text(), status);
     }
 
     void firstResultAfterFilterGoesToKeywordBox() {
         runFilter(form_.get(), QStringLiteral("x|"));
-        form_->copyToKeywordsAction->trigger();
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("x|y"));
+        controls(form_).copyToKeywordsAction->trigger();
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("x|y"));
     }
 
   private:

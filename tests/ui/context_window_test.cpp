@@ -35,15 +35,16 @@ class ContextWindowTest : public HitLinesTest {
     void opensOnTheCurrentLine() {
         QFETCH(QString, how);
         QFETCH(int, row);
-        clickRow(form_->resultList, row);
+        clickRow(controls(form_).resultList, row);
         const QModelIndex index = form_->resultModel()->index(row, 0);
         if (how == QLatin1String("enter")) {
-            QTest::keyClick(form_->resultList, Qt::Key_Return);
+            QTest::keyClick(controls(form_).resultList, Qt::Key_Return);
         } else if (how == QLatin1String("double click")) {
-            QTest::mouseDClick(form_->resultList->viewport(), Qt::LeftButton, Qt::NoModifier,
-                               form_->resultList->visualRect(index).center());
+            QTest::mouseDClick(controls(form_).resultList->viewport(), Qt::LeftButton,
+                               Qt::NoModifier,
+                               controls(form_).resultList->visualRect(index).center());
         } else {
-            form_->showContextAction->trigger();
+            controls(form_).showContextAction->trigger();
         }
         ContextWindow* window = form_->contextWindow();
         QVERIFY(window != nullptr);
@@ -78,7 +79,7 @@ class ContextWindowTest : public HitLinesTest {
         scratch_->write(QStringLiteral("big.txt"), big);
         form_->openDroppedFile(QStringLiteral("big.txt"));
         runFilter(QStringLiteral("hit"));
-        QTest::keyClick(form_->resultList, Qt::Key_Return);
+        QTest::keyClick(controls(form_).resultList, Qt::Key_Return);
         ContextWindow* window = form_->contextWindow();
         QVERIFY(window != nullptr);
         QTRY_VERIFY(window->isVisible());
@@ -91,8 +92,8 @@ class ContextWindowTest : public HitLinesTest {
 
     void nothingToOpenWithoutAResultLine() {
         runFilter(QStringLiteral("zzz"));
-        form_->showContextAction->trigger();
-        QTest::keyClick(form_->resultList, Qt::Key_Return);
+        controls(form_).showContextAction->trigger();
+        QTest::keyClick(controls(form_).resultList, Qt::Key_Return);
         QCOMPARE(form_->contextWindow(), nullptr);
     }
 
@@ -113,9 +114,9 @@ class ContextWindowTest : public HitLinesTest {
     void followsTheList() {
         openOn(0);
         ContextWindow* window = form_->contextWindow();
-        clickRow(form_->resultList, 2);
+        clickRow(controls(form_).resultList, 2);
         QCOMPARE(markedLine(window), std::optional<qulonglong>(12));
-        QTest::keyClick(form_->resultList, Qt::Key_Down);
+        QTest::keyClick(controls(form_).resultList, Qt::Key_Down);
         QCOMPARE(markedLine(window), std::optional<qulonglong>(24));
         QCOMPARE(contextCurrentRow(window), 24);
         // A new search (lines 2, 12, 20, 21, ...): its first line.
@@ -129,9 +130,9 @@ class ContextWindowTest : public HitLinesTest {
         QCOMPARE(marked.spans.size(), std::size_t(2));
         // Closed, it follows nothing; opened again, it shows the current line.
         window->close();
-        clickRow(form_->resultList, 3);
+        clickRow(controls(form_).resultList, 3);
         QCOMPARE(markedLine(window), std::optional<qulonglong>(1));
-        form_->showContextAction->trigger();
+        controls(form_).showContextAction->trigger();
         QCOMPARE(markedLine(window), std::optional<qulonglong>(20));
     }
 
@@ -143,19 +144,19 @@ class ContextWindowTest : public HitLinesTest {
             QTest::keyClick(lines, Qt::Key_F3, modifiers);
         };
         press(Qt::NoModifier);
-        QCOMPARE(form_->resultList->currentIndex().row(), 1);
+        QCOMPARE(controls(form_).resultList->currentIndex().row(), 1);
         QCOMPARE(markedLine(window), std::optional<qulonglong>(11));
         press(Qt::NoModifier);
         QCOMPARE(markedLine(window), std::optional<qulonglong>(12));
         press(Qt::ShiftModifier);
         QCOMPARE(markedLine(window), std::optional<qulonglong>(11));
-        QCOMPARE(form_->resultList->currentIndex().row(), 1);
-        QVERIFY(form_->statusPanel->text().contains(QStringLiteral("( 2 / 4 )")));
+        QCOMPARE(controls(form_).resultList->currentIndex().row(), 1);
+        QVERIFY(controls(form_).statusPanel->text().contains(QStringLiteral("( 2 / 4 )")));
         // From a line picked in the context window: the next listed line after it.
         clickRow(lines, 19);
         press(Qt::NoModifier);
         QCOMPARE(markedLine(window), std::optional<qulonglong>(24));
-        QCOMPARE(form_->resultList->currentIndex().row(), 3);
+        QCOMPARE(controls(form_).resultList->currentIndex().row(), 3);
         // Past the last and before the first listed line it stays.
         press(Qt::NoModifier);
         QCOMPARE(markedLine(window), std::optional<qulonglong>(24));
@@ -189,7 +190,7 @@ class ContextWindowTest : public HitLinesTest {
         const QRect placed = window->geometry();
         QTest::keyClick(window->lineList(), Qt::Key_Escape);
         QVERIFY(!window->isVisible());
-        QTest::keyClick(form_->resultList, Qt::Key_Return);
+        QTest::keyClick(controls(form_).resultList, Qt::Key_Return);
         QTRY_VERIFY(window->isVisible());
         QCOMPARE(form_->contextWindow(), window);
         QCOMPARE(window->geometry(), placed);

@@ -55,10 +55,12 @@ class FileSessionTest : public QObject {
         file.setWorkBudget(60s);
         QStringList heard;
         connect(&file, &FileSession::failed, this, [&] { heard << QStringLiteral("failed"); });
-        file.load(path(QStringLiteral("a.txt")), FileSession::LoadKind::Whole,
-                  [&](bool read, const FileStamp&) { heard << (read ? "read" : "not read"); });
-        file.load(path(QStringLiteral("missing.txt")), FileSession::LoadKind::Whole,
-                  [&](bool read, const FileStamp&) { heard << (read ? "read" : "not read"); });
+        file.load(
+            path(QStringLiteral("a.txt")), FileSession::LoadKind::Whole,
+            [&](const FileSession::LoadEnd& end) { heard << (end.read ? "read" : "not read"); });
+        file.load(
+            path(QStringLiteral("missing.txt")), FileSession::LoadKind::Whole,
+            [&](const FileSession::LoadEnd& end) { heard << (end.read ? "read" : "not read"); });
         QCOMPARE(heard, (QStringList{"read", "failed", "not read"}));
         QCOMPARE(linesOf(file.lines()), (std::vector<std::string>{"one", "two"}));
     }
@@ -70,7 +72,7 @@ class FileSessionTest : public QObject {
         QStringList ended;
         for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")}) {
             file.load(path(name), FileSession::LoadKind::Whole,
-                      [&ended, name](bool, const FileStamp&) { ended << name; });
+                      [&ended, name](const FileSession::LoadEnd&) { ended << name; });
         }
         QTRY_VERIFY(!file.loading());
         QCOMPARE(ended, QStringList{QStringLiteral("b.txt")});
@@ -86,14 +88,14 @@ class FileSessionTest : public QObject {
         file.setWorkBudget(0ms);
         bool ended = false;
         file.load(path(QStringLiteral("a.txt")), FileSession::LoadKind::Whole,
-                  [&](bool, const FileStamp&) { ended = true; });
+                  [&](const FileSession::LoadEnd&) { ended = true; });
         QVERIFY(file.loading());
         file.cancel();
         QCOMPARE(cancelled.size(), 1);
         QVERIFY(!file.loading());
         // A later load, ended, shows that the stopped one's road stayed dropped.
         file.load(path(QStringLiteral("b.txt")), FileSession::LoadKind::Whole,
-                  [](bool, const FileStamp&) {});
+                  [](const FileSession::LoadEnd&) {});
         QTRY_VERIFY(!file.loading());
         QVERIFY(!ended);
     }
@@ -122,7 +124,7 @@ class FileSessionTest : public QObject {
         for (int load = 0; load < 4; ++load) {
             bool read = false;
             file.load(path(QStringLiteral("big.txt")), FileSession::LoadKind::Whole,
-                      [&](bool ok, const FileStamp&) { read = ok; });
+                      [&](const FileSession::LoadEnd& end) { read = end.read; });
             QVERIFY(read);
         }
         const narrowby::test::ProcessMemory after = *narrowby::test::processMemory();
@@ -139,7 +141,7 @@ class FileSessionTest : public QObject {
 
     // A poll reads the file again on any change of its stamp, also one within the second of the
     // recorded time; the time is put back into that second after each change.
-    void changedOnDisk_data() {
+    void pollSaysChangedOnDisk_data() {
         QTest::addColumn<QString>("name");  // empty: no current file
         QTest::addColumn<int>("change");
         QTest::addColumn<bool>("changed");
@@ -153,7 +155,7 @@ class FileSessionTest : public QObject {
         QTest::newRow("gone") << "a.txt" << int(Change::Removed) << true;
         QTest::newRow("gone, recorded as gone") << "missing.txt" << int(Change::None) << false;
     }
-    void changedOnDisk() {
+    void pollSaysChangedOnDisk() {
         QFETCH(QString, name);
         QFETCH(int, change);
         QFETCH(bool, changed);
@@ -186,7 +188,24 @@ class FileSessionTest : public QObject {
                 QVERIFY(QFile::remove(file));
                 break;
         }
-        QCOMPARE(session.changedOnDisk(), changed);
+        QSignalSpy changes(&session, &FileSession::changedOnDisk);
+        session.poll();
+        QCOMPARE(changes.count(), changed ? 1 : 0);
+    }
+
+    // Switched on, the poll's own timer polls without being asked; switched off, it stops.
+    void pollTicksByItself() {
+        write(QStringLiteral("a.txt"), "one\n");
+        FileSession session;
+        session.setPath(path(QStringLiteral("a.txt")));  // no stamp recorded: it differs
+        QSignalSpy changes(&session, &FileSession::changedOnDisk);
+        session.setPollInterval(1);
+        QVERIFY(!session.polling());
+        session.setPolling(true);
+        QVERIFY(session.polling());
+        QTRY_VERIFY(changes.count() > 0);
+        session.setPolling(false);
+        QVERIFY(!session.polling());
     }
 
   private:

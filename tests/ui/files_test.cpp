@@ -2,20 +2,26 @@
 // like a user drives it, drops built as the window system delivers them, and files rewritten,
 // put back or deleted under the running window.
 #include <sys/time.h>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QtTest>
+#include <chrono>
 #include <functional>
 
 #include "window_fixture.h"
@@ -63,7 +69,7 @@ class ModalAnswerer : public QObject {
             // An error message: the error icon, one OK button, no caption of the program's own.
             errorLooks << (box->icon() == QMessageBox::Critical && box->buttons().size() == 1 &&
                            box->windowTitle().isEmpty());
-            currentFileAtMessage << form_->openButton->toolTip();
+            currentFileAtMessage << controls(form_).openButton->toolTip();
             QTest::keyClick(box, Qt::Key_Return);
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal);
                    dialog != nullptr && dialog->isVisible() && !dialogActions_.isEmpty()) {
@@ -147,32 +153,107 @@ class FilesTest : public QObject {
         QVERIFY(showActive(form_.get()));
         QCOMPARE(form_->fileSession().fileStamp(), narrowby::FileStamp{});
 
-        form_->resultList->setFocus();
-        form_->keywordBox->setText(QStringLiteral("pie"));  // live filtering is off: nothing runs
+        controls(form_).resultList->setFocus();
+        controls(form_).keywordBox->setText(
+            QStringLiteral("pie"));  // live filtering is off: nothing runs
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
-        form_->pollFile();
+        form_->fileSession().poll();
         QCOMPARE(rowTexts(form_.get()), QStringList{"apple pie"});
         QCOMPARE(form_->fileSession().fileStamp().seconds, kTime);
-        QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
+        QCOMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
 
-        form_->keywordBox->setText(QStringLiteral("banana"));
-        form_->pollFile();
-        form_->pollFile();
+        controls(form_).keywordBox->setText(QStringLiteral("banana"));
+        form_->fileSession().poll();
+        form_->fileSession().poll();
         QCOMPARE(rowTexts(form_.get()), QStringList{"apple pie"});  // unchanged file: no reload
 
         scratch_->write(QStringLiteral("data.txt"), "apple pie\nbanana bread\n");
         QVERIFY(setModified(dataPath_, kTime + shift));
-        form_->pollFile();
+        form_->fileSession().poll();
         QCOMPARE(rowTexts(form_.get()), QStringList{"banana bread"});
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("banana"));
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("banana"));
         QCOMPARE(form_->fileSession().fileStamp().seconds, kTime + shift);
-        QCOMPARE(form_->openButton->toolTip(), kDataName);
+        QCOMPARE(controls(form_).openButton->toolTip(), kDataName);
+    }
+
+    // A reload that finds only lines added at the end leaves the user where they read: the
+    // current line, the selection, the scroll position and the focus; a list scrolled to its end
+    // stays at its end and shows the new lines. A file changed elsewhere is listed afresh.
+    void aGrowingLogIsFollowed_data() {
+        QTest::addColumn<bool>("atEnd");          // scrolled to the end before the file grows
+        QTest::addColumn<bool>("editedInPlace");  // an old line changes too: read whole
+        QTest::newRow("reading in the middle") << false << false;
+        QTest::newRow("following the end") << true << false;
+        QTest::newRow("edited, in the middle") << false << true;
+        QTest::newRow("edited, at the end") << true << true;
+    }
+    void aGrowingLogIsFollowed() {
+        QFETCH(bool, atEnd);
+        QFETCH(bool, editedInPlace);
+        QByteArray log;
+        for (int i = 0; i < 100; ++i) {
+            log += "line " + QByteArray::number(i) + "\n";
+        }
+        scratch_->write(kDataName, log);
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        form_->fileSession().poll();  // the first tick after start-up reads the file once
+        const Controls c = controls(form_);
+        QScrollBar* bar = c.resultList->verticalScrollBar();
+        QVERIFY(bar->maximum() > 50);  // far fewer rows show than the file holds
+
+        c.resultList->setFocus();
+        const int current = atEnd ? 99 : 45;
+        const QModelIndex currentIndex = form_->resultModel()->index(current, 0);
+        c.resultList->selectionModel()->setCurrentIndex(currentIndex,
+                                                        QItemSelectionModel::ClearAndSelect);
+        c.resultList->selectionModel()->select(
+            QItemSelection(form_->resultModel()->index(current - 1, 0), currentIndex),
+            QItemSelectionModel::Select);
+        if (atEnd) {
+            c.resultList->scrollToBottom();
+        } else {
+            bar->setValue(40);
+        }
+        const int top = bar->value();
+        const int oldMaximum = bar->maximum();
+
+        QFile file(dataPath_);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (editedInPlace) {
+            QCOMPARE(file.write("LINE"), 4);
+        }
+        QVERIFY(file.seek(file.size()));
+        QCOMPARE(file.write("line 100\nline 101\nline 102\n"), 27);
+        file.close();
+        form_->fileSession().poll();
+
+        QCOMPARE(form_->resultModel()->rowCount(), 103);
+        QList<int> selected;
+        for (const QModelIndex& index : c.resultList->selectionModel()->selectedIndexes()) {
+            selected << index.row();
+        }
+        std::sort(selected.begin(), selected.end());
+        if (editedInPlace) {
+            QCOMPARE(c.resultList->currentIndex().row(), 0);
+            QCOMPARE(selected, QList<int>());
+            QCOMPARE(bar->value(), 0);
+            QCOMPARE(QApplication::focusWidget(), c.keywordBox);
+            return;
+        }
+        QCOMPARE(c.resultList->currentIndex().row(), current);
+        QCOMPARE(selected, (QList<int>{current - 1, current}));
+        QCOMPARE(QApplication::focusWidget(), c.resultList);
+        QCOMPARE(bar->maximum(), oldMaximum + 3);
+        QCOMPARE(bar->value(), atEnd ? bar->maximum() : top);
+        QCOMPARE(c.statusPanel->text(),
+                 QStringLiteral(" 検索数 ( %1 / 103 )  全データ数 ( 103 )").arg(current + 1));
     }
 
     void timerTicksOnItsOwn() {
         scratch_->writeSettings("[NRBY]\nRELOADAUTO=1\nRELOADTIM=50\n");
         form_ = scratch_->start({kDataName});
-        form_->keywordBox->setText(QStringLiteral("banana"));
+        controls(form_).keywordBox->setText(QStringLiteral("banana"));
         QVERIFY(showActive(form_.get()));
         QTRY_COMPARE(rowTexts(form_.get()), QStringList{"banana"});
         QTRY_COMPARE(form_->fileSession().fileStamp().seconds, kTime);
@@ -181,26 +262,26 @@ class FilesTest : public QObject {
     void deletedFileReportsOnceThenStaysSilent() {
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        form_->pollFile();
+        form_->fileSession().poll();
         QCOMPARE(form_->fileSession().fileStamp().seconds, kTime);
         ModalAnswerer answerer(form_.get());
 
         QVERIFY(QFile::remove(dataPath_));
-        form_->pollFile();
+        form_->fileSession().poll();
         QCOMPARE(answerer.messages, QStringList{"再読込できません"});
         QCOMPARE(answerer.errorLooks, QList<bool>{true});
         // Ticks arriving while the message is up must find no current file.
         QCOMPARE(answerer.currentFileAtMessage, QStringList{QString()});
-        QCOMPARE(form_->openButton->toolTip(), QString());
+        QCOMPARE(controls(form_).openButton->toolTip(), QString());
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple pie", "banana"}));
         QCOMPARE(form_->fileSession().fileStamp().seconds, kTime);
 
-        form_->pollFile();
-        form_->pollFile();
+        form_->fileSession().poll();
+        form_->fileSession().poll();
         QCOMPARE(answerer.messages.size(), 1);
 
         answerer.onNextDialog(cancel);
-        QTest::mouseClick(form_->reloadButton, Qt::LeftButton);
+        QTest::mouseClick(controls(form_).reloadButton, Qt::LeftButton);
         QCOMPARE(answerer.dialogsShown, 1);
         QCOMPARE(answerer.messages.size(), 1);
     }
@@ -210,12 +291,12 @@ class FilesTest : public QObject {
         form_ = scratch_->start({QStringLiteral("late.txt")});
         QCOMPARE(answerer->texts().size(), 1);  // the start-up load's own message
 
-        form_->pollFile();  // missing: probes 0, as recorded
+        form_->fileSession().poll();  // missing: probes 0, as recorded
         QCOMPARE(answerer->texts().size(), 1);
         QCOMPARE(rowTexts(form_.get()), QStringList());
 
         scratch_->write(QStringLiteral("late.txt"), "arrived\n");
-        form_->pollFile();
+        form_->fileSession().poll();
         QCOMPARE(rowTexts(form_.get()), QStringList{"arrived"});
         QCOMPARE(answerer->texts().size(), 1);
     }
@@ -223,12 +304,63 @@ class FilesTest : public QObject {
     void reloadButtonKeepsKeywords() {
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        form_->keywordBox->setText(QStringLiteral("apple"));
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
         scratch_->write(QStringLiteral("data.txt"), kNew);
-        QTest::mouseClick(form_->reloadButton, Qt::LeftButton);
+        QTest::mouseClick(controls(form_).reloadButton, Qt::LeftButton);
         QCOMPARE(rowTexts(form_.get()), (QStringList{"apple new", "apple old"}));
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("apple"));
-        QCOMPARE(form_->openButton->toolTip(), kDataName);
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("apple"));
+        QCOMPARE(controls(form_).openButton->toolTip(), kDataName);
+    }
+
+    // The dialog offers the last file's name selected: what the user types replaces it. Enter
+    // while the name box's completion list shows leaves nothing of the dialog on screen, and
+    // while the file loads, what the user types goes to the keyword box.
+    void typedNameReplacesTheOfferedOne() {
+        scratch_->write(QStringLiteral("new.txt"), kNew);
+        form_ = scratch_->start({kDataName});
+        QVERIFY(showActive(form_.get()));
+        form_->setWorkBudget(std::chrono::milliseconds(0));  // the load goes on after the open
+        ModalAnswerer answerer(form_.get());
+        QString offered;
+        QString selected;
+        QPointer<QWidget> completions;
+        bool dialogActive = false;
+        bool completionsShown = false;
+        answerer.onNextDialog([&](QFileDialog* dialog) {
+            // Whatever goes wrong here, the dialog is answered, so that the test goes on.
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            dialogActive = QTest::qWaitForWindowActive(dialog) &&
+                           QTest::qWaitFor([edit] { return edit->hasSelectedText(); });
+            offered = edit->text();
+            selected = edit->selectedText();
+            QTest::keyClicks(edit, QStringLiteral("new.txt"));
+            completions = edit->completer()->popup();
+            // The list fills once the dialog has read its folder, which takes its time on a
+            // busy machine.
+            completionsShown = QTest::qWaitFor(
+                [&] {
+                    edit->completer()->complete();
+                    return completions->isVisible();
+                },
+                30000);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        controls(form_).openDialog->selectFile(dataPath_);
+        controls(form_).openButton->setFocus();  // as a click on it leaves it
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).openButton);
+        form_->openFileDialog();
+        QCOMPARE(offered, QFileInfo(dataPath_).fileName());
+        QCOMPARE(selected, offered);
+        QVERIFY(dialogActive);
+        QVERIFY(completionsShown);
+        QVERIFY(completions != nullptr && !completions->isVisible());
+        QVERIFY(form_->fileSession().loading());
+        QCOMPARE(form_->focusWidget(), controls(form_).keywordBox);
+        // Keys typed now reach the keyword box: the window takes the activation back.
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
+        QTRY_VERIFY(!form_->fileSession().loading());
+        QCOMPARE(answerer.messages, QStringList());
+        QCOMPARE(rowTexts(form_.get()), (QStringList{"apple new", "cherry", "apple old"}));
     }
 
     void openDialog_data() {
@@ -261,13 +393,13 @@ class FilesTest : public QObject {
 
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
-        form_->keywordBox->setText(QStringLiteral("apple"));
-        form_->liveFilterCheck->setChecked(liveFilter);
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
+        controls(form_).liveFilterCheck->setChecked(liveFilter);
         if (liveFilter) {
-            form_->runFilter();
+            form_->filterByKeywords();
         }
         const QStringList rowsBefore = rowTexts(form_.get());
-        form_->resultList->setFocus();
+        controls(form_).resultList->setFocus();
 
         ModalAnswerer answerer(form_.get());
         if (typed.isEmpty()) {
@@ -275,22 +407,22 @@ class FilesTest : public QObject {
         } else {
             answerer.onNextDialog(typeAndOpen(scratch_->path(typed)));
         }
-        QTest::mouseClick(form_->openButton, Qt::LeftButton);
+        QTest::mouseClick(controls(form_).openButton, Qt::LeftButton);
 
         QCOMPARE(answerer.dialogsShown, 1);
         QCOMPARE(answerer.messages, messages);
         QCOMPARE(answerer.errorLooks, QList<bool>(messages.size(), true));
         if (opened) {
             QCOMPARE(rowTexts(form_.get()), rows);
-            QCOMPARE(form_->keywordBox->text(), QString());
-            QCOMPARE(form_->focusWidget(), form_->keywordBox);
+            QCOMPARE(controls(form_).keywordBox->text(), QString());
+            QCOMPARE(form_->focusWidget(), controls(form_).keywordBox);
             QCOMPARE(form_->fileSession().fileStamp().seconds, kTime + 7);
-            QCOMPARE(form_->openButton->toolTip(), newPath);
+            QCOMPARE(controls(form_).openButton->toolTip(), newPath);
         } else {
             QCOMPARE(rowTexts(form_.get()), rowsBefore);
-            QCOMPARE(form_->keywordBox->text(), QStringLiteral("apple"));
+            QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("apple"));
             QCOMPARE(form_->fileSession().fileStamp(), narrowby::FileStamp{});
-            QCOMPARE(form_->openButton->toolTip(), kDataName);
+            QCOMPARE(controls(form_).openButton->toolTip(), kDataName);
         }
     }
 
@@ -329,7 +461,7 @@ class FilesTest : public QObject {
         if (confirmFirst) {
             answerer.onNextDialog(typeAndOpen(newPath));
             form_->openFileDialog();
-            QCOMPARE(form_->openButton->toolTip(), newPath);
+            QCOMPARE(controls(form_).openButton->toolTip(), newPath);
         }
         QStringList before;
         answerer.onNextDialog([&before](QFileDialog* dialog) {
@@ -393,7 +525,7 @@ class FilesTest : public QObject {
         }
 
         form_ = scratch_->start({kDataName});
-        form_->keywordBox->setText(QStringLiteral("apple"));
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
         QVERIFY(showActive(form_.get()));
         QWidget elsewhere;
         elsewhere.show();
@@ -407,12 +539,13 @@ class FilesTest : public QObject {
         QCOMPARE(answerer.texts(), QStringList());
         QCOMPARE(rowTexts(form_.get()), rows);
         // The next open starts from the dropped name, loaded or not.
-        QCOMPARE(
-            form_->openDialog->directory().absoluteFilePath(
-                form_->openDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()),
-            paths.first());
-        QCOMPARE(form_->openButton->toolTip(), opened ? paths.first() : kDataName);
-        QCOMPARE(form_->keywordBox->text(), opened ? QString() : QStringLiteral("apple"));
+        QCOMPARE(controls(form_).openDialog->directory().absoluteFilePath(
+                     controls(form_)
+                         .openDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                         ->text()),
+                 paths.first());
+        QCOMPARE(controls(form_).openButton->toolTip(), opened ? paths.first() : kDataName);
+        QCOMPARE(controls(form_).keywordBox->text(), opened ? QString() : QStringLiteral("apple"));
     }
 
     // A name holding '"' is one name, however it comes: the dialog would read it as a quoted
@@ -448,7 +581,7 @@ class FilesTest : public QObject {
             form_->openFileDialog();
         }
         QCOMPARE(rowTexts(form_.get()), QStringList{"RIGHT"});
-        QCOMPARE(form_->openButton->toolTip(), right);
+        QCOMPARE(controls(form_).openButton->toolTip(), right);
         if (road.endsWith(QStringLiteral("dialog"))) {
             scratch_->write(QStringLiteral("a\"b.txt"), "RIGHT again\n");
             answerer.onNextDialog([](QFileDialog* dialog) {
@@ -458,7 +591,7 @@ class FilesTest : public QObject {
             form_->openFileDialog();
             QCOMPARE(answerer.dialogsShown, 1);
             QCOMPARE(rowTexts(form_.get()), QStringList{"RIGHT again"});
-            QCOMPARE(form_->openButton->toolTip(), right);
+            QCOMPARE(controls(form_).openButton->toolTip(), right);
         }
         QCOMPARE(answerer.messages, QStringList());
     }
@@ -478,7 +611,7 @@ class FilesTest : public QObject {
         scratch_->write(QStringLiteral("quoted/b.txt"), "WRONG\n");
         const QString folder = scratch_->path(QStringLiteral("quoted"));
         form_ = scratch_->start({kDataName});
-        QFileDialog* dialog = form_->openDialog;
+        QFileDialog* dialog = controls(form_).openDialog;
         auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         auto* listing = dialog->findChild<QFileSystemModel*>();
         QVERIFY(nameBox != nullptr && listing != nullptr);

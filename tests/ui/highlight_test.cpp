@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
@@ -81,18 +82,21 @@ class HighlightTest : public QObject {
         QFETCH(QString, text);
         QFETCH(bool, first);
         QFETCH(bool, second);
-        form_->anyTermRadio->setChecked(true);  // either term
-        form_->keywordBox->setText(keywords);
-        form_->runFilter();
-        QCOMPARE(form_->resultList->model()->rowCount(), keywords.isEmpty() ? 6 : 5);
+        controls(form_).anyTermRadio->setChecked(true);  // either term
+        controls(form_).keywordBox->setText(keywords);
+        form_->filterByKeywords();
+        QCOMPARE(controls(form_).resultList->model()->rowCount(), keywords.isEmpty() ? 6 : 5);
 
-        const QModelIndex index = form_->resultList->model()->index(row, 0);
+        const QModelIndex index = controls(form_).resultList->model()->index(row, 0);
         QCOMPARE(index.data().toString(), text);
         if (selected) {
-            form_->resultList->selectionModel()->select(index, QItemSelectionModel::Select);
+            controls(form_).resultList->selectionModel()->select(index,
+                                                                 QItemSelectionModel::Select);
         }
-        const QImage pixels =
-            form_->resultList->viewport()->grab(form_->resultList->visualRect(index)).toImage();
+        const QImage pixels = controls(form_)
+                                  .resultList->viewport()
+                                  ->grab(controls(form_).resultList->visualRect(index))
+                                  .toImage();
         QCOMPARE(holdsColour(pixels, narrowby::ui::matchColour(0)), first);
         QCOMPARE(holdsColour(pixels, narrowby::ui::matchColour(1)), second);
     }
@@ -100,16 +104,17 @@ class HighlightTest : public QObject {
     // A marked row is laid out like an unmarked one: left of its first marker, both rows paint
     // the same pixels.
     void markedRowLinesUpWithUnmarked() {
-        const QModelIndex index = form_->resultList->model()->index(0, 0);
-        const QRect place = form_->resultList->visualRect(index);
+        const QModelIndex index = controls(form_).resultList->model()->index(0, 0);
+        const QRect place = controls(form_).resultList->visualRect(index);
         const QImage unmarked =
-            form_->resultList->viewport()->grab(place).toImage().convertToFormat(
+            controls(form_).resultList->viewport()->grab(place).toImage().convertToFormat(
                 QImage::Format_RGB32);
-        form_->keywordBox->setText(QStringLiteral("pie"));
-        form_->runFilter();
+        controls(form_).keywordBox->setText(QStringLiteral("pie"));
+        form_->filterByKeywords();
         QCOMPARE(index.data().toString(), kLines[0]);
-        const QImage marked = form_->resultList->viewport()->grab(place).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        const QImage marked =
+            controls(form_).resultList->viewport()->grab(place).toImage().convertToFormat(
+                QImage::Format_RGB32);
         QCOMPARE(marked.size(), unmarked.size());
 
         int firstMarker = marked.width();
@@ -129,9 +134,55 @@ class HighlightTest : public QObject {
         QVERIFY(left != flat);
     }
 
+    // A row is cut at its start only when its first match starts past the right edge: a match
+    // that starts in sight leaves the row as an unmarked row paints it, so rows of a table stay
+    // lined up, and no "…" shows where nothing is cut.
+    void aMatchStartingInSightCutsNothing() {
+        auto* list = controls(form_).resultList;
+        const QFontMetrics metrics(list->font());
+        const int edge = list->viewport()->width();
+        QString prefix = QStringLiteral("id,");
+        while (metrics.horizontalAdvance(prefix + QStringLiteral("z,")) < edge - 30) {
+            prefix += QStringLiteral("z,");
+        }
+        const QString line = prefix + QStringLiteral("pineapple,tart");
+        QVERIFY(metrics.horizontalAdvance(line) > edge);
+        scratch_->write(QStringLiteral("data.txt"), (line + u'\n').toUtf8());
+        form_->reloadCurrentFile();
+        const QModelIndex index = list->model()->index(0, 0);
+        auto leftPart = [&] {
+            const QRect row = list->visualRect(index);
+            return list->viewport()->grab(QRect(row.topLeft(), QSize(60, row.height()))).toImage();
+        };
+        const QImage unmarked = leftPart();
+        controls(form_).keywordBox->setText(QStringLiteral("pineapple"));
+        form_->filterByKeywords();
+        QCOMPARE(index.data().toString(), line);
+        QVERIFY(holdsColour(list->viewport()->grab(list->visualRect(index)).toImage(),
+                            narrowby::ui::matchColour(0)));
+        QCOMPARE(leftPart(), unmarked);
+    }
+
+    // Rows longer than the list scroll sideways, all together; short rows need no scroll bar.
+    void longRowsScrollSideways() {
+        auto* list = controls(form_).resultList;
+        QScrollBar* sideways = list->horizontalScrollBar();
+        QTRY_VERIFY(sideways->maximum() > 0);  // kFar and kPastTheEdge are far wider
+        QTRY_VERIFY(sideways->isVisible());
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        const QImage before = list->viewport()->grab(row).toImage();
+        sideways->setValue(sideways->singleStep());
+        QVERIFY(list->viewport()->grab(row).toImage() != before);
+
+        controls(form_).keywordBox->setText(QStringLiteral("banana"));
+        form_->filterByKeywords();
+        QCOMPARE(rowTexts(form_.get()), QStringList{"banana"});
+        QTRY_COMPARE(sideways->maximum(), 0);
+    }
+
     void coloursAreDistinct() {
         // The colours must differ from each other and from what a row is painted with anyway.
-        const QPalette palette = form_->resultList->palette();
+        const QPalette palette = controls(form_).resultList->palette();
         QList<QRgb> seen{palette.color(QPalette::Base).rgb(),
                          palette.color(QPalette::Highlight).rgb(), QColor(Qt::black).rgb(),
                          QColor(255, 255, 0).rgb()};
@@ -144,13 +195,13 @@ class HighlightTest : public QObject {
     }
 
     void markupLineTooltipShowsAsTyped() {
-        form_->keywordBox->setText(QStringLiteral("apple"));
-        form_->runFilter();
-        const QModelIndex index = form_->resultList->model()->index(1, 0);
+        controls(form_).keywordBox->setText(QStringLiteral("apple"));
+        form_->filterByKeywords();
+        const QModelIndex index = controls(form_).resultList->model()->index(1, 0);
         QCOMPARE(index.data().toString(), kLines[1]);
 
-        QWidget* area = form_->resultList->viewport();
-        const QPoint at = form_->resultList->visualRect(index).center();
+        QWidget* area = controls(form_).resultList->viewport();
+        const QPoint at = controls(form_).resultList->visualRect(index).center();
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(area->mapToGlobal(at)),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(area, &move);
@@ -159,7 +210,8 @@ class HighlightTest : public QObject {
         QVERIFY(Qt::mightBeRichText(tip));
         QCOMPARE(tipPlainText(tip), kLines[1]);
         QVERIFY(tip.contains(narrowby::ui::matchColour(0).name()));
-        form_->restoreTipSettings();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(controls(form_).resultList, &leave);
     }
 
   private:

@@ -89,8 +89,8 @@ class HintsTest : public QObject {
     void cleanup() {
         // The program has one window for its whole life; here each test's window hands the
         // application's tooltip settings back as the pointer leaving it would.
-        if (form_->savedTipPause >= 0) {
-            form_->restoreTipSettings();
+        if (form_->savedTipPause() >= 0) {
+            pointerLeaves(controls(form_).resultList);
         }
         QToolTip::hideText();
         form_.reset();
@@ -110,14 +110,16 @@ class HintsTest : public QObject {
     }
     void pointerOverALineShowsItWhole() {
         QFETCH(int, row);
-        QWidget* area = form_->resultList->viewport();
+        QWidget* area = controls(form_).resultList->viewport();
         const QPoint at =
-            form_->resultList->visualRect(form_->resultList->model()->index(row, 0)).center();
+            controls(form_)
+                .resultList->visualRect(controls(form_).resultList->model()->index(row, 0))
+                .center();
         movePointer(area, at);
 
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(tipReads(), kLines[row]);
-        QCOMPARE(form_->listHint, kLines[row]);
+        QCOMPARE(form_->listHint(), kLines[row]);
         QLabel* label = tipLabel();
         QVERIFY(label != nullptr);
         QCOMPARE(label->palette().color(QPalette::Inactive, QPalette::ToolTipBase), kYellow);
@@ -148,12 +150,12 @@ class HintsTest : public QObject {
             QVERIFY(restartWith(line, QSize(600, 500)));
         }
         pointAtTheRow(keywords, row);
-        QCOMPARE(form_->resultList->model()->index(row, 0).data().toString(), line);
+        QCOMPARE(controls(form_).resultList->model()->index(row, 0).data().toString(), line);
 
         QTRY_VERIFY(QToolTip::isVisible());
         QVERIFY(Qt::mightBeRichText(QToolTip::text()));
         QCOMPARE(tipReads(), line);
-        QCOMPARE(form_->listHint, line);
+        QCOMPARE(form_->listHint(), line);
     }
 
     // A long line's tooltip is as wide as the line needs, up to most of the screen, before it
@@ -194,18 +196,20 @@ class HintsTest : public QObject {
     }
 
     void hugeLineShowsItsBeginning() {
-        const QModelIndex huge = form_->resultList->model()->index(4, 0);
-        movePointer(form_->resultList->viewport(), form_->resultList->visualRect(huge).center());
+        const QModelIndex huge = controls(form_).resultList->model()->index(4, 0);
+        movePointer(controls(form_).resultList->viewport(),
+                    controls(form_).resultList->visualRect(huge).center());
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(form_->listHint, kHuge);
+        QCOMPARE(form_->listHint(), kHuge);
         const QString shown = tipReads();
         QVERIFY(shown.size() < 100'000);
         QVERIFY(shown.startsWith(QStringLiteral("wwwwwwwwww")));
     }
 
     void tooltipFollowsThePointer() {
-        QWidget* area = form_->resultList->viewport();
-        const QRect first = form_->resultList->visualRect(form_->resultList->model()->index(0, 0));
+        QWidget* area = controls(form_).resultList->viewport();
+        const QRect first = controls(form_).resultList->visualRect(
+            controls(form_).resultList->model()->index(0, 0));
         movePointer(area, first.topLeft() + QPoint(5, 1));
         QTRY_VERIFY(tipLabel() != nullptr);
         const int top = tipLabel()->y();
@@ -213,37 +217,41 @@ class HintsTest : public QObject {
         QCOMPARE(tipReads(), kLines[0]);
         QCOMPARE(tipLabel()->y() - top, first.height() - 3);
 
-        const QRect last = form_->resultList->visualRect(form_->resultList->model()->index(3, 0));
+        const QRect last = controls(form_).resultList->visualRect(
+            controls(form_).resultList->model()->index(3, 0));
         movePointer(area, last.center());
         QCOMPARE(tipReads(), kLines[3]);
     }
 
     void hintFollowsWhatIsUnderThePointer() {
-        QWidget* area = form_->resultList->viewport();
-        const QRect first = form_->resultList->visualRect(form_->resultList->model()->index(0, 0));
+        QWidget* area = controls(form_).resultList->viewport();
+        const QRect first = controls(form_).resultList->visualRect(
+            controls(form_).resultList->model()->index(0, 0));
         movePointer(area, first.center());
-        QCOMPARE(form_->listHint, kLines[0]);
+        QCOMPARE(form_->listHint(), kLines[0]);
 
         // The keyboard moves the current line: the status line puts that line in the hint...
-        form_->resultList->setFocus();
-        QTest::keyClick(form_->resultList, Qt::Key_Down);
-        QCOMPARE(form_->listHint, kLines[1]);
+        controls(form_).resultList->setFocus();
+        QTest::keyClick(controls(form_).resultList, Qt::Key_Down);
+        QCOMPARE(form_->listHint(), kLines[1]);
         // ...until the pointer moves again over the line it is on.
         movePointer(area, first.center() + QPoint(3, 0));
-        QCOMPARE(form_->listHint, kLines[0]);
+        QCOMPARE(form_->listHint(), kLines[0]);
 
         // New rows under a pointer that stays on the same row.
-        form_->keywordBox->setText(QStringLiteral("last"));
-        form_->runFilter();
+        controls(form_).keywordBox->setText(QStringLiteral("last"));
+        form_->filterByKeywords();
         movePointer(area, first.center());
-        QCOMPARE(form_->listHint, QStringLiteral("last"));
+        QCOMPARE(form_->listHint(), QStringLiteral("last"));
         QTRY_COMPARE(tipReads(), QStringLiteral("last"));
     }
 
     void restingPointerKeepsTheTooltip() {
-        QWidget* area = form_->resultList->viewport();
+        QWidget* area = controls(form_).resultList->viewport();
         const QPoint at =
-            form_->resultList->visualRect(form_->resultList->model()->index(1, 0)).center();
+            controls(form_)
+                .resultList->visualRect(controls(form_).resultList->model()->index(1, 0))
+                .center();
         movePointer(area, at);
         QTRY_VERIFY(QToolTip::isVisible());
         QHelpEvent rest(QEvent::ToolTip, at, area->mapToGlobal(at));
@@ -254,14 +262,15 @@ class HintsTest : public QObject {
     }
 
     void emptyAreaEmptiesTheHint() {
-        QWidget* area = form_->resultList->viewport();
-        const QRect last = form_->resultList->visualRect(form_->resultList->model()->index(4, 0));
+        QWidget* area = controls(form_).resultList->viewport();
+        const QRect last = controls(form_).resultList->visualRect(
+            controls(form_).resultList->model()->index(4, 0));
         QVERIFY(last.bottom() + 10 < area->height());
         movePointer(area, QPoint(10, 1));
         QTRY_VERIFY(QToolTip::isVisible());
 
         movePointer(area, QPoint(10, last.bottom() + 10));
-        QCOMPARE(form_->listHint, QString());
+        QCOMPARE(form_->listHint(), QString());
         QTRY_VERIFY(!QToolTip::isVisible());
         // The list's settings stay until the pointer leaves the list.
         QCOMPARE(narrowby::ui::TooltipSettings::instance().hidePause(), 360000);
@@ -270,21 +279,21 @@ class HintsTest : public QObject {
 
     void leavingRestoresTheUsualSettings() {
         auto& tips = narrowby::ui::TooltipSettings::instance();
-        QWidget* area = form_->resultList->viewport();
+        QWidget* area = controls(form_).resultList->viewport();
         movePointer(area, QPoint(10, 1));
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(form_->savedTipPause, usualPause_);
+        QCOMPARE(form_->savedTipPause(), usualPause_);
 
-        pointerLeaves(form_->resultList);
+        pointerLeaves(controls(form_).resultList);
         QTRY_VERIFY(!QToolTip::isVisible());
         QCOMPARE(tips.hidePause(), usualPause_);
         QCOMPARE(tips.color(), usualColor_);
         QCOMPARE(tips.fontPointSize(), usualPoints_);
 
         // Another control's tooltip shows with the usual look, in the program's font.
-        const QPoint center = form_->openButton->rect().center();
-        QHelpEvent help(QEvent::ToolTip, center, form_->openButton->mapToGlobal(center));
-        QApplication::sendEvent(form_->openButton, &help);
+        const QPoint center = controls(form_).openButton->rect().center();
+        QHelpEvent help(QEvent::ToolTip, center, controls(form_).openButton->mapToGlobal(center));
+        QApplication::sendEvent(controls(form_).openButton, &help);
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), QStringLiteral("data.txt"));
         QCOMPARE(tipLabel()->palette().color(QPalette::Inactive, QPalette::ToolTipBase),
@@ -298,8 +307,8 @@ class HintsTest : public QObject {
         tips.setHidePause(1234);
         movePointer(area, QPoint(10, 1));
         QCOMPARE(tips.hidePause(), 360000);
-        pointerLeaves(form_->resultList);
-        QCOMPARE(form_->savedTipPause, usualPause_);
+        pointerLeaves(controls(form_).resultList);
+        QCOMPARE(form_->savedTipPause(), usualPause_);
         QCOMPARE(tips.hidePause(), usualPause_);
         QCOMPARE(tips.color(), usualColor_);
     }
@@ -316,7 +325,7 @@ class HintsTest : public QObject {
     void everyWayOutRestoresTheUsualSettings() {
         QFETCH(QString, way);
         auto& tips = narrowby::ui::TooltipSettings::instance();
-        QWidget* area = form_->resultList->viewport();
+        QWidget* area = controls(form_).resultList->viewport();
         movePointer(area, QPoint(10, 1));
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(tips.hidePause(), 360000);
@@ -328,24 +337,24 @@ class HintsTest : public QObject {
         bool usualMeanwhile = false;  // while the menu or the box is up
         QWidget elsewhere;
         if (way == QStringLiteral("menu")) {
-            form_->resultMenu->popup(area->mapToGlobal(QPoint(10, 1)));
-            QTRY_VERIFY(form_->resultMenu->isVisible());
+            controls(form_).resultMenu->popup(area->mapToGlobal(QPoint(10, 1)));
+            QTRY_VERIFY(controls(form_).resultMenu->isVisible());
             usualMeanwhile = usual();
-            form_->resultMenu->close();
+            controls(form_).resultMenu->close();
         } else if (way == QStringLiteral("message box")) {
             QTimer::singleShot(0, form_.get(), [&] {
                 QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
                 usualMeanwhile = usual();
                 QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
             });
-            form_->showAbout();
+            controls(form_).aboutButton->click();
         } else if (way == QStringLiteral("window")) {
             elsewhere.show();
             elsewhere.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
             usualMeanwhile = true;
         } else {
-            form_->resultList->hide();
+            controls(form_).resultList->hide();
             usualMeanwhile = true;
         }
         QVERIFY(usualMeanwhile);
@@ -355,16 +364,16 @@ class HintsTest : public QObject {
     void leavingBeforeAnyMoveChangesNothing() {
         auto& tips = narrowby::ui::TooltipSettings::instance();
         tips.setHidePause(1234);
-        pointerLeaves(form_->resultList);
-        QCOMPARE(form_->savedTipPause, -1);
+        pointerLeaves(controls(form_).resultList);
+        QCOMPARE(form_->savedTipPause(), -1);
         QCOMPARE(tips.hidePause(), 1234);
         tips.setHidePause(usualPause_);
     }
 
     void keywordBoxShowsItsGroupsTooltip() {
-        const QPoint center = form_->keywordBox->rect().center();
-        QHelpEvent help(QEvent::ToolTip, center, form_->keywordBox->mapToGlobal(center));
-        QApplication::sendEvent(form_->keywordBox, &help);
+        const QPoint center = controls(form_).keywordBox->rect().center();
+        QHelpEvent help(QEvent::ToolTip, center, controls(form_).keywordBox->mapToGlobal(center));
+        QApplication::sendEvent(controls(form_).keywordBox, &help);
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), QStringLiteral("ひらがな・カタカナ・漢字・アルファベット"));
     }
@@ -390,28 +399,28 @@ class HintsTest : public QObject {
         QFETCH(QStringList, moves);
         QFETCH(QList<QColor>, keyword);
         QFETCH(QList<QColor>, result);
-        form_->keywordBox->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->keywordBox);
-        QCOMPARE(boxColor(form_->keywordGroup), kLime);
+        controls(form_).keywordBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
+        QCOMPARE(boxColor(controls(form_).keywordGroup), kLime);
         for (qsizetype i = 0; i < moves.size(); ++i) {
             auto* target = form_->findChild<QWidget*>(moves[i]);
             QVERIFY(target != nullptr);
             target->setFocus(Qt::TabFocusReason);
             QTRY_COMPARE(QApplication::focusWidget(), target);
-            QCOMPARE(boxColor(form_->keywordGroup), keyword[i]);
-            QCOMPARE(boxColor(form_->resultGroup), result[i]);
-            QCOMPARE(boxColor(form_->liveFilterCheck), keyword[i]);
-            QCOMPARE(boxColor(form_->allTermsRadio), keyword[i]);
+            QCOMPARE(boxColor(controls(form_).keywordGroup), keyword[i]);
+            QCOMPARE(boxColor(controls(form_).resultGroup), result[i]);
+            QCOMPARE(boxColor(controls(form_).liveFilterCheck), keyword[i]);
+            QCOMPARE(boxColor(controls(form_).allTermsRadio), keyword[i]);
         }
     }
 
     void keywordBoxHandlesPendingEventsOnEntering() {
-        form_->resultList->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->resultList);
+        controls(form_).resultList->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).resultList);
         bool ran = false;
         QMetaObject::invokeMethod(
             qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
-        form_->keywordBox->setFocus();
+        controls(form_).keywordBox->setFocus();
         QVERIFY(ran);
     }
 
@@ -425,10 +434,11 @@ class HintsTest : public QObject {
     }
     // Filters by `keywords` and moves the pointer over row `row`.
     void pointAtTheRow(const QString& keywords, int row) {
-        form_->keywordBox->setText(keywords);
-        form_->runFilter();
-        const QModelIndex index = form_->resultList->model()->index(row, 0);
-        movePointer(form_->resultList->viewport(), form_->resultList->visualRect(index).center());
+        controls(form_).keywordBox->setText(keywords);
+        form_->filterByKeywords();
+        const QModelIndex index = controls(form_).resultList->model()->index(row, 0);
+        movePointer(controls(form_).resultList->viewport(),
+                    controls(form_).resultList->visualRect(index).center());
     }
 
     std::unique_ptr<Scratch> scratch_;

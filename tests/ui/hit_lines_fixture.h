@@ -98,13 +98,13 @@ class HitLinesTest : public QObject {
         QCOMPARE(form_->resultModel()->rowCount(), 4);
     }
     void runFilter(const QString& keywords) {
-        form_->keywordBox->setText(keywords);
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        controls(form_).keywordBox->setText(keywords);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
     }
     void openOn(int row) {
-        clickRow(form_->resultList, row);
+        clickRow(controls(form_).resultList, row);
         const bool first = form_->contextWindow() == nullptr;
-        form_->showContextAction->trigger();
+        controls(form_).showContextAction->trigger();
         narrowby::ui::ContextWindow* window = form_->contextWindow();
         QVERIFY(window != nullptr);
         if (first) {

@@ -102,28 +102,28 @@ class InputMethodTest : public QObject {
 
         // A new window's context is focused a moment after the box took the focus: the call
         // waits for it, so that it never goes to the context focused before.
-        form_->keywordBox->setFocus();
+        controls(form_).keywordBox->setFocus();
         QCOMPARE(callsSoFar(), QStringList());
-        askForCursor(form_->keywordBox);
+        askForCursor(controls(form_).keywordBox);
         QCOMPARE(callsSoFar(), one);
 
         // Typing asks for the cursor again and again; the user's own switch is left alone.
-        askForCursor(form_->keywordBox);
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("ab"));
+        askForCursor(controls(form_).keywordBox);
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("ab"));
         QCOMPARE(callsSoFar(), one);
 
         // Later the context is focused with the box, before the call goes.
-        form_->resultList->setFocus();
+        controls(form_).resultList->setFocus();
         QCOMPARE(callsSoFar(), one);
-        form_->keywordBox->setFocus();
-        askForCursor(form_->keywordBox);
+        controls(form_).keywordBox->setFocus();
+        askForCursor(controls(form_).keywordBox);
         QCOMPARE(callsSoFar(), one + one);
 
         // A focus that leaves before the context is focused asks for nothing.
-        form_->resultList->setFocus();
-        form_->keywordBox->setFocus();
-        form_->resultList->setFocus();
-        askForCursor(form_->keywordBox);
+        controls(form_).resultList->setFocus();
+        controls(form_).keywordBox->setFocus();
+        controls(form_).resultList->setFocus();
+        askForCursor(controls(form_).keywordBox);
         QCOMPARE(callsSoFar(), one + one);
     }
 
@@ -142,14 +142,14 @@ class InputMethodTest : public QObject {
         MessageBoxAnswerer answerer;
         form_ = scratch_->start();
         QVERIFY(showActive(form_.get()));
-        form_->keywordBox->setFocus();
-        askForCursor(form_->keywordBox);
+        controls(form_).keywordBox->setFocus();
+        askForCursor(controls(form_).keywordBox);
         if (running) {
             QTRY_COMPARE(controller_->calls, QStringList{QStringLiteral("Deactivate")});
         }
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("abc"));
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("abc"));
         QTest::qWait(50);  // any reply or error has come back by now
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("abc"));
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("abc"));
         QCOMPARE(answerer.texts(), QStringList());
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
@@ -170,7 +170,7 @@ class InputMethodTest : public QObject {
         MessageBoxAnswerer answerer;  // IMEMODEが不正 for a bad value
         form_ = scratch_->start();
         QVERIFY(showActive(form_.get()));
-        form_->resultList->setFocus();
+        controls(form_).resultList->setFocus();
     }
 
     // The calls the controller got, up to a probe sent on the window's own connection after

@@ -2,11 +2,13 @@
 // on request (the popup item, the LINENO key and its message), and copied lines left alone.
 #include <QAction>
 #include <QClipboard>
+#include <QImage>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QtTest>
 
 #include "hit_lines_fixture.h"
+#include "ui/form_colours.h"
 
 using namespace window_test;
 using narrowby::ui::LineRowsModel;
@@ -55,22 +57,73 @@ class LineNumbersTest : public HitLinesTest {
     // The list's gutter comes and goes with its item and shows the listed lines' numbers; the
     // copied text stays the lines alone.
     void listGutterOnRequest() {
-        QWidget* gutter = gutterOf(form_->resultList);
+        QWidget* gutter = gutterOf(controls(form_).resultList);
         QVERIFY(gutter == nullptr || !gutter->isVisible());
-        const int left = form_->resultList->viewport()->geometry().left();
-        form_->lineNumbersAction->trigger();
-        QVERIFY(form_->lineNumbersAction->isChecked());
-        gutter = gutterOf(form_->resultList);
+        const int left = controls(form_).resultList->viewport()->geometry().left();
+        controls(form_).lineNumbersAction->trigger();
+        QVERIFY(controls(form_).lineNumbersAction->isChecked());
+        gutter = gutterOf(controls(form_).resultList);
         QVERIFY(gutter != nullptr && gutter->isVisible());
-        QVERIFY(form_->resultList->viewport()->geometry().left() > left);
+        QVERIFY(controls(form_).resultList->viewport()->geometry().left() > left);
         QCOMPARE(form_->resultModel()->index(3, 0).data(LineRowsModel::LineNumberRole),
                  QVariant::fromValue<qulonglong>(25));
-        clickRow(form_->resultList, 1);
-        form_->copySelectedAction->trigger();
+        clickRow(controls(form_).resultList, 1);
+        controls(form_).copySelectedAction->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), lineText(11) + "\r\n");
-        form_->lineNumbersAction->trigger();
+        controls(form_).lineNumbersAction->trigger();
         QVERIFY(!gutter->isVisible());
-        QCOMPARE(form_->resultList->viewport()->geometry().left(), left);
+        QCOMPARE(controls(form_).resultList->viewport()->geometry().left(), left);
+    }
+
+    // The numbers read on whatever is behind them: the list's gutter while the focus is in the
+    // list (its box turns aqua) and elsewhere, and the context window's, on a plain and on the
+    // marked row. Each row's number is measured where it is painted: the contrast of its strongest
+    // pixel with the cell's own background.
+    void numbersReadInEveryState_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("list, focused") << "list focused";
+        QTest::newRow("list, focus elsewhere") << "list";
+        QTest::newRow("context window") << "context";
+    }
+    void numbersReadInEveryState() {
+        QFETCH(QString, where);
+        QAbstractItemView* view = controls(form_).resultList;
+        if (where == QStringLiteral("context")) {
+            openOn(1);
+            view = form_->contextWindow()->lineList();
+        } else {
+            controls(form_).lineNumbersAction->trigger();
+            if (where == QStringLiteral("list focused")) {
+                clickRow(view, 0);
+                QTRY_COMPARE(QApplication::focusWidget(), view);
+            } else {
+                controls(form_).keywordBox->setFocus();
+                QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
+            }
+        }
+        QWidget* gutter = gutterOf(view);
+        QVERIFY(gutter != nullptr && gutter->isVisible());
+        const QImage pixels = gutter->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int rowHeight = view->visualRect(view->model()->index(0, 0)).height();
+        int measured = 0;
+        const int rows = std::min(view->model()->rowCount(), 8);
+        for (int top = 0; top + rowHeight <= pixels.height() && measured < rows; top += rowHeight) {
+            const QColor background = pixels.pixelColor(0, top + rowHeight / 2);
+            double strongest = 1.0;
+            for (int y = top; y < top + rowHeight; ++y) {
+                for (int x = 0; x < pixels.width(); ++x) {
+                    strongest = std::max(strongest, narrowby::ui::contrastRatio(
+                                                        background, pixels.pixelColor(x, y)));
+                }
+            }
+            QVERIFY2(strongest >= narrowby::ui::kReadableContrast,
+                     qPrintable(QStringLiteral("row at %1: contrast %2 on %3")
+                                    .arg(top)
+                                    .arg(strongest)
+                                    .arg(background.name())));
+            ++measured;
+        }
+        QVERIFY(measured >= 3);
     }
 
     void lineNumbersFromTheSettings_data() {
@@ -96,8 +149,8 @@ class LineNumbersTest : public HitLinesTest {
         MessageBoxAnswerer answerer;
         form_ = scratch_->start({QStringLiteral("data.txt")});
         QCOMPARE(answerer.texts(), messages);
-        QCOMPARE(form_->lineNumbersAction->isChecked(), shown);
-        QCOMPARE(form_->resultList->lineNumbersShown(), shown);
+        QCOMPARE(controls(form_).lineNumbersAction->isChecked(), shown);
+        QCOMPARE(controls(form_).resultList->lineNumbersShown(), shown);
     }
 };
 

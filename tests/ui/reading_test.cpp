@@ -29,9 +29,9 @@ const QByteArray kUtf16BeNoMark = QByteArray("\x30\xC6\x30\xB9\x30\xC8\0\n\0a\0b
 const QString kTerm = QStringLiteral("テスト");
 
 QStringList checkedItems(MainWindow* form) {
-    emit form->codePageMenu->aboutToShow();
+    emit controls(form).codePageMenu->aboutToShow();
     QStringList names;
-    for (const QAction* item : form->codePageMenu->actions()) {
+    for (const QAction* item : controls(form).codePageMenu->actions()) {
         if (item->isChecked()) {
             names << item->objectName();
         }
@@ -40,8 +40,8 @@ QStringList checkedItems(MainWindow* form) {
 }
 
 QStringList search(MainWindow* form, const QString& keywords) {
-    form->keywordBox->setText(keywords);
-    form->runFilter();
+    controls(form).keywordBox->setText(keywords);
+    form->filterByKeywords();
     return rowTexts(form);
 }
 
@@ -141,11 +141,11 @@ class ReadingTest : public QObject {
 
         QCOMPARE(answerer.texts(), messages);
         QCOMPARE(checkedItems(form.get()), checked);
-        QCOMPARE(form->codePageAutoAction->text(), automatic);
+        QCOMPARE(controls(form).codePageAutoAction->text(), automatic);
         QCOMPARE(form->fileSession().codePageChoice().has_value(),
                  !checked.contains("codePageAutoAction"));
-        const QStringList tip = form->statusPanel->toolTip().split(u'\n');
-        QCOMPARE(tip.first(), form->statusPanel->text());
+        const QStringList tip = controls(form).statusPanel->toolTip().split(u'\n');
+        QCOMPARE(tip.first(), controls(form).statusPanel->text());
         // Beside the note of the code page the lines were read in, the note of a chosen one.
         const QStringList choiceNotes = tip.filter(QStringLiteral("文字コード指定"));
         QCOMPARE(choiceNotes.value(0), statusNote);
@@ -161,13 +161,13 @@ class ReadingTest : public QObject {
         auto form = scratch_->start({QStringLiteral("euc.txt")});
         QCOMPARE(search(form.get(), kTerm), QStringList());
 
-        form->codePageEucJpAction->trigger();
+        controls(form).codePageEucJpAction->trigger();
         QCOMPARE(rowTexts(form.get()), QStringList{kTerm});  // the keywords are kept
-        QCOMPARE(form->keywordBox->text(), kTerm);
+        QCOMPARE(controls(form).keywordBox->text(), kTerm);
         QCOMPARE(form->fileSession().codePageChoice(), std::optional{narrowby::CodePageId::EucJp});
         QCOMPARE(checkedItems(form.get()), QStringList{"codePageEucJpAction"});
         QCOMPARE(form->fileSession().path(), QStringLiteral("euc.txt"));
-        QVERIFY(form->statusPanel->toolTip().endsWith(
+        QVERIFY(controls(form).statusPanel->toolTip().endsWith(
             QStringLiteral("\n文字コード指定: EUC-JP（自動判別しません）")));
 
         form->openDroppedFile(scratch_->path(QStringLiteral("sjis.txt")));
@@ -175,12 +175,13 @@ class ReadingTest : public QObject {
         QCOMPARE(search(form.get(), kTerm), QStringList());
         QCOMPARE(checkedItems(form.get()), QStringList{"codePageEucJpAction"});
 
-        form->codePageAutoAction->trigger();
+        controls(form).codePageAutoAction->trigger();
         QCOMPARE(rowTexts(form.get()), QStringList{kTerm});
         QCOMPARE(form->fileSession().codePageChoice(), narrowby::CodePageChoice());
         QCOMPARE(checkedItems(form.get()), QStringList{"codePageAutoAction"});
-        QCOMPARE(form->codePageAutoAction->text(), QStringLiteral("自動判別（Shift_JIS）"));
-        QCOMPARE(form->statusPanel->toolTip(), statusTipHead(form.get()));
+        QCOMPARE(controls(form).codePageAutoAction->text(),
+                 QStringLiteral("自動判別（Shift_JIS）"));
+        QCOMPARE(controls(form).statusPanel->toolTip(), statusTipHead(form.get()));
         QCOMPARE(answerer.texts(), QStringList());
     }
 
@@ -192,16 +193,16 @@ class ReadingTest : public QObject {
         DialogCanceller dialogs;
         QVERIFY(QFile::remove(scratch_->path(QStringLiteral("euc.txt"))));
 
-        form->codePageUtf8Action->trigger();
+        controls(form).codePageUtf8Action->trigger();
         QCOMPARE(answerer.texts(), QStringList{"再読込できません"});
         QCOMPARE(form->fileSession().path(), QString());
         QCOMPARE(form->fileSession().codePageChoice(), std::optional{narrowby::CodePageId::Utf8});
         QCOMPARE(rowTexts(form.get()), (QStringList{kTerm, "abc"}));
         QCOMPARE(checkedItems(form.get()), QStringList{"codePageUtf8Action"});  // the choice
-        QVERIFY(form->statusPanel->toolTip().endsWith(
+        QVERIFY(controls(form).statusPanel->toolTip().endsWith(
             QStringLiteral("\n文字コード指定: UTF-8（自動判別しません）")));
 
-        form->codePageSjisAction->trigger();
+        controls(form).codePageSjisAction->trigger();
         QCOMPARE(dialogs.shown, 1);
         QCOMPARE(answerer.texts().size(), 1);
         QCOMPARE(form->fileSession().codePageChoice(), std::optional{narrowby::CodePageId::Cp932});
@@ -244,16 +245,16 @@ class ReadingTest : public QObject {
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("folds.txt")});
 
-        form->keywordBox->setText(kTerm);  // live filtering is off: nothing runs yet
+        controls(form).keywordBox->setText(kTerm);  // live filtering is off: nothing runs yet
         if (switched.isEmpty()) {
-            form->runFilter();
+            form->filterByKeywords();
         }
         for (const QString& name : switched) {
-            form->resultMenu->findChild<QAction*>(name)->trigger();
+            controls(form).resultMenu->findChild<QAction*>(name)->trigger();
         }
         QCOMPARE(rowTexts(form.get()), rows);
-        QCOMPARE(form->foldWidthAction->isChecked(), width);
-        QCOMPARE(form->foldKanaAction->isChecked(), kana);
+        QCOMPARE(controls(form).foldWidthAction->isChecked(), width);
+        QCOMPARE(controls(form).foldKanaAction->isChecked(), kana);
         QCOMPARE(form->searchSession().folds(), (narrowby::FoldOptions{width, kana}));
         QCOMPARE(answerer.texts(), QStringList());
     }
@@ -262,23 +263,24 @@ class ReadingTest : public QObject {
     // and how many lines hold bytes invalid in it.
     void statusTipNamesTheCodePage_data() {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("choice");  // -1: automatic, else a CodePageId
+        QTest::addColumn<QString>("choice");  // the code-page item chosen; empty: automatic
         QTest::addColumn<QString>("note");
-        QTest::newRow("Shift_JIS, detected") << "sjis.txt" << -1 << "Shift_JIS";
-        QTest::newRow("EUC-JP, detected") << "euc.txt" << -1 << "EUC-JP";
-        QTest::newRow("UTF-16") << "utf16.txt" << -1 << "UTF-16";
-        QTest::newRow("EUC-JP read as UTF-8")
-            << "euc.txt" << int(narrowby::CodePageId::Utf8) << "UTF-8 · 1 行に不正なバイト";
+        QTest::newRow("Shift_JIS, detected") << "sjis.txt" << QString() << "Shift_JIS";
+        QTest::newRow("EUC-JP, detected") << "euc.txt" << QString() << "EUC-JP";
+        QTest::newRow("UTF-16") << "utf16.txt" << QString() << "UTF-16";
+        QTest::newRow("EUC-JP read as UTF-8") << "euc.txt"
+                                              << "codePageUtf8Action"
+                                              << "UTF-8 · 1 行に不正なバイト";
     }
     void statusTipNamesTheCodePage() {
         QFETCH(QString, file);
-        QFETCH(int, choice);
+        QFETCH(QString, choice);
         QFETCH(QString, note);
         auto form = scratch_->start({file});
-        if (choice >= 0)
-            form->chooseCodePage(narrowby::CodePageId(choice));
-        QCOMPARE(form->statusPanel->toolTip().section(u'\n', 0, 1),
-                 form->statusPanel->text() + '\n' + note);
+        if (!choice.isEmpty())
+            control<QAction>(form.get(), qPrintable(choice))->trigger();
+        QCOMPARE(controls(form).statusPanel->toolTip().section(u'\n', 0, 1),
+                 controls(form).statusPanel->text() + '\n' + note);
     }
 
     void romaji_data() {
@@ -327,21 +329,21 @@ class ReadingTest : public QObject {
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("romaji.txt")});
 
-        QCOMPARE(form->resultMenu->actions().last(), form->romajiAction);
-        QCOMPARE(form->romajiAction->text(), QStringLiteral("ローマ字で検索"));
-        QVERIFY(form->romajiAction->isCheckable());
-        QCOMPARE(form->romajiAction->isEnabled(), dictionary);
-        QCOMPARE(
-            form->romajiAction->toolTip().contains(QStringLiteral("ローマ字辞書が見つかりません")),
-            !dictionary);
-        form->keywordBox->setText(QStringLiteral("kensaku"));
+        QCOMPARE(controls(form).resultMenu->actions().last(), controls(form).romajiAction);
+        QCOMPARE(controls(form).romajiAction->text(), QStringLiteral("ローマ字で検索"));
+        QVERIFY(controls(form).romajiAction->isCheckable());
+        QCOMPARE(controls(form).romajiAction->isEnabled(), dictionary);
+        QCOMPARE(controls(form).romajiAction->toolTip().contains(
+                     QStringLiteral("ローマ字辞書が見つかりません")),
+                 !dictionary);
+        controls(form).keywordBox->setText(QStringLiteral("kensaku"));
         if (switched) {
-            form->romajiAction->trigger();
+            controls(form).romajiAction->trigger();
         } else {
-            form->runFilter();
+            form->filterByKeywords();
         }
         QCOMPARE(rowTexts(form.get()), rows);
-        QCOMPARE(form->romajiAction->isChecked(), on);
+        QCOMPARE(controls(form).romajiAction->isChecked(), on);
         QCOMPARE(form->searchSession().romaji(), on);
         QCOMPARE(answerer.texts(), messages);
     }
@@ -351,8 +353,8 @@ class ReadingTest : public QObject {
         scratch_->write(QStringLiteral("romaji.txt"), QStringLiteral("ログの検索する\n").toUtf8());
         scratch_->writeSettings("[NRBY]\nROMAJI=1\n");
         auto form = scratch_->start({QStringLiteral("romaji.txt")});
-        form->keywordBox->setText(QStringLiteral("kensaku ログ"));
-        form->runFilter();
+        controls(form).keywordBox->setText(QStringLiteral("kensaku ログ"));
+        form->filterByKeywords();
         QCOMPARE(rowTexts(form.get()), QStringList{QStringLiteral("ログの検索する")});
         const narrowby::ui::MarkedText marked = form->resultModel()->rowMarkedText(0);
         QCOMPARE(marked.spans, (std::vector<narrowby::ui::TextSpan>{{0, 2, 1}, {3, 5, 0}}));

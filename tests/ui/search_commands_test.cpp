@@ -5,9 +5,11 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -15,6 +17,7 @@
 #include <QtTest>
 #include <stdexcept>
 
+#include "ui/context_window.h"
 #include "ui/result_list_view.h"
 #include "window_fixture.h"
 
@@ -45,14 +48,15 @@ void commit(QWidget* widget, const QString& text) {
 
 void clickRow(MainWindow* form, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               Qt::MouseButton button = Qt::LeftButton) {
-    const QModelIndex index = form->resultList->model()->index(row, 0);
-    QTest::mouseClick(form->resultList->viewport(), button, modifiers,
-                      form->resultList->visualRect(index).center());
+    const QModelIndex index = controls(form).resultList->model()->index(row, 0);
+    QTest::mouseClick(controls(form).resultList->viewport(), button, modifiers,
+                      controls(form).resultList->visualRect(index).center());
 }
 
 QList<int> selectedRows(MainWindow* form) {
     QList<int> rows;
-    for (const QModelIndex& index : form->resultList->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& index :
+         controls(form).resultList->selectionModel()->selectedIndexes()) {
         rows << index.row();
     }
     std::sort(rows.begin(), rows.end());
@@ -71,8 +75,8 @@ class SearchCommandsTest : public QObject {
         QVERIFY(scratch_->enter(QStringLiteral(".")));
         form_ = scratch_->start({QStringLiteral("data.txt")});
         QVERIFY(showActive(form_.get()));
-        form_->keywordBox->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->keywordBox);
+        controls(form_).keywordBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
     }
     void cleanup() {
         form_.reset();
@@ -81,7 +85,7 @@ class SearchCommandsTest : public QObject {
 
     void startsWithEveryLine() {
         QCOMPARE(rowTexts(form_.get()), kAllRows);
-        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(1, 6, 6));
     }
 
     void enterRunsTheFilter_data() {
@@ -100,67 +104,68 @@ class SearchCommandsTest : public QObject {
         QFETCH(QString, typed);
         QFETCH(bool, matchAny);
         QFETCH(QStringList, rows);
-        (matchAny ? form_->anyTermRadio : form_->allTermsRadio)->setChecked(true);
-        QTest::keyClicks(form_->keywordBox, typed);
+        (matchAny ? controls(form_).anyTermRadio : controls(form_).allTermsRadio)->setChecked(true);
+        QTest::keyClicks(controls(form_).keywordBox, typed);
         QCOMPARE(rowTexts(form_.get()), kAllRows);  // typing alone runs nothing
 
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), rows);
-        QVERIFY(form_->resultList->selectionModel()->selectedIndexes().isEmpty());
+        QVERIFY(controls(form_).resultList->selectionModel()->selectedIndexes().isEmpty());
         if (rows.isEmpty()) {
-            QCOMPARE(form_->statusPanel->text(),
+            QCOMPARE(controls(form_).statusPanel->text(),
                      QStringLiteral(" 検索数 (  ◆該当無◆  )  全データ数 ( 6 )"));
         } else {
-            QCOMPARE(form_->resultList->currentIndex().row(), 0);
-            QCOMPARE(form_->statusPanel->text(), status(1, static_cast<int>(rows.size()), 6));
-            QCOMPARE(form_->listHint, rows.first());
+            QCOMPARE(controls(form_).resultList->currentIndex().row(), 0);
+            QCOMPARE(controls(form_).statusPanel->text(),
+                     status(1, static_cast<int>(rows.size()), 6));
+            QCOMPARE(form_->listHint(), rows.first());
         }
-        QCOMPARE(statusTipLine(form_.get()), form_->statusPanel->text());
+        QCOMPARE(statusTipLine(form_.get()), controls(form_).statusPanel->text());
     }
 
     void keypadEnterRunsTheFilter() {
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("date"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(rowTexts(form_.get()), QStringList{"date"});
     }
 
     void enterActsOnRelease() {
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
-        QTest::keyPress(form_->keywordBox, Qt::Key_Return);
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("date"));
+        QTest::keyPress(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), kAllRows);
-        QTest::keyRelease(form_->keywordBox, Qt::Key_Return);
+        QTest::keyRelease(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"date"});
     }
 
     void japaneseKeywordsFromAnInputMethod() {
-        commit(form_->keywordBox, QStringLiteral("京都"));
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("京都"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        commit(controls(form_).keywordBox, QStringLiteral("京都"));
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("京都"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"京都 apple"});
         QCOMPARE(form_->searchSession().terms().size(), std::size_t{1});
     }
 
     void fullWidthSpaceSeparatesTerms() {
-        form_->anyTermRadio->setChecked(true);
-        commit(form_->keywordBox, QStringLiteral("京都　東京"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        controls(form_).anyTermRadio->setChecked(true);
+        commit(controls(form_).keywordBox, QStringLiteral("京都　東京"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), (QStringList{"京都 apple", "東京 banana"}));
         QCOMPARE(form_->searchSession().terms().size(), std::size_t{2});
     }
 
     void liveFilteringFollowsEveryChange() {
-        form_->liveFilterCheck->setChecked(true);
-        QTest::keyClick(form_->keywordBox, Qt::Key_T);
+        controls(form_).liveFilterCheck->setChecked(true);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_T);
         QCOMPARE(rowTexts(form_.get()), (QStringList{"Banana split", "cherry APPLE tart", "date"}));
-        QTest::keyClick(form_->keywordBox, Qt::Key_A);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_A);
         QCOMPARE(rowTexts(form_.get()), QStringList{"cherry APPLE tart"});
-        QTest::keyClick(form_->keywordBox, Qt::Key_Backspace);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Backspace);
         QCOMPARE(rowTexts(form_.get()).size(), 3);
-        commit(form_->keywordBox, QStringLiteral(" 東京"));
+        commit(controls(form_).keywordBox, QStringLiteral(" 東京"));
         QCOMPARE(rowTexts(form_.get()), QStringList());
-        form_->anyTermRadio->setChecked(true);
+        controls(form_).anyTermRadio->setChecked(true);
         QCOMPARE(rowTexts(form_.get()), QStringList());  // the mode waits for the next run
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()).size(), 4);
     }
 
@@ -169,30 +174,30 @@ class SearchCommandsTest : public QObject {
         scratch_->write(QStringLiteral("sjis.txt"), "\x83\x5C\x83\x74\x83\x67\r\na\\b\r\n");
         form_ = scratch_->start({QStringLiteral("sjis.txt")});
         QCOMPARE(rowTexts(form_.get()), (QStringList{"ソフト", "a\\b"}));
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("\\"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("\\"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"a\\b"});
-        form_->clearButton->click();
-        commit(form_->keywordBox, QStringLiteral("ソ"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        controls(form_).clearButton->click();
+        commit(controls(form_).keywordBox, QStringLiteral("ソ"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{"ソフト"});
-        QCOMPARE(form_->listHint, QStringLiteral("ソフト"));
+        QCOMPARE(form_->listHint(), QStringLiteral("ソフト"));
     }
 
     void liveFilteringOffRunsNothing() {
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("zebra"));
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("zebra"));
         QCOMPARE(rowTexts(form_.get()), kAllRows);
-        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(1, 6, 6));
     }
 
     void enterRebuildsAnUnchangedResult() {
-        form_->liveFilterCheck->setChecked(true);
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("a"));
+        controls(form_).liveFilterCheck->setChecked(true);
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("a"));
         clickRow(form_.get(), 2);
-        QCOMPARE(form_->statusPanel->text(), status(3, 6, 6));
-        form_->keywordBox->setFocus();
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
-        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(3, 6, 6));
+        controls(form_).keywordBox->setFocus();
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
+        QCOMPARE(controls(form_).statusPanel->text(), status(1, 6, 6));
         QVERIFY(selectedRows(form_.get()).isEmpty());
     }
 
@@ -206,42 +211,46 @@ class SearchCommandsTest : public QObject {
     void clearButton() {
         QFETCH(bool, liveFilter);
         QFETCH(QString, typed);
-        QTest::keyClicks(form_->keywordBox, typed);
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
-        form_->liveFilterCheck->setChecked(liveFilter);
-        form_->clearButton->click();
-        QCOMPARE(form_->keywordBox->text(), QString());
+        QTest::keyClicks(controls(form_).keywordBox, typed);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
+        controls(form_).liveFilterCheck->setChecked(liveFilter);
+        controls(form_).clearButton->click();
+        QCOMPARE(controls(form_).keywordBox->text(), QString());
         QCOMPARE(rowTexts(form_.get()), kAllRows);
         QCOMPARE(form_->searchSession().terms().size(), std::size_t{0});
-        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(1, 6, 6));
     }
 
     void f5ClearsFromTheList() {
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
-        form_->resultList->setFocus();
-        QTest::keyClick(form_->resultList, Qt::Key_F5);
-        QCOMPARE(form_->keywordBox->text(), QString());
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("date"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
+        controls(form_).resultList->setFocus();
+        QTest::keyClick(controls(form_).resultList, Qt::Key_F5);
+        QCOMPARE(controls(form_).keywordBox->text(), QString());
         QCOMPARE(rowTexts(form_.get()), kAllRows);
     }
 
     void f5ActsOncePerRelease() {
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
-        QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(form_->keywordBox, &repeated);
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("date"));
-        QTest::keyRelease(form_->keywordBox, Qt::Key_F5);
-        QCOMPARE(form_->keywordBox->text(), QString());
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("date"));
+        // A held key repeats as releases and presses that say so, between its press and release.
+        QTest::keyPress(controls(form_).keywordBox, Qt::Key_F5);
+        QKeyEvent repeatedRelease(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(controls(form_).keywordBox, &repeatedRelease);
+        QKeyEvent repeatedPress(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(controls(form_).keywordBox, &repeatedPress);
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("date"));
+        QTest::keyRelease(controls(form_).keywordBox, Qt::Key_F5);
+        QCOMPARE(controls(form_).keywordBox->text(), QString());
     }
 
     void f2TogglesTheFocus() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-        QCOMPARE(QApplication::focusWidget(), form_->resultList);
+        QCOMPARE(QApplication::focusWidget(), controls(form_).resultList);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-        QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
-        form_->openButton->setFocus();
-        QTest::keyClick(form_->openButton, Qt::Key_F2, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), form_->keywordBox);
+        QCOMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
+        controls(form_).openButton->setFocus();
+        QTest::keyClick(controls(form_).openButton, Qt::Key_F2, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
     }
 
     // Enter on a focused push button clicks it once, on the release, whatever modifiers are held;
@@ -262,7 +271,7 @@ class SearchCommandsTest : public QObject {
         QFETCH(int, clicks);
         auto* target = form_->findChild<QPushButton*>(button);
         QVERIFY(target != nullptr);
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("date"));
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("date"));
         target->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), target);
         QSignalSpy clicked(target, &QAbstractButton::clicked);
@@ -278,6 +287,142 @@ class SearchCommandsTest : public QObject {
         }
     }
 
+    // A release acts only where its key was pressed, with the modifiers held at the press. A
+    // press taken by an input method or a menu never reaches a control of the window ("" or
+    // "resultMenu" below), so the release that follows it does nothing.
+    void releaseActsWhereItsKeyWasPressed_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressedAt");
+        QTest::addColumn<QString>("releasedAt");
+        QTest::addColumn<Qt::KeyboardModifiers>("pressedWith");
+        QTest::addColumn<Qt::KeyboardModifiers>("releasedWith");
+        QTest::addColumn<bool>("acts");
+        const Qt::KeyboardModifiers none;
+        const Qt::KeyboardModifiers ctrl(Qt::ControlModifier);
+        auto row = [&](const char* name, Qt::Key key, const char* pressedAt, const char* releasedAt,
+                       Qt::KeyboardModifiers pressedWith, Qt::KeyboardModifiers releasedWith,
+                       bool acts) {
+            QTest::newRow(name) << int(key) << QString::fromLatin1(pressedAt)
+                                << QString::fromLatin1(releasedAt) << pressedWith << releasedWith
+                                << acts;
+        };
+        row("Enter in the box", Qt::Key_Return, "keywordBox", "keywordBox", none, none, true);
+        row("Enter that committed a conversion", Qt::Key_Return, "", "keywordBox", none, none,
+            false);
+        row("Enter on a popup item, released in the box", Qt::Key_Return, "resultMenu",
+            "keywordBox", none, none, false);
+        row("Enter on a popup item, released in the list", Qt::Key_Return, "resultMenu",
+            "resultList", none, none, false);
+        row("Enter in the list", Qt::Key_Return, "resultList", "resultList", none, none, true);
+        row("Return on a button", Qt::Key_Return, "filterButton", "filterButton", none, none, true);
+        row("Return pressed in the box, released on a button", Qt::Key_Return, "keywordBox",
+            "filterButton", none, none, false);
+        row("Space on a button", Qt::Key_Space, "filterButton", "filterButton", none, none, true);
+        row("Space pressed in the box, released on a button", Qt::Key_Space, "keywordBox",
+            "filterButton", none, none, false);
+        row("F2 in the box", Qt::Key_F2, "keywordBox", "keywordBox", none, none, true);
+        row("F2 pressed in a dialog", Qt::Key_F2, "", "keywordBox", none, none, false);
+        row("F5 in the list", Qt::Key_F5, "resultList", "resultList", none, none, true);
+        row("F5 pressed elsewhere", Qt::Key_F5, "keywordBox", "resultList", none, none, false);
+        row("Ctrl+A", Qt::Key_A, "resultList", "resultList", ctrl, ctrl, true);
+        row("Ctrl+A, Ctrl let go first", Qt::Key_A, "resultList", "resultList", ctrl, none, true);
+        row("A, Ctrl pressed after it", Qt::Key_A, "resultList", "resultList", none, ctrl, false);
+        row("Ctrl+C", Qt::Key_C, "resultList", "resultList", ctrl, ctrl, true);
+        row("Ctrl+C, Ctrl let go first", Qt::Key_C, "resultList", "resultList", ctrl, none, true);
+        row("C, Ctrl pressed after it", Qt::Key_C, "resultList", "resultList", none, ctrl, false);
+        row("Ctrl+C pressed in the box", Qt::Key_C, "keywordBox", "resultList", ctrl, ctrl, false);
+    }
+    void releaseActsWhereItsKeyWasPressed() {
+        QFETCH(int, key);
+        QFETCH(QString, pressedAt);
+        QFETCH(QString, releasedAt);
+        QFETCH(Qt::KeyboardModifiers, pressedWith);
+        QFETCH(Qt::KeyboardModifiers, releasedWith);
+        QFETCH(bool, acts);
+        const Controls c = controls(form_);
+        commit(c.keywordBox, QStringLiteral("date"));
+        c.resultList->setFocus();
+        clickRow(form_.get(), 1);
+        auto* releaseTarget = form_->findChild<QWidget*>(releasedAt);
+        QVERIFY(releaseTarget != nullptr);
+        releaseTarget->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), releaseTarget);
+        QSignalSpy clicks(c.filterButton, &QAbstractButton::clicked);
+        QSignalSpy copies(c.copySelectedAction, &QAction::triggered);
+        MessageBoxAnswerer answerer;
+
+        if (pressedAt == QStringLiteral("resultMenu")) {
+            c.resultMenu->popup(c.resultList->mapToGlobal(QPoint(5, 5)));
+            QTRY_VERIFY(c.resultMenu->isVisible());
+            c.resultMenu->setActiveAction(c.copyToKeywordsAction);
+            QTest::keyPress(c.resultMenu, Qt::Key(key), pressedWith);
+            QTRY_VERIFY(!c.resultMenu->isVisible());
+            QCOMPARE(c.keywordBox->text(), kAllRows[1]);  // the item ran on the press
+            c.keywordBox->setText(QStringLiteral("date"));
+        } else if (!pressedAt.isEmpty()) {
+            QTest::keyPress(form_->findChild<QWidget*>(pressedAt), Qt::Key(key), pressedWith);
+        }
+        QTest::keyRelease(releaseTarget, Qt::Key(key), releasedWith);
+
+        bool acted = false;
+        switch (key) {
+            case Qt::Key_Return:
+                acted =
+                    releasedAt == QStringLiteral("keywordBox")
+                        ? rowTexts(form_.get()) == QStringList{"date"}
+                    : releasedAt == QStringLiteral("resultList")
+                        ? form_->contextWindow() != nullptr && form_->contextWindow()->isVisible()
+                        : clicks.count() == 1;
+                break;
+            case Qt::Key_Space:
+                acted = clicks.count() == 1;
+                break;
+            case Qt::Key_F2:
+                acted = QApplication::focusWidget() != releaseTarget;
+                break;
+            case Qt::Key_F5:
+                acted = c.keywordBox->text().isEmpty();
+                break;
+            case Qt::Key_A:
+                acted = selectedRows(form_.get()).size() == kAllRows.size();
+                break;
+            case Qt::Key_C:
+                acted = copies.count() == 1;
+                break;
+        }
+        QCOMPARE(acted, acts);
+        if (form_->contextWindow() != nullptr) {
+            form_->contextWindow()->close();
+        }
+    }
+
+    // Shift+F10 opens the list's popup menu below the current line; the menu shows the keys that
+    // run its commands in the list, which stay the list's own.
+    void shiftF10OpensThePopupMenu() {
+        const Controls c = controls(form_);
+        c.resultList->setFocus();
+        clickRow(form_.get(), 2);
+        QTest::keyClick(c.resultList, Qt::Key_F10);
+        QVERIFY(!c.resultMenu->isVisible());
+        QTest::keyClick(c.resultList, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(c.resultMenu->isVisible());
+        const QRect row = c.resultList->visualRect(form_->resultModel()->index(2, 0));
+        QVERIFY(c.resultMenu->geometry().top() >=
+                c.resultList->viewport()->mapToGlobal(row.topLeft()).y());
+        c.resultMenu->close();
+        QTRY_VERIFY(!c.resultMenu->isVisible());
+
+        QCOMPARE(c.copySelectedAction->shortcut(), QKeySequence(QKeySequence::Copy));
+        QCOMPARE(c.showContextAction->shortcut(), QKeySequence(Qt::Key_Return));
+        for (QAction* item : {c.copySelectedAction, c.showContextAction}) {
+            QVERIFY(item->isShortcutVisibleInContextMenu());
+        }
+        // Ctrl+C in the list copies once, on its release, as before.
+        QSignalSpy copies(c.copySelectedAction, &QAction::triggered);
+        QTest::keyClick(c.resultList, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(copies.count(), 1);
+    }
+
     void ctrlASelectsEveryLineWithoutReporting_data() {
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<bool>("selectsAll");
@@ -289,60 +434,68 @@ class SearchCommandsTest : public QObject {
     void ctrlASelectsEveryLineWithoutReporting() {
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(bool, selectsAll);
-        form_->resultList->setFocus();
+        controls(form_).resultList->setFocus();
         clickRow(form_.get(), 1);
-        QCOMPARE(form_->statusPanel->text(), status(2, 6, 6));
-        form_->listHint = QStringLiteral("unchanged");
+        QCOMPARE(controls(form_).statusPanel->text(), status(2, 6, 6));
+        // The pointer over another line makes the hint that line's, which a status line made
+        // again would replace with the current line's.
+        QWidget* area = controls(form_).resultList->viewport();
+        const QPoint over =
+            controls(form_).resultList->visualRect(form_->resultModel()->index(3, 0)).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(area->mapToGlobal(over)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &move);
+        QCOMPARE(form_->listHint(), QStringLiteral("date"));
 
-        QTest::keyPress(form_->resultList, Qt::Key_A, modifiers);
+        QTest::keyPress(controls(form_).resultList, Qt::Key_A, modifiers);
         if (modifiers & Qt::ControlModifier) {
             QCOMPARE(selectedRows(form_.get()), QList<int>{1});  // nothing happens on the press
         }
-        QTest::keyRelease(form_->resultList, Qt::Key_A, modifiers);
+        QTest::keyRelease(controls(form_).resultList, Qt::Key_A, modifiers);
         if (selectsAll) {
             QCOMPARE(selectedRows(form_.get()), (QList<int>{0, 1, 2, 3, 4, 5}));
-            QCOMPARE(form_->listHint, QStringLiteral("unchanged"));
-            QCOMPARE(form_->statusPanel->text(), status(2, 6, 6));
+            QCOMPARE(form_->listHint(), QStringLiteral("date"));
+            QCOMPARE(controls(form_).statusPanel->text(), status(2, 6, 6));
         } else {
             QVERIFY(selectedRows(form_.get()) != (QList<int>{0, 1, 2, 3, 4, 5}));
         }
     }
 
     void ctrlCPerformsTheCopyCommand() {
-        form_->resultList->setFocus();
+        controls(form_).resultList->setFocus();
         clickRow(form_.get(), 2);
         QApplication::clipboard()->setText(QStringLiteral("before"));
         MessageBoxAnswerer answerer;  // copying may report a failure of its own
-        QSignalSpy copies(form_->copySelectedAction, &QAction::triggered);
-        QTest::keyPress(form_->resultList, Qt::Key_C, Qt::ControlModifier);
+        QSignalSpy copies(controls(form_).copySelectedAction, &QAction::triggered);
+        QTest::keyPress(controls(form_).resultList, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(copies.count(), 0);
         // The list's own copy of the current row must not have run on the press.
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
-        QTest::keyRelease(form_->resultList, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyRelease(controls(form_).resultList, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(copies.count(), 1);
-        QTest::keyClick(form_->resultList, Qt::Key_C);
+        QTest::keyClick(controls(form_).resultList, Qt::Key_C);
         QCOMPARE(copies.count(), 1);
     }
 
     void statusFollowsTheUsersSelection() {
-        form_->resultList->setFocus();
+        controls(form_).resultList->setFocus();
         clickRow(form_.get(), 2);
-        QCOMPARE(form_->statusPanel->text(), status(3, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(3, 6, 6));
         QCOMPARE(statusTipLine(form_.get()), status(3, 6, 6));
-        QCOMPARE(form_->listHint, QStringLiteral("cherry APPLE tart"));
+        QCOMPARE(form_->listHint(), QStringLiteral("cherry APPLE tart"));
 
-        QTest::keyClick(form_->resultList, Qt::Key_Down);
-        QCOMPARE(form_->statusPanel->text(), status(4, 6, 6));
-        QCOMPARE(form_->listHint, QStringLiteral("date"));
+        QTest::keyClick(controls(form_).resultList, Qt::Key_Down);
+        QCOMPARE(controls(form_).statusPanel->text(), status(4, 6, 6));
+        QCOMPARE(form_->listHint(), QStringLiteral("date"));
 
         // A range reports the line holding the focus, not the count selected.
         clickRow(form_.get(), 5, Qt::ShiftModifier);
         QCOMPARE(selectedRows(form_.get()), (QList<int>{3, 4, 5}));
-        QCOMPARE(form_->statusPanel->text(), status(6, 6, 6));
-        QCOMPARE(form_->listHint, QStringLiteral("東京 banana"));
+        QCOMPARE(controls(form_).statusPanel->text(), status(6, 6, 6));
+        QCOMPARE(form_->listHint(), QStringLiteral("東京 banana"));
 
         clickRow(form_.get(), 0, Qt::ControlModifier);
-        QCOMPARE(form_->statusPanel->text(), status(1, 6, 6));
+        QCOMPARE(controls(form_).statusPanel->text(), status(1, 6, 6));
     }
 
     // Every selection change the user makes is reported once; those the program makes (a filter
@@ -364,49 +517,49 @@ class SearchCommandsTest : public QObject {
     void selectionReports() {
         QFETCH(QString, action);
         QFETCH(int, reports);
-        auto* view = qobject_cast<narrowby::ui::ResultListView*>(form_->resultList);
+        auto* view = qobject_cast<narrowby::ui::ResultListView*>(controls(form_).resultList);
         QVERIFY(view != nullptr);
         if (action != "enter" && action != "live" && action != "f2") {
-            form_->resultList->setFocus();
-            QTRY_COMPARE(QApplication::focusWidget(), form_->resultList);
+            controls(form_).resultList->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), controls(form_).resultList);
         }
         QSignalSpy spy(view, &narrowby::ui::ResultListView::userSelectionChanged);
         if (action == "enter") {
-            QTest::keyClicks(form_->keywordBox, QStringLiteral("a"));
-            QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+            QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("a"));
+            QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         } else if (action == "live") {
-            form_->liveFilterCheck->setChecked(true);
-            QTest::keyClick(form_->keywordBox, Qt::Key_P);
+            controls(form_).liveFilterCheck->setChecked(true);
+            QTest::keyClick(controls(form_).keywordBox, Qt::Key_P);
         } else if (action == "f5") {
-            QTest::keyClick(form_->resultList, Qt::Key_F5);
+            QTest::keyClick(controls(form_).resultList, Qt::Key_F5);
         } else if (action == "f2") {
-            QTest::keyClick(form_->keywordBox, Qt::Key_F2);
-            QCOMPARE(QApplication::focusWidget(), form_->resultList);
+            QTest::keyClick(controls(form_).keywordBox, Qt::Key_F2);
+            QCOMPARE(QApplication::focusWidget(), controls(form_).resultList);
         } else if (action == "ctrl+a") {
-            QTest::keyClick(form_->resultList, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(controls(form_).resultList, Qt::Key_A, Qt::ControlModifier);
             QCOMPARE(selectedRows(form_.get()).size(), 6);
         } else if (action == "reload") {
-            QTest::mouseClick(form_->reloadButton, Qt::LeftButton);
-            QCOMPARE(form_->openButton->toolTip(), QStringLiteral("data.txt"));
+            QTest::mouseClick(controls(form_).reloadButton, Qt::LeftButton);
+            QCOMPARE(controls(form_).openButton->toolTip(), QStringLiteral("data.txt"));
         } else if (action == "click") {
             clickRow(form_.get(), 2);
         } else if (action == "shift-click") {
             clickRow(form_.get(), 3, Qt::ShiftModifier);
             QCOMPARE(selectedRows(form_.get()), (QList<int>{0, 1, 2, 3}));
         } else if (action == "down") {
-            QTest::keyClick(form_->resultList, Qt::Key_Down);
+            QTest::keyClick(controls(form_).resultList, Qt::Key_Down);
         } else if (action == "type") {
-            QTest::keyClicks(form_->resultList, QStringLiteral("d"));
+            QTest::keyClicks(controls(form_).resultList, QStringLiteral("d"));
         }
         QCOMPARE(spy.count(), reports);
     }
 
     void typeToFindReportsTheMove() {
-        form_->resultList->setFocus();
-        QTest::keyClicks(form_->resultList, QStringLiteral("d"));
-        QCOMPARE(form_->resultList->currentIndex().row(), 3);
-        QCOMPARE(form_->statusPanel->text(), status(4, 6, 6));
-        QCOMPARE(form_->listHint, QStringLiteral("date"));
+        controls(form_).resultList->setFocus();
+        QTest::keyClicks(controls(form_).resultList, QStringLiteral("d"));
+        QCOMPARE(controls(form_).resultList->currentIndex().row(), 3);
+        QCOMPARE(controls(form_).statusPanel->text(), status(4, 6, 6));
+        QCOMPARE(form_->listHint(), QStringLiteral("date"));
     }
 
     void aCopiedLineMayExceedTheTypingLimit() {
@@ -414,25 +567,26 @@ class SearchCommandsTest : public QObject {
         scratch_->write(QStringLiteral("long.txt"), longLine.toUtf8() + "\nother\n");
         form_ = scratch_->start({QStringLiteral("long.txt")});
         QVERIFY(showActive(form_.get()));
-        form_->copyToKeywordsAction->trigger();  // the current line into the keyword box, whole
-        QCOMPARE(form_->keywordBox->text(), longLine);
-        QTest::keyClick(form_->keywordBox, Qt::Key_Return);
+        controls(form_)
+            .copyToKeywordsAction->trigger();  // the current line into the keyword box, whole
+        QCOMPARE(controls(form_).keywordBox->text(), longLine);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Return);
         QCOMPARE(rowTexts(form_.get()), QStringList{longLine});
 
         // Typing cannot lengthen it; deleting shortens it, and the limit follows it down.
-        form_->keywordBox->setFocus();
-        form_->keywordBox->end(false);
-        QTest::keyClick(form_->keywordBox, Qt::Key_Y);
-        QCOMPARE(form_->keywordBox->text(), longLine);
-        QTest::keyClick(form_->keywordBox, Qt::Key_Backspace);
-        QCOMPARE(form_->keywordBox->text().size(), longLine.size() - 1);
+        controls(form_).keywordBox->setFocus();
+        controls(form_).keywordBox->end(false);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Y);
+        QCOMPARE(controls(form_).keywordBox->text(), longLine);
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Backspace);
+        QCOMPARE(controls(form_).keywordBox->text().size(), longLine.size() - 1);
         QCoreApplication::processEvents();  // the limit follows after the change
-        QTest::keyClick(form_->keywordBox, Qt::Key_Y);
-        QCOMPARE(form_->keywordBox->text().size(), longLine.size() - 1);
-        form_->keywordBox->selectAll();
-        QTest::keyClicks(form_->keywordBox, QStringLiteral("ab"));
-        QTRY_COMPARE(form_->keywordBox->maxLength(), 100);
-        QCOMPARE(form_->keywordBox->text(), QStringLiteral("ab"));
+        QTest::keyClick(controls(form_).keywordBox, Qt::Key_Y);
+        QCOMPARE(controls(form_).keywordBox->text().size(), longLine.size() - 1);
+        controls(form_).keywordBox->selectAll();
+        QTest::keyClicks(controls(form_).keywordBox, QStringLiteral("ab"));
+        QTRY_COMPARE(controls(form_).keywordBox->maxLength(), 100);
+        QCOMPARE(controls(form_).keywordBox->text(), QStringLiteral("ab"));
     }
 
     void failureInAHandlerIsShownAndPassed() {
@@ -462,13 +616,13 @@ class SearchCommandsTest : public QObject {
         QFETCH(QList<int>, selected);
         QFETCH(int, current);
         clickRow(form_.get(), 1);
-        form_->keywordBox->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form_->keywordBox);
+        controls(form_).keywordBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
 
         clickRow(form_.get(), 4, Qt::NoModifier, button);
         QCOMPARE(selectedRows(form_.get()), selected);
-        QCOMPARE(form_->resultList->currentIndex().row(), current);
-        QCOMPARE(form_->statusPanel->text(), status(current + 1, 6, 6));
+        QCOMPARE(controls(form_).resultList->currentIndex().row(), current);
+        QCOMPARE(controls(form_).statusPanel->text(), status(current + 1, 6, 6));
         QCOMPARE(form_->focusWidget()->objectName(), focus);
     }
 

@@ -27,8 +27,8 @@ namespace {
 const QByteArray kLog = "error disk full\nerror timeout\nwarning disk\ninfo -1\n";
 
 QStringList search(MainWindow* form, const QString& keywords) {
-    form->keywordBox->setText(keywords);
-    form->runFilter();
+    controls(form).keywordBox->setText(keywords);
+    form->filterByKeywords();
     return rowTexts(form);
 }
 
@@ -75,14 +75,14 @@ class SearchItemsTest : public QObject {
         scratch_->writeSettings("[NRBY]\n" + settings);
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("log.txt")});
-        form->keywordBox->setText(keywords);
+        controls(form).keywordBox->setText(keywords);
         if (switched) {
-            form->excludeAction->trigger();  // runs the filter again
+            controls(form).excludeAction->trigger();  // runs the filter again
         } else {
-            form->runFilter();
+            form->filterByKeywords();
         }
         QCOMPARE(rowTexts(form.get()), rows);
-        QCOMPARE(form->excludeAction->isChecked(), on);
+        QCOMPARE(controls(form).excludeAction->isChecked(), on);
         QCOMPARE(form->searchSession().exclusions(), on);
         QCOMPARE(answerer.texts(), messages);
     }
@@ -91,11 +91,12 @@ class SearchItemsTest : public QObject {
     void exclusionItemPlaceAndMarks() {
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("log.txt")});
-        const QList<QAction*> items = form->resultMenu->actions();
-        QVERIFY(form->excludeAction->isCheckable());
-        QCOMPARE(form->excludeAction->text(), QStringLiteral("除外語（-語）を使う"));
-        QCOMPARE(items.indexOf(form->excludeAction), items.indexOf(form->foldKanaAction) + 1);
-        form->excludeAction->trigger();
+        const QList<QAction*> items = controls(form).resultMenu->actions();
+        QVERIFY(controls(form).excludeAction->isCheckable());
+        QCOMPARE(controls(form).excludeAction->text(), QStringLiteral("除外語（-語）を使う"));
+        QCOMPARE(items.indexOf(controls(form).excludeAction),
+                 items.indexOf(controls(form).foldKanaAction) + 1);
+        controls(form).excludeAction->trigger();
         QCOMPARE(search(form.get(), QStringLiteral("error -disk")), QStringList{"error timeout"});
         QCOMPARE(form->searchSession().terms(), std::vector<std::string>{"error"});
     }
@@ -123,18 +124,18 @@ class SearchItemsTest : public QObject {
         scratch_->writeSettings("[NRBY]\nMAXVIEW=5\nEXCLUDE=1\n");
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("many.txt")});
-        form->anyTermRadio->setChecked(anyTerm);
+        controls(form).anyTermRadio->setChecked(anyTerm);
         search(form.get(), keywords);
-        const QString status = form->statusPanel->text();
+        const QString status = controls(form).statusPanel->text();
         if (note.isEmpty()) {
-            QCOMPARE(form->statusPanel->toolTip(), statusTipHead(form.get()));
+            QCOMPARE(controls(form).statusPanel->toolTip(), statusTipHead(form.get()));
             QVERIFY(!form->searchSession().counts().has_value());
             return;
         }
         QVERIFY(status.endsWith(QStringLiteral(" ■検索限界（最大5）■")));
-        QTRY_COMPARE(form->statusPanel->toolTip(),
+        QTRY_COMPARE(controls(form).statusPanel->toolTip(),
                      statusTipHead(form.get()) + QLatin1Char('\n') + note);
-        QCOMPARE(form->statusPanel->text(), status);
+        QCOMPARE(controls(form).statusPanel->text(), status);
     }
 
     // A newer search drops the count of the one before: its tool tip never shows an old count.
@@ -146,7 +147,7 @@ class SearchItemsTest : public QObject {
         search(form.get(), QStringLiteral("error"));
         search(form.get(), QStringLiteral("zebra"));
         QTest::qWait(200);
-        QCOMPARE(form->statusPanel->toolTip(), statusTipHead(form.get()));
+        QCOMPARE(controls(form).statusPanel->toolTip(), statusTipHead(form.get()));
     }
 
     // The show-all item lists every matching line of the current search, once.
@@ -155,16 +156,85 @@ class SearchItemsTest : public QObject {
         scratch_->writeSettings("[NRBY]\nMAXVIEW=5\n");
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("many.txt")});
-        const QList<QAction*> items = form->resultMenu->actions();
-        QCOMPARE(items.indexOf(form->showAllAction), items.indexOf(form->excludeAction) + 1);
-        QCOMPARE(form->showAllAction->text(), QStringLiteral("すべて表示"));
+        const QList<QAction*> items = controls(form).resultMenu->actions();
+        QCOMPARE(items.indexOf(controls(form).showAllAction),
+                 items.indexOf(controls(form).excludeAction) + 1);
+        QCOMPARE(controls(form).showAllAction->text(), QStringLiteral("すべて表示"));
         QCOMPARE(search(form.get(), QStringLiteral("error")).size(), 5);
-        form->showAllAction->trigger();
+        controls(form).showAllAction->trigger();
         QCOMPARE(rowTexts(form.get()).size(), 60);
-        QCOMPARE(form->statusPanel->text(),
+        QCOMPARE(controls(form).statusPanel->text(),
                  QStringLiteral(" 検索数 ( 1 / 60 )  全データ数 ( 100 )"));
-        QCOMPARE(form->statusPanel->toolTip(), statusTipHead(form.get()));
+        QCOMPARE(controls(form).statusPanel->toolTip(), statusTipHead(form.get()));
         QCOMPARE(search(form.get(), QStringLiteral("error")).size(), 5);
+    }
+
+    // Chosen with the keyboard, the item keeps its lines: the Enter that chose it went to the
+    // menu, and its release, arriving where the focus is, runs nothing there.
+    void showAllChosenWithTheKeyboardStays_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("keyword box") << "keywordBox";
+        QTest::newRow("result list") << "resultList";
+    }
+    void showAllChosenWithTheKeyboardStays() {
+        QFETCH(QString, focus);
+        scratch_->write(QStringLiteral("many.txt"), manyLines());
+        scratch_->writeSettings("[NRBY]\nMAXVIEW=5\n");
+        auto form = scratch_->start({QStringLiteral("many.txt")});
+        QVERIFY(showActive(form.get()));
+        const Controls c = controls(form);
+        QCOMPARE(search(form.get(), QStringLiteral("error")).size(), 5);
+        auto* focused = form->findChild<QWidget*>(focus);
+        focused->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+        c.resultMenu->popup(c.resultList->mapToGlobal(QPoint(5, 5)));
+        QTRY_VERIFY(c.resultMenu->isVisible());
+        c.resultMenu->setActiveAction(c.showAllAction);
+        QTest::keyPress(c.resultMenu, Qt::Key_Return);
+        QTRY_VERIFY(!c.resultMenu->isVisible());
+        QCOMPARE(rowTexts(form.get()).size(), 60);
+        QTest::keyRelease(focused, Qt::Key_Return);
+        QCOMPARE(rowTexts(form.get()).size(), 60);
+        QVERIFY(form->contextWindow() == nullptr);
+    }
+
+    // F4 or Alt+Down opens the drop-down with every recent search, also in an empty box.
+    void keysOpenTheDropDown_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers();
+        QTest::newRow("Alt+Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::AltModifier);
+    }
+    void keysOpenTheDropDown() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        scratch_->write(QStringLiteral("state/narrowby/history"), "warn\nerror disk\n");
+        auto form = scratch_->start({QStringLiteral("log.txt")});
+        QVERIFY(showActive(form.get()));
+        const Controls c = controls(form);
+        c.keywordBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), c.keywordBox);
+        QCompleter* completer = c.keywordBox->completer();
+        QVERIFY(!completer->popup()->isVisible());
+        QTest::keyClick(c.keywordBox, Qt::Key(key), modifiers);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 2);
+        QCOMPARE(c.keywordBox->text(), QString());
+    }
+
+    // The drop-down of recent searches hands Enter on to the box: it searches as in the box.
+    void enterWhileTheDropDownShowsSearches() {
+        scratch_->write(QStringLiteral("state/narrowby/history"), "error disk\n");
+        auto form = scratch_->start({QStringLiteral("log.txt")});
+        QVERIFY(showActive(form.get()));
+        const Controls c = controls(form);
+        c.keywordBox->setFocus();
+        QTest::keyClicks(c.keywordBox, QStringLiteral("err"));
+        QWidget* dropDown = c.keywordBox->completer()->popup();
+        QTRY_VERIFY(dropDown->isVisible());
+        QTest::keyPress(dropDown, Qt::Key_Return);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(rowTexts(form.get()), (QStringList{"error disk full", "error timeout"}));
     }
 
     // Each road that searches records the text once, newest first, in the state folder's file.
@@ -172,22 +242,22 @@ class SearchItemsTest : public QObject {
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("log.txt")});
         QVERIFY(showActive(form.get()));
-        form->keywordBox->setFocus();
-        QTest::keyClicks(form->keywordBox, QStringLiteral("error"));
-        QTest::keyClick(form->keywordBox, Qt::Key_Return);
-        form->keywordBox->setText(QStringLiteral("disk"));
-        form->filterButton->click();
-        form->keywordBox->setText(QStringLiteral("error"));
-        QTest::keyClick(form->keywordBox, Qt::Key_Return);
-        form->liveFilterCheck->setChecked(true);
-        QTest::keyClicks(form->keywordBox, QStringLiteral(" -1"));
+        controls(form).keywordBox->setFocus();
+        QTest::keyClicks(controls(form).keywordBox, QStringLiteral("error"));
+        QTest::keyClick(controls(form).keywordBox, Qt::Key_Return);
+        controls(form).keywordBox->setText(QStringLiteral("disk"));
+        controls(form).filterButton->click();
+        controls(form).keywordBox->setText(QStringLiteral("error"));
+        QTest::keyClick(controls(form).keywordBox, Qt::Key_Return);
+        controls(form).liveFilterCheck->setChecked(true);
+        QTest::keyClicks(controls(form).keywordBox, QStringLiteral(" -1"));
         const QStringList expected{"error -1", "error", "disk"};
-        QTRY_COMPARE(form->keywordHistory->texts(), expected);
+        QTRY_COMPARE(controls(form).keywordHistory->texts(), expected);
         QCOMPARE(historyFile(), QByteArray("error -1\nerror\ndisk\n"));
         // A new window reads them back.
         form.reset();
         auto again = scratch_->start({QStringLiteral("log.txt")});
-        QCOMPARE(again->keywordHistory->texts(), expected);
+        QCOMPARE(controls(again).keywordHistory->texts(), expected);
         QCOMPARE(answerer.texts(), QStringList());
     }
 
@@ -196,13 +266,13 @@ class SearchItemsTest : public QObject {
         scratch_->write(QStringLiteral("state/narrowby/history"), "c\nb\na\n");
         auto form = scratch_->start({QStringLiteral("log.txt")});
         QVERIFY(showActive(form.get()));
-        form->keywordBox->setFocus();
-        QTest::keyClicks(form->keywordBox, QStringLiteral("x"));
+        controls(form).keywordBox->setFocus();
+        QTest::keyClicks(controls(form).keywordBox, QStringLiteral("x"));
         QStringList seen;
         for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down,
                                   Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
-            QTest::keyClick(form->keywordBox, key);
-            seen << form->keywordBox->text();
+            QTest::keyClick(controls(form).keywordBox, key);
+            seen << controls(form).keywordBox->text();
         }
         QCOMPARE(seen, (QStringList{"c", "b", "a", "a", "b", "c", "x", "x"}));
     }
@@ -212,10 +282,10 @@ class SearchItemsTest : public QObject {
         scratch_->write(QStringLiteral("state/narrowby/history"), "error disk\nwarn\nError x\n");
         auto form = scratch_->start({QStringLiteral("log.txt")});
         QVERIFY(showActive(form.get()));
-        form->keywordBox->setFocus();
-        QTest::keyClicks(form->keywordBox, QStringLiteral("err"));
-        QCompleter* completer = form->keywordBox->completer();
-        QCOMPARE(completer, form->keywordHistory->completer());
+        controls(form).keywordBox->setFocus();
+        QTest::keyClicks(controls(form).keywordBox, QStringLiteral("err"));
+        QCompleter* completer = controls(form).keywordBox->completer();
+        QCOMPARE(completer, controls(form).keywordHistory->completer());
         QStringList offered;
         for (int row = 0; completer->setCurrentRow(row); ++row) {
             offered << completer->currentCompletion();
@@ -244,16 +314,17 @@ class SearchItemsTest : public QObject {
         scratch_->writeSettings("[NRBY]\n" + settings);
         scratch_->write(QStringLiteral("state/narrowby/history"), "old\n");
         auto form = scratch_->start({QStringLiteral("log.txt")});
-        form->keywordBox->setText(QStringLiteral("new"));
-        form->filterButton->click();
+        controls(form).keywordBox->setText(QStringLiteral("new"));
+        controls(form).filterButton->click();
         if (clear) {
-            form->clearHistoryAction->trigger();
+            controls(form).clearHistoryAction->trigger();
         }
-        QCOMPARE(form->keywordHistory->texts(), texts);
+        QCOMPARE(controls(form).keywordHistory->texts(), texts);
         QCOMPARE(historyFile(), file);
-        const QList<QAction*> items = form->resultMenu->actions();
-        QCOMPARE(items.indexOf(form->clearHistoryAction), items.indexOf(form->showAllAction) + 1);
-        QCOMPARE(form->clearHistoryAction->text(), QStringLiteral("検索履歴を消去"));
+        const QList<QAction*> items = controls(form).resultMenu->actions();
+        QCOMPARE(items.indexOf(controls(form).clearHistoryAction),
+                 items.indexOf(controls(form).showAllAction) + 1);
+        QCOMPARE(controls(form).clearHistoryAction->text(), QStringLiteral("検索履歴を消去"));
     }
 
     // A bad line of the file is passed over without a message, the good ones kept, and the next
@@ -262,9 +333,9 @@ class SearchItemsTest : public QObject {
         scratch_->write(QStringLiteral("state/narrowby/history"), "a\n\xFF\n");
         MessageBoxAnswerer answerer;
         auto form = scratch_->start({QStringLiteral("log.txt")});
-        QCOMPARE(form->keywordHistory->texts(), QStringList{QStringLiteral("a")});
-        form->keywordBox->setText(QStringLiteral("b"));
-        form->filterButton->click();
+        QCOMPARE(controls(form).keywordHistory->texts(), QStringList{QStringLiteral("a")});
+        controls(form).keywordBox->setText(QStringLiteral("b"));
+        controls(form).filterButton->click();
         QCOMPARE(historyFile(), QByteArray("b\na\n"));
         QCOMPARE(answerer.texts(), QStringList());
     }

@@ -151,24 +151,22 @@ class StartupTest : public QObject {
         }
         QCOMPARE(form->windowTitle(), title);
         QCOMPARE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint), title == kOnTopTitle);
-        QCOMPARE(form->keywordGroup->title(), groupTitle);
+        QCOMPARE(controls(form).keywordGroup->title(), groupTitle);
         QCOMPARE(form->searchSession().resultLimit(), maxView);
-        QCOMPARE(form->filterButton->toolTip(),
+        QCOMPARE(controls(form).filterButton->toolTip(),
                  QStringLiteral("最大") + QString::number(maxView) + QStringLiteral("件表示"));
-        QCOMPARE(form->liveFilterCheck->isChecked(), liveFilter);
-        QCOMPARE(form->anyTermRadio->isChecked(), matchAny);
-        QCOMPARE(form->allTermsRadio->isChecked(), !matchAny);
-        QCOMPARE(form->reloadButton->toolTip(), reloadHint);
-        QCOMPARE(form->reloadInterval, interval);
-        QCOMPARE(form->reloadTimer->isActive(), ticking);
-        if (ticking) {
-            QCOMPARE(static_cast<quint32>(form->reloadTimer->interval()), interval);
-        }
-        QCOMPARE(form->resultList->font().pointSize(), listPoints);
+        QCOMPARE(controls(form).liveFilterCheck->isChecked(), liveFilter);
+        QCOMPARE(controls(form).anyTermRadio->isChecked(), matchAny);
+        QCOMPARE(controls(form).allTermsRadio->isChecked(), !matchAny);
+        QCOMPARE(controls(form).reloadButton->toolTip(), reloadHint);
+        QCOMPARE(form->fileSession().pollInterval(), interval);
+        QCOMPARE(form->fileSession().polling(), ticking);
+        QCOMPARE(controls(form).resultList->font().pointSize(), listPoints);
         // Nothing named a file: nothing loaded, the status panel as designed.
-        QCOMPARE(form->openButton->toolTip(), QString());
-        QCOMPARE(form->resultList->model()->rowCount(), 0);
-        QCOMPARE(form->statusPanel->text(), QStringLiteral(" (読込ボタンでテキストデータを入力)"));
+        QCOMPARE(controls(form).openButton->toolTip(), QString());
+        QCOMPARE(controls(form).resultList->model()->rowCount(), 0);
+        QCOMPARE(controls(form).statusPanel->text(),
+                 QStringLiteral(" (読込ボタンでテキストデータを入力)"));
         QCOMPARE(form->fileSession().fileStamp(), narrowby::FileStamp{});
     }
 
@@ -246,30 +244,30 @@ class StartupTest : public QObject {
         auto form = scratch_->start(arguments);
 
         QCOMPARE(answerer.texts(), messages);
-        QCOMPARE(form->openButton->toolTip(), current);
-        QCOMPARE(form->startFileFromCommandLine, tag);
+        QCOMPARE(controls(form).openButton->toolTip(), current);
+        QCOMPARE(form->startFileFromCommandLine(), tag);
         QCOMPARE(rowTexts(form.get()), rows);
         QCOMPARE(form->fileSession().fileStamp(), narrowby::FileStamp{});
-        QCOMPARE(form->filterButton->toolTip(),
+        QCOMPARE(controls(form).filterButton->toolTip(),
                  QStringLiteral("最大") + QString::number(form->searchSession().resultLimit()) +
                      QStringLiteral("件表示"));
         if (rows.isEmpty()) {
-            QCOMPARE(form->statusPanel->text(),
+            QCOMPARE(controls(form).statusPanel->text(),
                      QStringLiteral(" (読込ボタンでテキストデータを入力)"));
         } else {
             // The first run made the first line current and selected nothing.
-            QCOMPARE(form->resultList->currentIndex().row(), 0);
-            QVERIFY(form->resultList->selectionModel()->selectedIndexes().isEmpty());
-            QVERIFY(form->statusPanel->text().startsWith(
+            QCOMPARE(controls(form).resultList->currentIndex().row(), 0);
+            QVERIFY(controls(form).resultList->selectionModel()->selectedIndexes().isEmpty());
+            QVERIFY(controls(form).statusPanel->text().startsWith(
                 QStringLiteral(" 検索数 ( 1 / %1 )  全データ数 ( ").arg(rows.size())));
-            QCOMPARE(statusTipLine(form.get()), form->statusPanel->text());
+            QCOMPARE(statusTipLine(form.get()), controls(form).statusPanel->text());
         }
     }
 
     void startupFileIsTheDialogsFirstName() {
         scratch_->writeSettings(settings("STARTREADTXT=data.txt\n"));
         auto form = scratch_->start();
-        QCOMPARE(form->openDialog->selectedFiles().value(0),
+        QCOMPARE(controls(form).openDialog->selectedFiles().value(0),
                  QDir(scratch_->workDir()).absoluteFilePath(QStringLiteral("data.txt")));
     }
 
@@ -316,7 +314,7 @@ class StartupTest : public QObject {
 
         QCOMPARE(answerer.texts(), messages);
         QCOMPARE(form->searchSession().resultLimit(), maxView);
-        QCOMPARE(form->keywordGroup->title(), groupTitle);
+        QCOMPARE(controls(form).keywordGroup->title(), groupTitle);
     }
 
     void dropsAcceptedOnceStarted() {
@@ -327,11 +325,8 @@ class StartupTest : public QObject {
     void closingEndsTheWindow() {
         auto form = scratch_->start();
         QVERIFY(showActive(form.get()));
-        form->exitButton->click();
+        controls(form).exitButton->click();
         QVERIFY(!form->isVisible());
-        QCOMPARE(theMainWindow, form.get());
-        form.reset();
-        QCOMPARE(theMainWindow, nullptr);
     }
 
   private:

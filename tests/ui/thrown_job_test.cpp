@@ -68,22 +68,22 @@ class ThrownJobTest : public QObject {
         scratch.write(QStringLiteral("data.txt"), "apple pie\nbanana\ncherry tart\n");
         auto form = scratch.start({QStringLiteral("data.txt")});
         const QStringList rows = rowTexts(form.get());
-        const QString status = form->statusPanel->text();
+        const QString status = controls(form).statusPanel->text();
         QCOMPARE(rows.size(), 3);
         MessageBoxAnswerer answerer;
         scratch.write(QStringLiteral("data.txt"), "apple new\n");
         if (later)
             form->setWorkBudget(0ms);
         failNewThread = true;
-        QTest::mouseClick(form->reloadButton, Qt::LeftButton);
+        QTest::mouseClick(controls(form).reloadButton, Qt::LeftButton);
         QTRY_COMPARE(answerer.texts(), (QStringList{QStringLiteral("再読込できません"),
                                                     QStringLiteral("std::bad_alloc")}));
         QVERIFY(!failNewThread.load());
         QVERIFY(!form->fileSession().loading());
         QCOMPARE(rowTexts(form.get()), rows);
-        QCOMPARE(form->statusPanel->text(), status);
+        QCOMPARE(controls(form).statusPanel->text(), status);
         QTest::qWait(250);  // no progress shows any more
-        QCOMPARE(form->statusPanel->text(), status);
+        QCOMPARE(controls(form).statusPanel->text(), status);
         QCOMPARE(form->fileSession().lines().lineCount(), 3u);
     }
 
@@ -98,22 +98,22 @@ class ThrownJobTest : public QObject {
         QVERIFY(scratch.enter(QStringLiteral(".")));
         scratch.write(QStringLiteral("data.txt"), "apple pie\nbanana\ncherry tart\n");
         auto form = scratch.start({QStringLiteral("data.txt")});
-        form->keywordBox->setText(QStringLiteral("durian"));
-        QTest::mouseClick(form->filterButton, Qt::LeftButton);
+        controls(form).keywordBox->setText(QStringLiteral("durian"));
+        QTest::mouseClick(controls(form).filterButton, Qt::LeftButton);
         QTRY_COMPARE(rowTexts(form.get()), QStringList());
-        const QString emptyStatus = form->statusPanel->text();
+        const QString emptyStatus = controls(form).statusPanel->text();
         MessageBoxAnswerer answerer;
         if (later)
             form->setWorkBudget(0ms);
-        form->keywordBox->setText(QStringLiteral("apple"));
+        controls(form).keywordBox->setText(QStringLiteral("apple"));
         failNewThread = true;
-        QTest::mouseClick(form->filterButton, Qt::LeftButton);
+        QTest::mouseClick(controls(form).filterButton, Qt::LeftButton);
         QTRY_COMPARE(answerer.texts(), QStringList{QStringLiteral("std::bad_alloc")});
         QVERIFY(!failNewThread.load());
         QCOMPARE(rowTexts(form.get()), QStringList());
-        QCOMPARE(form->statusPanel->text(), emptyStatus);
+        QCOMPARE(controls(form).statusPanel->text(), emptyStatus);
         // The next search runs as usual.
-        QTest::mouseClick(form->filterButton, Qt::LeftButton);
+        QTest::mouseClick(controls(form).filterButton, Qt::LeftButton);
         QTRY_COMPARE(rowTexts(form.get()), QStringList{QStringLiteral("apple pie")});
     }
 };

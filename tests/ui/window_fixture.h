@@ -10,26 +10,38 @@
 #pragma once
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QByteArray>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <chrono>
 #include <memory>
 
 #include "ui/code_page_note_text.h"
+#include "ui/keyword_history.h"
 #include "ui/main_window.h"
 #include "ui/result_list_model.h"
+#include "ui/result_list_view.h"
 
 namespace window_test {
 
@@ -144,6 +156,110 @@ class Scratch {
     QString previousDir_;
 };
 
+// The window's controls, found by their object names as the window names them.
+struct Controls {
+    QGroupBox* keywordGroup = nullptr;
+    QLineEdit* keywordBox = nullptr;
+    QPushButton* filterButton = nullptr;
+    QPushButton* clearButton = nullptr;
+    QGroupBox* resultGroup = nullptr;
+    narrowby::ui::ResultListView* resultList = nullptr;
+    QToolButton* aboutButton = nullptr;
+    QPushButton* exitButton = nullptr;
+    QLabel* statusPanel = nullptr;
+    QToolButton* templateButton = nullptr;
+    QPlainTextEdit* templateText = nullptr;
+    QPushButton* openButton = nullptr;
+    QFileDialog* openDialog = nullptr;
+    QCheckBox* liveFilterCheck = nullptr;
+    QRadioButton* allTermsRadio = nullptr;
+    QRadioButton* anyTermRadio = nullptr;
+    QMenu* resultMenu = nullptr;
+    QAction* copyAllAction = nullptr;
+    QAction* copySelectedAction = nullptr;
+    QAction* copySeparator = nullptr;
+    QAction* copyToKeywordsAction = nullptr;
+    QAction* codePageSeparator = nullptr;
+    QMenu* codePageMenu = nullptr;
+    QAction* codePageAutoAction = nullptr;
+    QAction* codePageSjisAction = nullptr;
+    QAction* codePageUtf8Action = nullptr;
+    QAction* codePageEucJpAction = nullptr;
+    QAction* codePageUtf16Action = nullptr;
+    QAction* foldWidthAction = nullptr;
+    QAction* foldKanaAction = nullptr;
+    QAction* excludeAction = nullptr;
+    QAction* showAllAction = nullptr;
+    QAction* clearHistoryAction = nullptr;
+    QAction* contextSeparator = nullptr;
+    QAction* showContextAction = nullptr;
+    QAction* lineNumbersAction = nullptr;
+    QAction* copyNumberedAction = nullptr;
+    QAction* romajiAction = nullptr;
+    QToolButton* reloadButton = nullptr;
+    narrowby::ui::KeywordHistory* keywordHistory = nullptr;
+};
+
+// The child of `form` named `name`; a window without it ends the test run, since every test
+// after would fail on a null control.
+template <typename Control>
+Control* control(const MainWindow* form, const char* name) {
+    auto* found = form->findChild<Control*>(QLatin1String(name));
+    if (found == nullptr) {
+        qFatal("the window has no %s", name);
+    }
+    return found;
+}
+
+inline Controls controls(const MainWindow* form) {
+    Controls found;
+    found.keywordGroup = control<QGroupBox>(form, "keywordGroup");
+    found.keywordBox = control<QLineEdit>(form, "keywordBox");
+    found.filterButton = control<QPushButton>(form, "filterButton");
+    found.clearButton = control<QPushButton>(form, "clearButton");
+    found.resultGroup = control<QGroupBox>(form, "resultGroup");
+    found.resultList = control<narrowby::ui::ResultListView>(form, "resultList");
+    found.aboutButton = control<QToolButton>(form, "aboutButton");
+    found.exitButton = control<QPushButton>(form, "exitButton");
+    found.statusPanel = control<QLabel>(form, "statusPanel");
+    found.templateButton = control<QToolButton>(form, "templateButton");
+    found.templateText = control<QPlainTextEdit>(form, "templateText");
+    found.openButton = control<QPushButton>(form, "openButton");
+    found.openDialog = control<QFileDialog>(form, "openDialog");
+    found.liveFilterCheck = control<QCheckBox>(form, "liveFilterCheck");
+    found.allTermsRadio = control<QRadioButton>(form, "allTermsRadio");
+    found.anyTermRadio = control<QRadioButton>(form, "anyTermRadio");
+    found.resultMenu = control<QMenu>(form, "resultMenu");
+    found.copyAllAction = control<QAction>(form, "copyAllAction");
+    found.copySelectedAction = control<QAction>(form, "copySelectedAction");
+    found.copySeparator = control<QAction>(form, "copySeparator");
+    found.copyToKeywordsAction = control<QAction>(form, "copyToKeywordsAction");
+    found.codePageSeparator = control<QAction>(form, "codePageSeparator");
+    found.codePageMenu = control<QMenu>(form, "codePageMenu");
+    found.codePageAutoAction = control<QAction>(form, "codePageAutoAction");
+    found.codePageSjisAction = control<QAction>(form, "codePageSjisAction");
+    found.codePageUtf8Action = control<QAction>(form, "codePageUtf8Action");
+    found.codePageEucJpAction = control<QAction>(form, "codePageEucJpAction");
+    found.codePageUtf16Action = control<QAction>(form, "codePageUtf16Action");
+    found.foldWidthAction = control<QAction>(form, "foldWidthAction");
+    found.foldKanaAction = control<QAction>(form, "foldKanaAction");
+    found.excludeAction = control<QAction>(form, "excludeAction");
+    found.showAllAction = control<QAction>(form, "showAllAction");
+    found.clearHistoryAction = control<QAction>(form, "clearHistoryAction");
+    found.contextSeparator = control<QAction>(form, "contextSeparator");
+    found.showContextAction = control<QAction>(form, "showContextAction");
+    found.lineNumbersAction = control<QAction>(form, "lineNumbersAction");
+    found.copyNumberedAction = control<QAction>(form, "copyNumberedAction");
+    found.romajiAction = control<QAction>(form, "romajiAction");
+    found.reloadButton = control<QToolButton>(form, "reloadButton");
+    found.keywordHistory = control<narrowby::ui::KeywordHistory>(form, "keywordHistory");
+    return found;
+}
+
+inline Controls controls(const std::unique_ptr<MainWindow>& form) {
+    return controls(form.get());
+}
+
 // Shows the window and waits until it takes keyboard input.
 inline bool showActive(MainWindow* form) {
     form->show();
@@ -169,20 +285,20 @@ inline QString tipPlainText(const QString& tip) {
 
 // The status panel's tip as far as it repeats the status line (a note of the code page follows).
 inline QString statusTipLine(MainWindow* form) {
-    return form->statusPanel->toolTip().section(QLatin1Char('\n'), 0, 0);
+    return controls(form).statusPanel->toolTip().section(QLatin1Char('\n'), 0, 0);
 }
 
 // The status panel's tip as far as a search's notes leave it: the status line, then the code
 // page the lines were read in.
 inline QString statusTipHead(MainWindow* form) {
     const auto note = form->fileSession().lines().codePageNote();
-    return form->statusPanel->text() +
+    return controls(form).statusPanel->text() +
            (note ? QLatin1Char('\n') + narrowby::ui::codePageNoteText(*note) : QString());
 }
 
 inline QStringList rowTexts(MainWindow* form) {
     QStringList rows;
-    const QAbstractItemModel* model = form->resultList->model();
+    const QAbstractItemModel* model = controls(form).resultList->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         rows << model->index(row, 0).data().toString();
     }

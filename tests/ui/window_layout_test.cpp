@@ -81,44 +81,47 @@ class WindowLayoutTest : public QObject {
     }
     void resultGroupFollowsTheWindow() {
         QFETCH(QSize, client);
-        const QRect keywordGroup = form_->keywordGroup->geometry();
-        const QRect openButton = form_->openButton->geometry();
+        const QRect keywordGroup = controls(form_).keywordGroup->geometry();
+        const QRect openButton = controls(form_).openButton->geometry();
         form_->resize(client);
-        QTRY_COMPARE(form_->resultGroup->geometry(),
+        QTRY_COMPARE(controls(form_).resultGroup->geometry(),
                      QRect(8, 80, client.width() - 16, client.height() - 85));
-        QCOMPARE(form_->keywordGroup->geometry(), keywordGroup);
-        QCOMPARE(form_->openButton->geometry(), openButton);
+        QCOMPARE(controls(form_).keywordGroup->geometry(), keywordGroup);
+        QCOMPARE(controls(form_).openButton->geometry(), openButton);
         // The status panel keeps its height; the list fills the rest of the group.
-        QCOMPARE(form_->statusPanel->geometry(), QRect(5, 17, client.width() - 16 - 10, 18));
-        QCOMPARE(form_->resultList->geometry().bottom(), form_->resultGroup->height() - 2 - 3 - 1);
+        QCOMPARE(controls(form_).statusPanel->geometry(),
+                 QRect(5, 17, client.width() - 16 - 10, 18));
+        QCOMPARE(controls(form_).resultList->geometry().bottom(),
+                 controls(form_).resultGroup->height() - 2 - 3 - 1);
     }
 
     void templatePanelTakesRoomFromTheList() {
-        form_->templateText->show();
-        QCOMPARE(form_->templateText->geometry(), QRect(5, 75, 313, 92));
-        QCOMPARE(form_->resultList->geometry(), QRect(5, 41, 313, 28));
-        form_->templateText->hide();
-        QCOMPARE(form_->resultList->geometry(), QRect(5, 41, 313, 126));
+        controls(form_).templateText->show();
+        QCOMPARE(controls(form_).templateText->geometry(), QRect(5, 75, 313, 92));
+        QCOMPARE(controls(form_).resultList->geometry(), QRect(5, 41, 313, 28));
+        controls(form_).templateText->hide();
+        QCOMPARE(controls(form_).resultList->geometry(), QRect(5, 41, 313, 126));
     }
 
     void captions() {
-        QCOMPARE(form_->keywordGroup->title(), QStringLiteral("キーワード検索"));
-        QCOMPARE(form_->resultGroup->title(),
+        QCOMPARE(controls(form_).keywordGroup->title(), QStringLiteral("キーワード検索"));
+        QCOMPARE(controls(form_).resultGroup->title(),
                  QStringLiteral("データ一覧（検索・絞込結果）（F2キー検索一覧変更）"));
-        QCOMPARE(form_->filterButton->text(), QStringLiteral("絞込"));
-        QCOMPARE(form_->clearButton->text(), QStringLiteral("解除"));
-        QCOMPARE(form_->openButton->text(), QStringLiteral("読込"));
-        QCOMPARE(form_->exitButton->text(), QStringLiteral("終了"));
-        QCOMPARE(form_->aboutButton->text(), QStringLiteral("!"));
-        QCOMPARE(form_->templateButton->text(), QStringLiteral("@"));
-        QCOMPARE(form_->reloadButton->text(), QStringLiteral("再"));
-        QCOMPARE(form_->allTermsRadio->text(), QStringLiteral("AND"));
-        QCOMPARE(form_->anyTermRadio->text(), QStringLiteral("OR"));
-        QCOMPARE(form_->liveFilterCheck->text(), QStringLiteral("入力連動"));
-        QCOMPARE(form_->statusPanel->text(), QStringLiteral(" (読込ボタンでテキストデータを入力)"));
-        QCOMPARE(form_->keywordBox->text(), QString());
-        QCOMPARE(form_->keywordBox->maxLength(), 100);
-        QCOMPARE(form_->resultList->model()->rowCount(), 0);
+        QCOMPARE(controls(form_).filterButton->text(), QStringLiteral("絞込"));
+        QCOMPARE(controls(form_).clearButton->text(), QStringLiteral("解除"));
+        QCOMPARE(controls(form_).openButton->text(), QStringLiteral("読込"));
+        QCOMPARE(controls(form_).exitButton->text(), QStringLiteral("終了"));
+        QCOMPARE(controls(form_).aboutButton->text(), QStringLiteral("!"));
+        QCOMPARE(controls(form_).templateButton->text(), QStringLiteral("@"));
+        QCOMPARE(controls(form_).reloadButton->text(), QStringLiteral("再"));
+        QCOMPARE(controls(form_).allTermsRadio->text(), QStringLiteral("AND"));
+        QCOMPARE(controls(form_).anyTermRadio->text(), QStringLiteral("OR"));
+        QCOMPARE(controls(form_).liveFilterCheck->text(), QStringLiteral("入力連動"));
+        QCOMPARE(controls(form_).statusPanel->text(),
+                 QStringLiteral(" (読込ボタンでテキストデータを入力)"));
+        QCOMPARE(controls(form_).keywordBox->text(), QString());
+        QCOMPARE(controls(form_).keywordBox->maxLength(), 100);
+        QCOMPARE(controls(form_).resultList->model()->rowCount(), 0);
     }
 
     void tooltips_data() {
@@ -153,22 +156,23 @@ class WindowLayoutTest : public QObject {
 
     void keywordBoxShowsItsGroupsTip() {
         // The box has no tip; its group box's tip is the nearest one.
-        QVERIFY(form_->keywordBox->toolTip().isEmpty());
-        QCOMPARE(form_->keywordBox->parentWidget(), form_->keywordGroup);
-        QVERIFY(!form_->keywordGroup->toolTip().isEmpty());
+        QVERIFY(controls(form_).keywordBox->toolTip().isEmpty());
+        QCOMPARE(controls(form_).keywordBox->parentWidget(), controls(form_).keywordGroup);
+        QVERIFY(!controls(form_).keywordGroup->toolTip().isEmpty());
     }
 
     void colours() {
         const QColor lime(0, 255, 0);
-        QCOMPARE(form_->keywordGroup->palette().color(QPalette::Window), lime);
-        QVERIFY(form_->keywordGroup->autoFillBackground());
-        QCOMPARE(form_->templateText->palette().color(QPalette::Base), QColor(255, 255, 0));
+        QCOMPARE(controls(form_).keywordGroup->palette().color(QPalette::Window), lime);
+        QVERIFY(controls(form_).keywordGroup->autoFillBackground());
+        QCOMPARE(controls(form_).templateText->palette().color(QPalette::Base),
+                 QColor(255, 255, 0));
         // The check box and the radio buttons show their group's colour (as the style shades
         // the group's inside): paint the group and look at their top left corners.
-        const QImage group = form_->keywordGroup->grab().toImage();
-        for (const QWidget* control : {static_cast<QWidget*>(form_->liveFilterCheck),
-                                       static_cast<QWidget*>(form_->allTermsRadio),
-                                       static_cast<QWidget*>(form_->anyTermRadio)}) {
+        const QImage group = controls(form_).keywordGroup->grab().toImage();
+        for (const QWidget* control : {static_cast<QWidget*>(controls(form_).liveFilterCheck),
+                                       static_cast<QWidget*>(controls(form_).allTermsRadio),
+                                       static_cast<QWidget*>(controls(form_).anyTermRadio)}) {
             const QColor seen = group.pixel(control->geometry().topLeft() + QPoint(1, 0));
             QVERIFY2(seen.red() < 16 && seen.green() > 230 && seen.blue() < 16,
                      qPrintable(control->objectName() + " shows " + seen.name()));
@@ -177,11 +181,11 @@ class WindowLayoutTest : public QObject {
 
     void statusPanelKeepsItsOwnColour() {
         const QColor aqua(0, 255, 255);
-        QPalette palette = form_->resultGroup->palette();
+        QPalette palette = controls(form_).resultGroup->palette();
         palette.setColor(QPalette::Window, aqua);
-        form_->resultGroup->setPalette(palette);
-        const QImage group = form_->resultGroup->grab().toImage();
-        const QRect panel = form_->statusPanel->geometry();
+        controls(form_).resultGroup->setPalette(palette);
+        const QImage group = controls(form_).resultGroup->grab().toImage();
+        const QRect panel = controls(form_).statusPanel->geometry();
         QVERIFY(QColor(group.pixel(panel.right() - 3, panel.center().y())) != aqua);
         const QColor inside = group.pixel(3, group.height() / 2);
         QVERIFY2(inside.red() < 16 && inside.green() > 230 && inside.blue() > 230,
@@ -189,24 +193,24 @@ class WindowLayoutTest : public QObject {
     }
 
     void fontsShowJapanese() {
-        const QFont font = form_->keywordBox->font();
+        const QFont font = controls(form_).keywordBox->font();
         QCOMPARE(font.pixelSize(), 12);
         QVERIFY(font.families().contains(QStringLiteral("IPAPGothic")));
-        QCOMPARE(form_->statusPanel->font().pixelSize(), 11);
-        QCOMPARE(form_->aboutButton->font().pixelSize(), 11);
-        QCOMPARE(form_->templateButton->font().pixelSize(), 11);
-        QCOMPARE(form_->resultList->font().pointSize(), 9);
+        QCOMPARE(controls(form_).statusPanel->font().pixelSize(), 11);
+        QCOMPARE(controls(form_).aboutButton->font().pixelSize(), 11);
+        QCOMPARE(controls(form_).templateButton->font().pixelSize(), 11);
+        QCOMPARE(controls(form_).resultList->font().pointSize(), 9);
         QVERIFY(QFontMetrics(font).inFont(QChar(0x691C)));  // 検
     }
 
     void speedButtonsAndPanelTakeNoFocus() {
-        for (QWidget* widget : {static_cast<QWidget*>(form_->aboutButton),
-                                static_cast<QWidget*>(form_->templateButton),
-                                static_cast<QWidget*>(form_->reloadButton),
-                                static_cast<QWidget*>(form_->statusPanel)}) {
+        for (QWidget* widget : {static_cast<QWidget*>(controls(form_).aboutButton),
+                                static_cast<QWidget*>(controls(form_).templateButton),
+                                static_cast<QWidget*>(controls(form_).reloadButton),
+                                static_cast<QWidget*>(controls(form_).statusPanel)}) {
             QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
         }
-        QVERIFY(form_->aboutButton->autoRaise());
+        QVERIFY(controls(form_).aboutButton->autoRaise());
     }
 
     void tabOrder_data() {
@@ -227,9 +231,10 @@ class WindowLayoutTest : public QObject {
         QFETCH(bool, templateShown);
         QFETCH(bool, orChecked);
         QFETCH(QStringList, order);
-        form_->templateText->setVisible(templateShown);
-        (orChecked ? form_->anyTermRadio : form_->allTermsRadio)->setChecked(true);
-        form_->keywordBox->setFocus(Qt::TabFocusReason);
+        controls(form_).templateText->setVisible(templateShown);
+        (orChecked ? controls(form_).anyTermRadio : controls(form_).allTermsRadio)
+            ->setChecked(true);
+        controls(form_).keywordBox->setFocus(Qt::TabFocusReason);
         QStringList seen{QApplication::focusWidget()->objectName()};
         for (int i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -239,50 +244,53 @@ class WindowLayoutTest : public QObject {
     }
 
     void firstFocusIsTheKeywordBox() {
-        QTRY_COMPARE(QApplication::focusWidget(), form_->keywordBox);
+        QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
     }
 
     void popupMenu() {
-        const QList<QAction*> items = form_->resultMenu->actions();
+        const QList<QAction*> items = controls(form_).resultMenu->actions();
         QCOMPARE(items.size(), 16);
-        QCOMPARE(items[0], form_->copySelectedAction);
-        QCOMPARE(items[1], form_->copyAllAction);
-        QCOMPARE(items[2], form_->copySeparator);
-        QCOMPARE(items[3], form_->copyToKeywordsAction);
-        QCOMPARE(form_->copySelectedAction->text(), QStringLiteral("選択中の行をコピー"));
-        QCOMPARE(form_->copyAllAction->text(), QStringLiteral("検索結果すべてをコピー"));
-        QVERIFY(form_->copySeparator->isSeparator());
-        QCOMPARE(form_->copyToKeywordsAction->text(),
+        QCOMPARE(items[0], controls(form_).copySelectedAction);
+        QCOMPARE(items[1], controls(form_).copyAllAction);
+        QCOMPARE(items[2], controls(form_).copySeparator);
+        QCOMPARE(items[3], controls(form_).copyToKeywordsAction);
+        QCOMPARE(controls(form_).copySelectedAction->text(), QStringLiteral("選択中の行をコピー"));
+        QCOMPARE(controls(form_).copyAllAction->text(), QStringLiteral("検索結果すべてをコピー"));
+        QVERIFY(controls(form_).copySeparator->isSeparator());
+        QCOMPARE(controls(form_).copyToKeywordsAction->text(),
                  QStringLiteral("選択中の１行をキーワード検索枠へコピー"));
-        QCOMPARE(items[4], form_->codePageSeparator);
-        QVERIFY(form_->codePageSeparator->isSeparator());
-        QCOMPARE(items[5], form_->codePageMenu->menuAction());
-        QCOMPARE(form_->codePageMenu->title(), QStringLiteral("文字コード"));
-        QCOMPARE(items[6], form_->foldWidthAction);
-        QCOMPARE(items[7], form_->foldKanaAction);
-        QCOMPARE(items[8], form_->excludeAction);
-        QCOMPARE(items[9], form_->showAllAction);
-        QCOMPARE(items[10], form_->clearHistoryAction);
-        QCOMPARE(form_->foldWidthAction->text(), QStringLiteral("全角・半角を区別しない"));
-        QCOMPARE(form_->foldKanaAction->text(), QStringLiteral("ひらがな・カタカナを区別しない"));
+        QCOMPARE(items[4], controls(form_).codePageSeparator);
+        QVERIFY(controls(form_).codePageSeparator->isSeparator());
+        QCOMPARE(items[5], controls(form_).codePageMenu->menuAction());
+        QCOMPARE(controls(form_).codePageMenu->title(), QStringLiteral("文字コード"));
+        QCOMPARE(items[6], controls(form_).foldWidthAction);
+        QCOMPARE(items[7], controls(form_).foldKanaAction);
+        QCOMPARE(items[8], controls(form_).excludeAction);
+        QCOMPARE(items[9], controls(form_).showAllAction);
+        QCOMPARE(items[10], controls(form_).clearHistoryAction);
+        QCOMPARE(controls(form_).foldWidthAction->text(), QStringLiteral("全角・半角を区別しない"));
+        QCOMPARE(controls(form_).foldKanaAction->text(),
+                 QStringLiteral("ひらがな・カタカナを区別しない"));
         // The items for reading a line in its place and for line numbers come after the others.
-        QCOMPARE(items[11], form_->contextSeparator);
-        QVERIFY(form_->contextSeparator->isSeparator());
-        QCOMPARE(items[12], form_->showContextAction);
-        QCOMPARE(items[13], form_->lineNumbersAction);
-        QCOMPARE(items[14], form_->copyNumberedAction);
-        QCOMPARE(items[15], form_->romajiAction);
-        QCOMPARE(form_->romajiAction->text(), QStringLiteral("ローマ字で検索"));
-        QCOMPARE(form_->showContextAction->text(), QStringLiteral("前後の行を表示"));
-        QCOMPARE(form_->lineNumbersAction->text(), QStringLiteral("行番号を表示"));
-        QCOMPARE(form_->copyNumberedAction->text(), QStringLiteral("行番号付きでコピー"));
-        QVERIFY(!form_->showContextAction->isCheckable());
-        QVERIFY(!form_->copyNumberedAction->isCheckable());
-        QVERIFY(!form_->lineNumbersAction->isChecked());
-        const QList<QAction*> codePages = form_->codePageMenu->actions();
-        QCOMPARE(codePages, (QList<QAction*>{form_->codePageAutoAction, form_->codePageSjisAction,
-                                             form_->codePageUtf8Action, form_->codePageEucJpAction,
-                                             form_->codePageUtf16Action}));
+        QCOMPARE(items[11], controls(form_).contextSeparator);
+        QVERIFY(controls(form_).contextSeparator->isSeparator());
+        QCOMPARE(items[12], controls(form_).showContextAction);
+        QCOMPARE(items[13], controls(form_).lineNumbersAction);
+        QCOMPARE(items[14], controls(form_).copyNumberedAction);
+        QCOMPARE(items[15], controls(form_).romajiAction);
+        QCOMPARE(controls(form_).romajiAction->text(), QStringLiteral("ローマ字で検索"));
+        QCOMPARE(controls(form_).showContextAction->text(), QStringLiteral("前後の行を表示"));
+        QCOMPARE(controls(form_).lineNumbersAction->text(), QStringLiteral("行番号を表示"));
+        QCOMPARE(controls(form_).copyNumberedAction->text(), QStringLiteral("行番号付きでコピー"));
+        QVERIFY(!controls(form_).showContextAction->isCheckable());
+        QVERIFY(!controls(form_).copyNumberedAction->isCheckable());
+        QVERIFY(!controls(form_).lineNumbersAction->isChecked());
+        const QList<QAction*> codePages = controls(form_).codePageMenu->actions();
+        QCOMPARE(codePages,
+                 (QList<QAction*>{
+                     controls(form_).codePageAutoAction, controls(form_).codePageSjisAction,
+                     controls(form_).codePageUtf8Action, controls(form_).codePageEucJpAction,
+                     controls(form_).codePageUtf16Action}));
         QStringList codePageTexts;
         for (const QAction* item : codePages) {
             codePageTexts << item->text();
@@ -293,11 +301,11 @@ class WindowLayoutTest : public QObject {
              codePages + QList<QAction*>{items[6], items[7], items[8], items[13], items[15]}) {
             QVERIFY2(item->isCheckable(), qPrintable(item->text()));
         }
-        QCOMPARE(form_->resultList->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(controls(form_).resultList->contextMenuPolicy(), Qt::CustomContextMenu);
     }
 
     void listAllowsExtendedSelection() {
-        QCOMPARE(form_->resultList->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(controls(form_).resultList->selectionMode(), QAbstractItemView::ExtendedSelection);
     }
 
     void openDialogFilters() {
@@ -311,22 +319,24 @@ class WindowLayoutTest : public QObject {
             QStringLiteral("プログラムソース(.h .c .cpp .asm)"),
             QStringLiteral("すべてのファイル(*.*)"),
         };
-        auto* types = form_->openDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* types =
+            controls(form_).openDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types != nullptr);
         QStringList shown;
         for (int i = 0; i < types->count(); ++i) {
             shown << types->itemText(i);
         }
         QCOMPARE(shown, descriptions);
-        QCOMPARE(form_->openDialog->selectedNameFilter(), descriptions.first());
-        QVERIFY(form_->openDialog->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(controls(form_).openDialog->selectedNameFilter(), descriptions.first());
+        QVERIFY(controls(form_).openDialog->testOption(QFileDialog::DontUseNativeDialog));
     }
 
     void templatePanel() {
-        QVERIFY(form_->templateText->isHidden());
-        QVERIFY(form_->templateText->isReadOnly());
-        QCOMPARE(form_->templateText->lineWrapMode(), QPlainTextEdit::NoWrap);
-        const QStringList lines = form_->templateText->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY(controls(form_).templateText->isHidden());
+        QVERIFY(controls(form_).templateText->isReadOnly());
+        QCOMPARE(controls(form_).templateText->lineWrapMode(), QPlainTextEdit::NoWrap);
+        const QStringList lines =
+            controls(form_).templateText->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 38);
         QCOMPARE(lines[10], QStringLiteral("[NRBY]"));
         QCOMPARE(lines[33],
@@ -334,8 +344,8 @@ class WindowLayoutTest : public QObject {
     }
 
     void timerAsDesigned() {
-        QCOMPARE(form_->reloadTimer->interval(), 2000);
-        QVERIFY(!form_->reloadTimer->isActive());
+        QCOMPARE(form_->fileSession().pollInterval(), 2000u);
+        QVERIFY(!form_->fileSession().polling());
     }
 
   private:
