@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "core/filter/line_matcher.h"
 #include "core/filter/line_scan.h"
@@ -31,18 +32,43 @@ ScanQuery scanQuery(const LineStore& store, const Query& query, const SearchOpti
             readings};
 }
 
-// Scans the whole store by `plan` into `listed`, at most `limit` lines; false when stopped.
+// A limited search over shares is tried on this many bytes of its first lines alone first: when
+// they fill the limit, the threads of the other shares would have cost their starts for nothing.
+constexpr std::uint64_t kProbeBytes = 1u << 20;
+
+// Scans the store's lines from run.firstLine on by `plan` into `listed`, at most `limit` lines;
+// false when stopped.
 bool scanStore(const LineStore& store, const ScanPlan& plan, std::uint64_t limit,
                const FilterRun& run, Listing& listed) {
-    if (run.firstLine >= store.lineCount())
+    const LineIndex count = store.lineCount();
+    LineIndex first = run.firstLine;
+    if (first >= count)
         return true;
-    const std::atomic<bool>* stop = run.stop;
-    return scanInShares(
-        shareStarts(store, partThreads(), run.firstLine), store.lineCount(), limit, listed,
-        [&](LineIndex first, LineIndex last, const std::atomic<bool>* enough, Listing& share) {
-            const LineScan scan{store, plan, limit, stop, enough};
-            return scan.run(first, last, share);
+    std::vector<LineIndex> starts = shareStarts(store, partThreads(), first);
+    if (starts.size() > 1 && limit != std::numeric_limits<std::uint64_t>::max()) {
+        const LineIndex probeEnd =
+            std::min(starts[1], store.lineAt(store.lineOffset(first) + kProbeBytes, first) + 1);
+        const LineScan probe{store, plan, limit, run.stop, nullptr};
+        if (!probe.run(first, probeEnd, listed))
+            return false;
+        if (listed.count >= limit)
+            return true;
+        first = probeEnd;
+        starts = shareStarts(store, partThreads(), first);
+    }
+    const std::uint64_t rest = limit - listed.count;
+    std::vector<LineIndex> restLines;
+    Listing shares{listed.lines != nullptr ? &restLines : nullptr};
+    const bool complete = scanInShares(
+        starts, count, rest, shares,
+        [&](LineIndex from, LineIndex last, const std::atomic<bool>* enough, Listing& share) {
+            const LineScan scan{store, plan, rest, run.stop, enough};
+            return scan.run(from, last, share);
         });
+    if (listed.lines != nullptr)
+        listed.lines->insert(listed.lines->end(), restLines.begin(), restLines.end());
+    listed.count += shares.count;
+    return complete;
 }
 
 // Counts the lines of `query` with no limit.

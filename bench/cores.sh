@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The filter's time (filter_ms of --stats, the file loaded) for every query of compare.sh, held to
+# 1, 2, 4 and 8 cores with taskset, as a Markdown table: no query may be slower on more cores.
+#
+#   bench/cores.sh [FILE]        (default bench/data/corpus.txt, generated when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${NARROWBY_BENCH_BUILD:-build-bench}
+file=${1:-bench/data/corpus.txt}
+runs=${NARROWBY_BENCH_RUNS:-5}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF >/dev/null
+cmake --build "$build" --target make_corpus narrowby-filter -j"$(nproc)" >/dev/null
+if [ ! -f "$file" ]; then
+  mkdir -p "$(dirname "$file")"
+  "$build/bench/make_corpus" "$file" 10000000
+fi
+filter="$build/src/cli/narrowby-filter"
+cat "$file" >/dev/null   # everything runs from the page cache
+cores=$(nproc)
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+filter_ms() {   # CPU_LIST ARGS... -> median filter_ms
+  local list=$1; shift
+  for _ in $(seq "$runs"); do
+    # A query that lists nothing ends with status 1, as grep does.
+    { taskset -c "$list" "$filter" --stats "$@" "$file" 2>&1 >/dev/null || true; } |
+      sed -n 's/.*filter_ms=\([0-9.]*\).*/\1/p'
+  done | median
+}
+row() {   # NAME ARGS...
+  local name=$1; shift
+  local line="| $name |"
+  for list in 0 0-1 0-3 0-7; do
+    last=${list#*-}
+    if [ "$last" -ge "$cores" ]; then line="$line |"; continue; fi
+    line="$line $(filter_ms "$list" "$@") ms |"
+  done
+  echo "$line"
+}
+
+unlimited=(--max 2147483647)
+folds=(--fold-width --fold-kana)
+echo "File: $file; $cores cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs); filter_ms, medians of $runs"
+echo
+echo "| query | 1 core | 2 cores | 4 cores | 8 cores |"
+echo "|---|---|---|---|---|"
+row 'rare AND "zebrafish quokka", full scan' -- "zebrafish quokka"
+row 'common "error", MAXVIEW 500' -- error
+row 'folded rare AND' --fold-width --fold-kana -- "zebrafish quokka"
+row 'folded rare OR' --or "${folds[@]}" -- "zebrafish quokka"
+row 'folded full-width rare AND' "${folds[@]}" -- "ｚｅｂｒａｆｉｓｈ ｑｕｏｋｋａ"
+row 'folded kana found nowhere (ぞうさん)' "${folds[@]}" -- "ぞうさん"
+row 'folded common kana (でーたべーす), MAXVIEW 500' "${folds[@]}" -- "でーたべーす"
+row 'dense "request", no limit' "${unlimited[@]}" -- request
+row 'OR of a e i o u, no limit' --or "${unlimited[@]}" -- "a e i o u"
+row 'dense AND "e r", no limit' "${unlimited[@]}" -- "e r"
+row '"error -debug" --exclude, no limit' --exclude "${unlimited[@]}" -- "error -debug"
+row '"-e" --exclude, no limit' --exclude "${unlimited[@]}" -- "-e"
+row 'folded OR of a e i o u, no limit' --or "${folds[@]}" "${unlimited[@]}" -- "a e i o u"
+row 'folded dense AND "e r", no limit' "${folds[@]}" "${unlimited[@]}" -- "e r"
+row 'folded "error -debug", no limit' --exclude "${folds[@]}" "${unlimited[@]}" -- "error -debug"
+row 'folded "-e", no limit' --exclude "${folds[@]}" "${unlimited[@]}" -- "-e"
