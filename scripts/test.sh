@@ -48,7 +48,7 @@ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_THREAD_SANITIZ
   -DNARROWBY_BENCH=OFF
 build build-tsan --target core_tests job_runner_test background_test \
   search_commands_test files_test reading_test file_session_test search_session_test \
-  search_items_test context_window_test
+  search_items_test context_window_test growing_lines_test
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
 
 CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNARROWBY_FUZZ=ON \

@@ -150,7 +150,7 @@ std::vector<std::pair<std::string, std::string>> trickyContents() {
     return all;
 }
 
-TEST(StoreKinds, EveryKindGivesWhatTheCopiedStoreGives) {
+TEST(StoreKindsOnThreads, EveryKindGivesWhatTheCopiedStoreGives) {
     ScratchDir dir;
     const Compression compressions[] = {Compression::Gzip, Compression::Xz, Compression::Zstd,
                                         Compression::Bzip2};
@@ -210,7 +210,7 @@ TEST(StoreKinds, EveryKindGivesWhatTheCopiedStoreGives) {
 // While a load reads, the stores it hands out are the final store's first lines, each one longer
 // than the one before; before the code page is known, only lines before the first byte of 0x80 or
 // more, which read alike in every code page.
-TEST(StoreKinds, PrefixesAreTheFinalStoresFirstLines) {
+TEST(StoreKindsOnThreads, PrefixesAreTheFinalStoresFirstLines) {
     ScratchDir dir;
     std::string ascii;
     for (int i = 0; ascii.size() < (5u << 20); ++i)

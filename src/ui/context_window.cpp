@@ -95,7 +95,9 @@ void ContextWindow::copySelectedLines() {
         showErrorMessage(this, QStringLiteral("選択行が無い"));
         return;
     }
-    QApplication::clipboard()->setText(clipboardText(*model_, rows));
+    if (const auto text = clipboardText(*model_, rows)) {
+        QApplication::clipboard()->setText(*text);
+    }
 }
 
 bool ContextWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -9,16 +9,34 @@
 
 #include <atomic>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include "ui/byte_strings.h"
 
 namespace narrowby::ui {
 
+namespace {
+
+// How often the window's thread looks for the lines a running load has read: the first rows of a
+// file show within a fraction of a second of its open.
+constexpr int kGrowthMs = 40;
+
+}  // namespace
+
 FileSession::FileSession(QObject* parent) : QObject(parent) {
     progressTimer_.setInterval(100);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { reportProgress(); });
     connect(&pollTimer_, &QTimer::timeout, this, [this] { poll(); });
+    growthTimer_.setInterval(kGrowthMs);
+    connect(&growthTimer_, &QTimer::timeout, this, [this] { takeGrowth(); });
+}
+
+FileSession::~FileSession() {
+    loads_.cancel();
+    for (std::thread& thread : lettingGo_) {
+        thread.join();
+    }
 }
 
 void FileSession::setPath(const QString& path) {
@@ -32,13 +50,18 @@ std::optional<CodePageId> FileSession::codePageInUse() const {
 
 void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
     endProgress();
+    restoreLines();
     auto progress = std::make_shared<LoadProgress>();
+    auto growth = std::make_shared<Growth>();
+    // The lines a whole load replaces are weighed against its copy: a reload never holds two
+    // copies of a big file.
+    const std::uint64_t held = lines_.ownBytes();
     auto work = [file = toLocalBytes(path), choice = codePageChoice_,
                  current = kind == LoadKind::GrownOrWhole && linesChoice_ == codePageChoice_
                                ? lines_
                                : LineStore(),
-                 retired = std::make_shared<LineStore>(std::move(retiredLines_)),
-                 progress](const std::atomic<bool>& stop) mutable {
+                 retired = std::make_shared<LineStore>(std::move(retiredLines_)), progress, growth,
+                 held, keeping = keeping_](const std::atomic<bool>& stop) mutable {
         progress->stop = &stop;
         LoadOutcome out;
         out.choice = choice;
@@ -54,7 +77,16 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
             }
         }
         out.lines.reuseMemoryOf(std::move(*retired));
-        out.result = out.lines.load(file, choice, progress.get());
+        LoadOptions options;
+        options.choice = choice;
+        options.progress = progress.get();
+        options.held = held;
+        options.keeping = keeping;
+        options.prefixes = [&growth](const LineStore& prefix) {
+            const std::lock_guard lock(growth->mutex);
+            growth->newest = prefix;
+        };
+        out.result = out.lines.load(file, options);
         return out;
     };
     auto finish = [this, done](LoadOutcome out) {
@@ -63,7 +95,17 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
             return;
         }
         endProgress();
-        retiredLines_.reuseMemoryOf(std::exchange(lines_, std::move(out.lines)));
+        LineStore replaced = std::exchange(lines_, std::move(out.lines));
+        if (before_) {
+            replaced = std::move(*before_);
+            before_.reset();
+        }
+        changeSaid_ = false;
+        if (replaced.mapped()) {
+            letGo(std::move(replaced));
+        } else {
+            retiredLines_.reuseMemoryOf(std::move(replaced));
+        }
         linesChoice_ = out.choice;
         done({.read = true, .stamp = out.stamp, .road = out.road});
     };
@@ -71,14 +113,82 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
     // throws what it threw on to the window's guard.
     auto thrown = [this, done] { endWithoutLines(done, FileStamp()); };
     loadProgress_ = progress;
+    growth_ = growth;
     if (!loads_.start(std::move(work), std::move(finish), workBudget_, std::move(thrown))) {
         reportProgress();
         progressTimer_.start();
+        growthTimer_.start();
+    }
+}
+
+void FileSession::takeGrowth() {
+    if (growth_ == nullptr) {
+        return;
+    }
+    std::optional<LineStore> newest;
+    {
+        const std::lock_guard lock(growth_->mutex);
+        newest = std::exchange(growth_->newest, std::nullopt);
+    }
+    if (!newest) {
+        return;
+    }
+    const bool first = !before_.has_value();
+    if (first) {
+        before_ = std::move(lines_);
+    }
+    lines_ = std::move(*newest);
+    emit linesGrew(first);
+}
+
+void FileSession::restoreLines() {
+    if (!before_) {
+        return;
+    }
+    lines_ = std::move(*before_);
+    before_.reset();
+    emit linesRestored();
+}
+
+bool FileSession::linesTrue() {
+    if (lines_.unchanged()) {
+        return true;
+    }
+    if (!changeSaid_) {
+        changeSaid_ = true;
+        QTimer::singleShot(0, this, [this] { emit linesChanged(); });
+    }
+    return false;
+}
+
+void FileSession::letGo(LineStore store) {
+    // Threads that have ended are joined first.
+    for (std::size_t k = 0; k < lettingGo_.size();) {
+        if (letGoEnded_[k]->load(std::memory_order_acquire)) {
+            lettingGo_[k].join();
+            lettingGo_.erase(lettingGo_.begin() + static_cast<std::ptrdiff_t>(k));
+            letGoEnded_.erase(letGoEnded_.begin() + static_cast<std::ptrdiff_t>(k));
+        } else {
+            ++k;
+        }
+    }
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto held = std::make_shared<LineStore>(std::move(store));
+    try {
+        lettingGo_.emplace_back([held, ended]() mutable {
+            held.reset();
+            ended->store(true, std::memory_order_release);
+        });
+        letGoEnded_.push_back(std::move(ended));
+    } catch (const std::system_error&) {
+        // No thread can start: the store goes here, and takes its time.
+        held.reset();
     }
 }
 
 void FileSession::endWithoutLines(const LoadDone& done, const FileStamp& stamp) {
     endProgress();
+    restoreLines();
     emit failed();
     done({.read = false, .stamp = stamp});
 }
@@ -88,6 +198,7 @@ void FileSession::cancel() {
         return;
     loads_.cancel();
     endProgress();
+    restoreLines();
     emit cancelled();
 }
 
@@ -126,7 +237,9 @@ void FileSession::reportProgress() {
 
 void FileSession::endProgress() {
     progressTimer_.stop();
+    growthTimer_.stop();
     loadProgress_.reset();
+    growth_.reset();
 }
 
 }  // namespace narrowby::ui

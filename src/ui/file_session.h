@@ -8,8 +8,15 @@
 //
 // Invariants:
 // - lines() keeps its address for the session's life; a load replaces its content in one step on
-//   the window's thread, and only a load that succeeded does. A failed or cancelled load leaves
-//   the lines as they were.
+//   the window's thread, and only a load that succeeded does for good. While a whole load runs,
+//   lines() holds the lines it has read so far, each time it has read more (linesGrew), and the
+//   lines it replaces wait aside: a load that fails or is stopped puts them back (linesRestored),
+//   so a failed or cancelled load leaves the lines as they were.
+// - The lines a mapped file is read through are taken as true only while linesTrue() says the
+//   file is as it was loaded; once it is not, linesChanged() is said, once, and the window reads
+//   the file again.
+// - The lines a load replaces are let go of on a thread of their own (a mapped file's unmapping
+//   takes time in proportion to its size), or here where no thread can start.
 // - At most one load runs; a newer load() or cancel() drops the one before (its continuation is
 //   then never called).
 // - The path is what was typed or chosen, never rewritten; empty means no current file.
@@ -26,8 +33,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/store/file_stamp.h"
 #include "core/store/line_store.h"
@@ -67,6 +77,7 @@ class FileSession : public QObject {
     using LoadDone = std::function<void(const LoadEnd& end)>;
 
     explicit FileSession(QObject* parent = nullptr);
+    ~FileSession() override;
 
     const LineStore& lines() const { return lines_; }
 
@@ -83,6 +94,10 @@ class FileSession : public QObject {
     // The code page the lines were read in; the one asked for while no file is loaded.
     std::optional<CodePageId> codePageInUse() const;
 
+    // Where whole loads keep a file's bytes (line_store.h): as the memory allows, unless a test
+    // asks for copies or mappings alone.
+    void setByteKeeping(ByteKeeping keeping) { keeping_ = keeping; }
+
     // How long a load runs in place before it goes on off the window's thread (job_runner.h).
     void setWorkBudget(std::chrono::milliseconds budget) { workBudget_ = budget; }
     // Every load's road that goes on later runs under `guard`, which also gets what a load job
@@ -91,6 +106,12 @@ class FileSession : public QObject {
 
     // True while a load runs off the window's thread.
     bool loading() const { return loads_.running(); }
+    // True while lines() holds the lines a running load has read so far.
+    bool linesGrowing() const { return before_.has_value(); }
+    // Whether lines() still reads what was loaded: always for lines of their own; for a file read
+    // where it lies, while it keeps the size and time it had. When not, says linesChanged(), once
+    // for the lines, from the event loop.
+    bool linesTrue();
     // Loads `path`, drops any load before it, and calls `done` on the window's thread: before
     // returning when the load ends within the work budget, else later. A load that succeeded has
     // replaced the lines by then; one that failed has said failed() first. A load job that throws
@@ -125,15 +146,43 @@ class FileSession : public QObject {
     void cancelled();
     // A poll found the current file changed on disk.
     void changedOnDisk();
+    // The running whole load has read more lines, now in lines(); `first` the first time.
+    void linesGrew(bool first);
+    // A load that had shown its first lines ended without new lines: lines() holds the lines
+    // before it again. Said before failed() or cancelled().
+    void linesRestored();
+    // The file the lines are read from changed under them (linesTrue()).
+    void linesChanged();
 
   private:
+    // What a running load's thread hands the window's thread: the newest lines it has read. The
+    // only state the two share besides the load's progress; guarded by its mutex.
+    struct Growth {
+        std::mutex mutex;
+        std::optional<LineStore> newest;  // guarded by `mutex`
+    };
+
     // Ends a load that brought no new lines: progress stops, failed(), then the road goes on.
     void endWithoutLines(const LoadDone& done, const FileStamp& stamp);
+    // Takes the newest lines a running load has read, if any, into lines().
+    void takeGrowth();
+    // Puts the lines a failed or stopped load replaced back.
+    void restoreLines();
+    // Lets go of `store`, on a thread of its own where one can start.
+    void letGo(LineStore store);
     void reportProgress();
     void endProgress();
     void applyPollTimer();
 
     LineStore lines_;
+    // The lines a running whole load replaces, aside while lines_ holds what it has read so far.
+    std::optional<LineStore> before_;
+    std::shared_ptr<Growth> growth_;  // the running load's; null when none runs
+    QTimer growthTimer_;
+    bool changeSaid_ = false;  // linesChanged() was said for lines_
+    // The threads that let go of stores; joined once ended, and all with the session.
+    std::vector<std::thread> lettingGo_;
+    std::vector<std::shared_ptr<std::atomic<bool>>> letGoEnded_;
     // Holds no lines, only the block of the lines the last load replaced, if no one else read
     // them: its pages are the system's to take back until the next load reuses it.
     LineStore retiredLines_;
@@ -144,6 +193,7 @@ class FileSession : public QObject {
     QString path_;
     FileStamp fileStamp_;  // none recorded: a file that exists differs from it
     std::chrono::milliseconds workBudget_{50};
+    ByteKeeping keeping_ = ByteKeeping::Auto;
     // The running load's progress, read by progressTimer_; null when none runs.
     std::shared_ptr<LoadProgress> loadProgress_;
     QTimer progressTimer_;

@@ -16,8 +16,11 @@ std::vector<int> selectedRows(const QItemSelectionModel& selection) {
     return rows;
 }
 
-QString clipboardText(const LineRowsModel& model, const std::vector<int>& rows,
-                      LineNumbering numbering) {
+std::optional<QString> clipboardText(const LineRowsModel& model, const std::vector<int>& rows,
+                                     LineNumbering numbering) {
+    if (!model.checkLines()) {
+        return std::nullopt;
+    }
     QString text;
     for (const int row : rows) {
         if (numbering == LineNumbering::With) {
@@ -26,6 +29,10 @@ QString clipboardText(const LineRowsModel& model, const std::vector<int>& rows,
         }
         text += model.rowText(row);
         text += QLatin1String("\r\n");
+    }
+    // A file that changed while its lines were read gave no lines it holds.
+    if (!model.checkLines()) {
+        return std::nullopt;
     }
     return text;
 }

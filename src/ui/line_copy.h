@@ -5,6 +5,7 @@
 
 #include <QItemSelectionModel>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "ui/line_rows_model.h"
@@ -16,8 +17,9 @@ enum class LineNumbering { Without, With };
 // Selected rows from the top down, whatever order the user picked them in, each once.
 std::vector<int> selectedRows(const QItemSelectionModel& selection);
 
-// The clipboard's text for `rows` of `model`.
-QString clipboardText(const LineRowsModel& model, const std::vector<int>& rows,
-                      LineNumbering numbering = LineNumbering::Without);
+// The clipboard's text for `rows` of `model`; nothing when the model's lines are not the file's
+// (LineRowsModel::checkLines), before the lines are read or after.
+std::optional<QString> clipboardText(const LineRowsModel& model, const std::vector<int>& rows,
+                                     LineNumbering numbering = LineNumbering::Without);
 
 }  // namespace narrowby::ui

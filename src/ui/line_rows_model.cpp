@@ -5,7 +5,10 @@
 namespace narrowby::ui {
 
 LineRowsModel::LineRowsModel(const narrowby::LineStore* store, QObject* parent)
-    : QAbstractListModel(parent), store_(store) {}
+    : QAbstractListModel(parent), store_(store) {
+    // New rows come from lines filtered after the last change was found.
+    connect(this, &QAbstractItemModel::modelReset, this, [this] { linesTrue_ = true; });
+}
 
 QVariant LineRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
@@ -25,7 +28,16 @@ QVariant LineRowsModel::data(const QModelIndex& index, int role) const {
 
 std::string_view LineRowsModel::rowBytes(int row) const {
     const narrowby::LineIndex line = rowLine(row);
-    return line < store_->lineCount() ? store_->line(line) : std::string_view();
+    return line < store_->lineCount() && linesTrue_ ? store_->line(line) : std::string_view();
+}
+
+void LineRowsModel::setTruthCheck(std::function<bool()> check) {
+    truthCheck_ = std::move(check);
+}
+
+bool LineRowsModel::checkLines() const {
+    linesTrue_ = !truthCheck_ || truthCheck_();
+    return linesTrue_;
 }
 
 QString LineRowsModel::rowText(int row) const {

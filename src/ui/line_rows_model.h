@@ -10,6 +10,9 @@
 // nor the length of a line adds to the cost. LineNumberRole gives the row's line number, counted
 // from 1, for a view's gutter.
 //
+// Rows are read only as far as the last truth check allows (setTruthCheck): a file read where it
+// lies may have changed under the store, and no row then shows what it now holds.
+//
 // Invariant: a load replaces the lines underneath without telling the model, so the window
 // resets or replaces the rows right after one; until then a row whose line lies beyond the new
 // store reads as an empty line instead of failing.
@@ -17,6 +20,7 @@
 
 #include <QAbstractListModel>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +60,13 @@ class LineRowsModel : public QAbstractListModel {
     // in that text; `row` must be a valid row.
     MarkedText rowMarkedText(int row, std::size_t limit = kShownLineBytes) const;
 
+    // What tells whether the store's lines are still the file's (FileSession::linesTrue): asked
+    // by checkLines(), which whoever reads rows (a view that paints, a tooltip, a copy) calls
+    // first. Until the next check says so again, or the rows are replaced, every row reads as an
+    // empty line.
+    void setTruthCheck(std::function<bool()> check);
+    bool checkLines() const;
+
   protected:
     const narrowby::LineStore& store() const { return *store_; }
     // The terms to mark, in search form under `fold` (FilterResult::terms), with their readings
@@ -66,6 +77,8 @@ class LineRowsModel : public QAbstractListModel {
 
   private:
     const narrowby::LineStore* store_;
+    std::function<bool()> truthCheck_;
+    mutable bool linesTrue_ = true;  // what the last check said
     std::vector<std::string> terms_;
     narrowby::FoldOptions fold_;
     std::shared_ptr<const narrowby::ReadingSets> readings_;

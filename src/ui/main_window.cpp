@@ -115,6 +115,12 @@ void MainWindow::wireEvents() {
     connect(romajiAction, &QAction::triggered, this, guardedSlot(&MainWindow::applyRomajiItem));
     connect(&file_, &narrowby::ui::FileSession::changedOnDisk, this,
             guardedSlot(&MainWindow::reloadCurrentFile));
+    connect(&file_, &narrowby::ui::FileSession::linesGrew, this,
+            [this](bool first) { runGuarded([this, first] { showGrowingLines(first); }); });
+    connect(&file_, &narrowby::ui::FileSession::linesRestored, this,
+            guardedSlot(&MainWindow::showRestoredLines));
+    connect(&file_, &narrowby::ui::FileSession::linesChanged, this,
+            guardedSlot(&MainWindow::readChangedFile));
 
     connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         resultMenu->popup(resultList->viewport()->mapToGlobal(pos));

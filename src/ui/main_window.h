@@ -252,6 +252,19 @@ class MainWindow : public QWidget {
     void showKeptLines();
     // The status panel while a load runs: how much of the file is read, in bytes.
     void showLoadProgress(quint64 done, quint64 total);
+    // A running load has read more lines of the file it loads (the file session holds them): the
+    // list shows those that match as they come, in file order, up to the limit; the filter that
+    // follows the load then lists the whole file's. `first` the first time for the load.
+    void showGrowingLines(bool first);
+    // Lists the matching lines among those read since the list was last filled, while the lines
+    // grow; one run at a time, the next asked for when it ends.
+    void filterGrowingLines();
+    // The lines before a load that had shown its first ones are back: the search runs over them
+    // again when the load's end is told.
+    void showRestoredLines();
+    // The file the lines are read from changed under them: it is read again, and the status
+    // panel says why.
+    void readChangedFile();
     // The status panel's tool tip from its text and the notes that apply (status_tip.h): a code
     // page chosen in place of detection, the count of every matching line.
     void showStatusTip();
@@ -336,6 +349,11 @@ class MainWindow : public QWidget {
     // Set by a load that only added lines to the current file, for the filter run that follows
     // it: where the user was in the list, which that run gives back.
     std::optional<narrowby::ui::ResultListView::Place> keepListPlace_;
+    // While a load's lines grow: how many of them the list's rows were filtered from, in which
+    // code page, and the generation of the rows (a run handed over for an older one is dropped).
+    narrowby::LineIndex growingSearched_ = 0;
+    std::optional<narrowby::CodePageId> growingCodePage_;
+    std::uint64_t growingRows_ = 0;
     // Where each key that is down was pressed: a release acts only there.
     narrowby::ui::HeldKeys heldKeys_;
     QPointer<QWidget> focusInWindow_;  // the control of this window that last had the focus

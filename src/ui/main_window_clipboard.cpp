@@ -29,7 +29,9 @@ void MainWindow::copySelection(LineNumbering numbering) {
         showErrorMessage(this, QStringLiteral("選択行が無い"));
         return;
     }
-    QGuiApplication::clipboard()->setText(clipboardText(*resultModel(), rows, numbering));
+    if (const auto text = clipboardText(*resultModel(), rows, numbering)) {
+        QGuiApplication::clipboard()->setText(*text);
+    }
 }
 
 void MainWindow::copyAllLines() {
@@ -42,12 +44,15 @@ void MainWindow::copyAllLines() {
     for (int row = 0; row < count; ++row) {
         rows[static_cast<std::size_t>(row)] = row;
     }
-    QGuiApplication::clipboard()->setText(clipboardText(*resultModel(), rows));
+    if (const auto text = clipboardText(*resultModel(), rows)) {
+        QGuiApplication::clipboard()->setText(*text);
+    }
 }
 
 void MainWindow::copyLineToKeywords() {
     const QModelIndex current = resultList->currentIndex();
-    if (!current.isValid() || current.row() >= resultModel()->rowCount()) {
+    if (!current.isValid() || current.row() >= resultModel()->rowCount() ||
+        !resultModel()->checkLines()) {
         return;
     }
     setKeywordText(resultModel()->rowText(current.row()));

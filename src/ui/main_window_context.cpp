@@ -22,6 +22,7 @@ void MainWindow::openContextWindow() {
     }
     if (contextWindow_ == nullptr) {
         contextWindow_ = new narrowby::ui::ContextWindow(file_.lines(), this);
+        contextWindow_->model()->setTruthCheck([this] { return file_.linesTrue(); });
         contextWindow_->lineList()->setFont(resultList->font());
         contextWindow_->setFilePath(file_.path());
         connect(&file_, &narrowby::ui::FileSession::pathChanged, contextWindow_,

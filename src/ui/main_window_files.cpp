@@ -26,10 +26,14 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QUrl>
 #include <optional>
 #include <utility>
@@ -39,6 +43,7 @@
 #include "ui/main_window.h"
 #include "ui/main_window_shared.h"
 #include "ui/message_box.h"
+#include "ui/result_list_model.h"
 
 using narrowby::ui::FileSession;
 using narrowby::ui::LoadRoad;
@@ -120,6 +125,83 @@ void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
         }
         done(end);
     });
+}
+
+void MainWindow::showGrowingLines(bool first) {
+    if (first) {
+        // The rows indexed the lines the load replaces.
+        emptyResultList();
+        contextLinesReplaced(false);
+        growingSearched_ = 0;
+        growingCodePage_ = file_.lines().codePage().id();
+        ++growingRows_;
+    }
+    filterGrowingLines();
+}
+
+void MainWindow::filterGrowingLines() {
+    if (!file_.linesGrowing() || search_.running()) {
+        return;
+    }
+    const narrowby::LineStore& lines = file_.lines();
+    // The first lines of a file whose code page was not known yet read alike in every code page;
+    // once it is, the rows are listed again in it.
+    if (lines.codePage().id() != growingCodePage_) {
+        emptyResultList();
+        growingSearched_ = 0;
+        growingCodePage_ = lines.codePage().id();
+        ++growingRows_;
+    }
+    const std::int32_t limit = search_.resultLimit();
+    const int rows = model_->rowCount();
+    const bool full = limit <= 0 ? growingSearched_ > 0 : rows >= limit;
+    if (growingSearched_ >= lines.lineCount() || full) {
+        return;
+    }
+    const narrowby::LineIndex from = std::exchange(growingSearched_, lines.lineCount());
+    const narrowby::MatchMode mode =
+        allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
+    search_.runFrom(keywordBox->text(), mode, from, limit <= 0 ? limit : limit - rows,
+                    [this, generation = growingRows_](std::vector<narrowby::LineIndex> found) {
+                        if (generation != growingRows_ || !file_.linesGrowing()) {
+                            return;
+                        }
+                        const bool wasEmpty = model_->rowCount() == 0;
+                        {
+                            const QScopedValueRollback<bool> programMade(programSelecting_, true);
+                            if (wasEmpty) {
+                                model_->setResults(std::move(found), search_.terms(),
+                                                   search_.folds(), search_.readingSets());
+                                if (model_->rowCount() > 0) {
+                                    resultList->selectionModel()->setCurrentIndex(
+                                        model_->index(0, 0), QItemSelectionModel::NoUpdate);
+                                }
+                            } else {
+                                model_->appendResults(found);
+                            }
+                        }
+                        // The lines may have grown again meanwhile.
+                        QTimer::singleShot(
+                            0, this, [this] { runGuarded([this] { filterGrowingLines(); }); });
+                    });
+}
+
+void MainWindow::showRestoredLines() {
+    emptyResultList();
+    ++growingRows_;
+    // The load's end (failed or stopped) lists the kept lines.
+    search_.postpone();
+}
+
+void MainWindow::readChangedFile() {
+    if (file_.path().isEmpty() || file_.loading()) {
+        return;
+    }
+    // The rows stay, blank until the file is read again (their lines are no longer taken as
+    // true): a file that only grew keeps the user's place in them.
+    statusPanel->setText(QStringLiteral(" ファイルが変更されたため再読込します"));
+    statusShowsProgress_ = true;
+    reloadCurrentFile();
 }
 
 void MainWindow::showLoadProgress(quint64 done, quint64 total) {

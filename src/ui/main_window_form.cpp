@@ -160,6 +160,7 @@ void MainWindow::buildForm() {
     resultList = new narrowby::ui::ResultListView(resultGroup);
     resultList->setObjectName(QStringLiteral("resultList"));
     model_ = new narrowby::ui::ResultListModel(&file_.lines(), this);
+    model_->setTruthCheck([this] { return file_.linesTrue(); });
     resultList->setModel(model_);
     resultList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);

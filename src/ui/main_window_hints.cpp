@@ -39,7 +39,8 @@ void MainWindow::showLineTip(int x, int y) {
     const QPoint pointer(x, y);
     const QModelIndex index =
         area->rect().contains(pointer) ? resultList->indexAt(pointer) : QModelIndex();
-    if (!index.isValid() || index.row() >= resultModel()->rowCount()) {
+    if (!index.isValid() || index.row() >= resultModel()->rowCount() ||
+        !resultModel()->checkLines()) {
         listHint_.clear();
         tips.hide();
         return;

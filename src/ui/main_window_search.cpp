@@ -48,6 +48,13 @@ void MainWindow::filterByKeywords() {
     // the box's text as it is then (over the new lines, or the kept ones).
     if (file_.loading()) {
         search_.postpone();
+        // Lines a load has read already are listed by the new text as they come.
+        if (file_.linesGrowing()) {
+            emptyResultList();
+            growingSearched_ = 0;
+            ++growingRows_;
+            filterGrowingLines();
+        }
         return;
     }
     emptyResultList();
@@ -80,6 +87,11 @@ void MainWindow::showKeptLines() {
 void MainWindow::showFilterResult(
     std::vector<narrowby::LineIndex> lines,
     const std::optional<narrowby::ui::ResultListView::Place>& listPlace) {
+    // Lines read from a file that changed under them are no lines it holds: the file is read
+    // again and filtered then.
+    if (!file_.linesTrue()) {
+        return;
+    }
     {
         const QScopedValueRollback<bool> programMade(programSelecting_, true);
         model_->setResults(std::move(lines), search_.terms(), search_.folds(),

@@ -57,6 +57,16 @@ void ResultListModel::setResults(std::vector<narrowby::LineIndex> lines,
     endResetModel();
 }
 
+void ResultListModel::appendResults(const std::vector<narrowby::LineIndex>& lines) {
+    if (lines.empty()) {
+        return;
+    }
+    const int first = static_cast<int>(lines_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(lines.size()) - 1);
+    lines_.insert(lines_.end(), lines.begin(), lines.end());
+    endInsertRows();
+}
+
 void ResultListModel::clearResults() {
     setResults({}, {}, {});
 }

@@ -42,6 +42,9 @@ class ResultListModel : public LineRowsModel {
                     std::shared_ptr<const narrowby::ReadingSets> readings = nullptr);
     // No rows and no terms.
     void clearResults();
+    // Adds rows after the last one, for lines that come after its line (a store that grows as it
+    // loads), keeping the terms.
+    void appendResults(const std::vector<narrowby::LineIndex>& lines);
 
     // The first row whose line comes after `line`, or the last row whose line comes before it;
     // nothing when there is none.

@@ -8,6 +8,7 @@
 #include <QStyleOptionViewItem>
 #include <algorithm>
 
+#include "ui/line_rows_model.h"
 #include "ui/result_row_delegate.h"
 
 namespace narrowby::ui {
@@ -327,6 +328,10 @@ void ResultListView::paintEvent(QPaintEvent* event) {
     QAbstractItemDelegate* delegate = itemDelegate();
     if (delegate == nullptr || model() == nullptr) {
         return;
+    }
+    // Rows read from a file that changed under them paint as empty lines.
+    if (const auto* rows = qobject_cast<const LineRowsModel*>(model())) {
+        rows->checkLines();
     }
     QPainter painter(viewport());
     QStyleOptionViewItem option;

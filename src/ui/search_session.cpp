@@ -47,31 +47,43 @@ bool SearchSession::romajiAvailable() const {
 
 bool SearchSession::run(const QString& typed, MatchMode mode, ShowLines show,
                         std::function<void()> failed) {
+    const bool lifted = std::exchange(limitLifted_, false);
+    const std::int32_t limit = lifted ? std::numeric_limits<std::int32_t>::max() : resultLimit_;
+    return start(typed, mode, {0, limit, lifted, true}, std::move(show), std::move(failed));
+}
+
+bool SearchSession::runFrom(const QString& typed, MatchMode mode, LineIndex firstLine,
+                            std::int32_t limit, ShowLines show, std::function<void()> failed) {
+    return start(typed, mode, {firstLine, limit, lastLifted_, false}, std::move(show),
+                 std::move(failed));
+}
+
+bool SearchSession::start(const QString& typed, MatchMode mode, Scope scope, ShowLines show,
+                          std::function<void()> failed) {
     owed_ = false;
     const QByteArray utf8 = typed.toUtf8();
     Query query = queryFromTypedText(
         std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
         lines_.codePage(), {.folds = folds_, .exclusions = exclusions_});
-    const bool lifted = std::exchange(limitLifted_, false);
-    const std::int32_t limit = lifted ? std::numeric_limits<std::int32_t>::max() : resultLimit_;
     counters_.cancel();
     std::shared_ptr<Dictionary> dictionary = romaji_ ? dictionary_ : nullptr;
-    auto work = [lines = lines_, query, mode, limit, folds = folds_,
+    auto work = [lines = lines_, query, mode, scope, folds = folds_,
                  dictionary](const std::atomic<bool>& stop) {
-        return runFilter(
-            lines, query, {.mode = mode, .folds = folds, .limit = limit},
-            {.stop = &stop,
-             .readings = readingsOf(dictionary.get(), query, lines.codePage(), folds)});
+        return runFilter(lines, query, {.mode = mode, .folds = folds, .limit = scope.limit},
+                         {.stop = &stop,
+                          .readings = readingsOf(dictionary.get(), query, lines.codePage(), folds),
+                          .firstLine = scope.firstLine});
     };
-    auto handOver = [this, show = std::move(show), query = std::move(query), mode, limit, lifted,
+    auto handOver = [this, show = std::move(show), query = std::move(query), mode, scope,
                      dictionary = std::move(dictionary)](FilterResult result) mutable {
         terms_ = std::move(result.terms);
         readingSets_ = std::move(result.readingSets);
-        lastLifted_ = lifted;
+        lastLifted_ = scope.lifted;
         counts_.reset();
         const std::uint64_t listed = result.lines.size();
         show(std::move(result.lines));
-        if (limit <= 0 || listed >= static_cast<std::uint64_t>(limit))
+        if (scope.countRest &&
+            (scope.limit <= 0 || listed >= static_cast<std::uint64_t>(scope.limit)))
             countRest(std::move(query), mode, listed, std::move(dictionary));
     };
     return filters_.start(std::move(work), std::move(handOver), workBudget_, std::move(failed));

@@ -93,6 +93,11 @@ class SearchSession : public QObject {
     // (job_runner.h).
     bool run(const QString& typed, MatchMode mode, ShowLines show,
              std::function<void()> failed = nullptr);
+    // The same over the lines from `firstLine` on, at most `limit` of them: the lines a store that
+    // grows as it loads added since a run listed the ones before. No count of the rest follows,
+    // and the limit the last run was lifted to stays.
+    bool runFrom(const QString& typed, MatchMode mode, LineIndex firstLine, std::int32_t limit,
+                 ShowLines show, std::function<void()> failed = nullptr);
     // Stops the pending run, if any; its result is dropped.
     void cancel() {
         filters_.cancel();
@@ -109,6 +114,15 @@ class SearchSession : public QObject {
 
   private:
     struct Dictionary;
+    // Which lines a run looks at and what follows it.
+    struct Scope {
+        LineIndex firstLine;
+        std::int32_t limit;
+        bool lifted;     // the limit was lifted for this run
+        bool countRest;  // a run the limit cut has every matching line counted after it
+    };
+    bool start(const QString& typed, MatchMode mode, Scope scope, ShowLines show,
+               std::function<void()> failed);
 
     // Counts every line of `query` off the window's thread, for a run that listed `listed`.
     // With `dictionary`, the terms count by their readings as the run listed them.
