@@ -250,6 +250,9 @@ class MainWindow : public QWidget {
     // runs over the kept lines, else the status line is made again from the list where the panel
     // shows the load's progress (a load that failed in place left everything as it was).
     void showKeptLines();
+    // Copies what the controls choose of the search (AND or OR, the folds, exclusions, romaji
+    // search) into the search session's options; the limit is the settings'.
+    void applySearchOptions();
     // The status panel while a load runs: how much of the file is read, in bytes.
     void showLoadProgress(quint64 done, quint64 total);
     // A running load has read more lines of the file it loads (the file session holds them): the

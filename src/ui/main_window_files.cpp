@@ -159,9 +159,8 @@ void MainWindow::filterGrowingLines() {
         return;
     }
     const narrowby::LineIndex from = std::exchange(growingSearched_, lines.lineCount());
-    const narrowby::MatchMode mode =
-        allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
-    search_.runFrom(keywordBox->text(), mode, from, limit <= 0 ? limit : limit - rows,
+    applySearchOptions();
+    search_.runFrom(keywordBox->text(), from, limit <= 0 ? limit : limit - rows,
                     [this, generation = growingRows_](std::vector<narrowby::LineIndex> found) {
                         if (generation != growingRows_ || !file_.linesGrowing()) {
                             return;

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QStringList>
 #include <optional>
 #include <utility>
@@ -57,17 +58,23 @@ QString MainWindow::codePageChoiceNote() const {
            QStringLiteral("（自動判別しません）");
 }
 
+void MainWindow::applySearchOptions() {
+    narrowby::SearchOptions options = search_.options();  // the limit stays as the settings gave it
+    options.mode = allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
+    options.folds = {.width = foldWidthAction->isChecked(), .kana = foldKanaAction->isChecked()};
+    options.exclusions = excludeAction->isChecked();
+    options.romaji = romajiAction->isChecked();
+    search_.setOptions(options);
+}
+
 void MainWindow::applyFoldItems() {
-    search_.setFolds({.width = foldWidthAction->isChecked(), .kana = foldKanaAction->isChecked()});
     filterByKeywords();
 }
 
 void MainWindow::applyExclusionItem() {
-    search_.setExclusions(excludeAction->isChecked());
     filterByKeywords();
 }
 
 void MainWindow::applyRomajiItem() {
-    search_.setRomaji(romajiAction->isChecked());
     filterByKeywords();
 }

@@ -58,14 +58,13 @@ void MainWindow::filterByKeywords() {
         return;
     }
     emptyResultList();
-    const narrowby::MatchMode mode =
-        allTermsRadio->isChecked() ? narrowby::MatchMode::All : narrowby::MatchMode::Any;
+    applySearchOptions();
     const bool keepContextPlace = std::exchange(keepContextPlace_, false);
     std::optional<narrowby::ui::ResultListView::Place> listPlace =
         std::exchange(keepListPlace_, std::nullopt);
     // A run that fails leaves the list empty, and the status says so.
     if (!search_.run(
-            keywordBox->text(), mode,
+            keywordBox->text(),
             [this, keepContextPlace, listPlace](std::vector<narrowby::LineIndex> lines) {
                 showFilterResult(std::move(lines), listPlace);
                 contextResultsShown(keepContextPlace);

@@ -134,7 +134,9 @@ void MainWindow::applySettings() {
     reportFailures(SettingKey::FormStyle);
 
     if (record.maxView) {
-        search_.setResultLimit(*record.maxView);
+        narrowby::SearchOptions options = search_.options();
+        options.limit = *record.maxView;
+        search_.setOptions(options);
     }
     reportFailures(SettingKey::MaxView);
 
@@ -169,18 +171,12 @@ void MainWindow::applySettings() {
     file_.setCodePageChoice(record.codePage);
     reportFailures(SettingKey::CodePage);
 
-    narrowby::FoldOptions folds = search_.folds();
-    folds.width = record.foldWidth;
-    search_.setFolds(folds);
-    foldWidthAction->setChecked(folds.width);
+    foldWidthAction->setChecked(record.foldWidth);
     reportFailures(SettingKey::FoldWidth);
 
-    folds.kana = record.foldKana;
-    search_.setFolds(folds);
-    foldKanaAction->setChecked(folds.kana);
+    foldKanaAction->setChecked(record.foldKana);
     reportFailures(SettingKey::FoldKana);
 
-    search_.setExclusions(record.exclude);
     excludeAction->setChecked(record.exclude);
     reportFailures(SettingKey::Exclude);
 
@@ -200,8 +196,8 @@ void MainWindow::applySettings() {
                                  ? QString()
                                  : noDictionary + QStringLiteral(" (") + context_.romajiDictionary +
                                        QStringLiteral(": cmigemo-common)"));
-    search_.setRomaji(record.romaji && romajiAvailable);
-    romajiAction->setChecked(search_.romaji());
+    romajiAction->setChecked(record.romaji && romajiAvailable);
+    applySearchOptions();
     reportFailures(SettingKey::Romaji);
     if (record.romaji && !romajiAvailable) {
         showErrorMessage(this, noDictionary);

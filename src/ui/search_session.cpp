@@ -45,36 +45,36 @@ bool SearchSession::romajiAvailable() const {
     return RomajiDictionary::readable(dictionary_->path);
 }
 
-bool SearchSession::run(const QString& typed, MatchMode mode, ShowLines show,
-                        std::function<void()> failed) {
+bool SearchSession::run(const QString& typed, ShowLines show, std::function<void()> failed) {
     const bool lifted = std::exchange(limitLifted_, false);
-    const std::int32_t limit = lifted ? std::numeric_limits<std::int32_t>::max() : resultLimit_;
-    return start(typed, mode, {0, limit, lifted, true}, std::move(show), std::move(failed));
+    const std::int32_t limit = lifted ? std::numeric_limits<std::int32_t>::max() : options_.limit;
+    return start(typed, {0, limit, lifted, true}, std::move(show), std::move(failed));
 }
 
-bool SearchSession::runFrom(const QString& typed, MatchMode mode, LineIndex firstLine,
-                            std::int32_t limit, ShowLines show, std::function<void()> failed) {
-    return start(typed, mode, {firstLine, limit, lastLifted_, false}, std::move(show),
-                 std::move(failed));
+bool SearchSession::runFrom(const QString& typed, LineIndex firstLine, std::int32_t limit,
+                            ShowLines show, std::function<void()> failed) {
+    return start(typed, {firstLine, limit, lastLifted_, false}, std::move(show), std::move(failed));
 }
 
-bool SearchSession::start(const QString& typed, MatchMode mode, Scope scope, ShowLines show,
+bool SearchSession::start(const QString& typed, Scope scope, ShowLines show,
                           std::function<void()> failed) {
     owed_ = false;
+    SearchOptions options = options_;
+    options.limit = scope.limit;
     const QByteArray utf8 = typed.toUtf8();
     Query query = queryFromTypedText(
         std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-        lines_.codePage(), {.folds = folds_, .exclusions = exclusions_});
+        lines_.codePage(), options);
     counters_.cancel();
-    std::shared_ptr<Dictionary> dictionary = romaji_ ? dictionary_ : nullptr;
-    auto work = [lines = lines_, query, mode, scope, folds = folds_,
-                 dictionary](const std::atomic<bool>& stop) {
-        return runFilter(lines, query, {.mode = mode, .folds = folds, .limit = scope.limit},
-                         {.stop = &stop,
-                          .readings = readingsOf(dictionary.get(), query, lines.codePage(), folds),
-                          .firstLine = scope.firstLine});
+    std::shared_ptr<Dictionary> dictionary = options.romaji ? dictionary_ : nullptr;
+    auto work = [lines = lines_, query, options, scope, dictionary](const std::atomic<bool>& stop) {
+        return runFilter(
+            lines, query, options,
+            {.stop = &stop,
+             .readings = readingsOf(dictionary.get(), query, lines.codePage(), options.folds),
+             .firstLine = scope.firstLine});
     };
-    auto handOver = [this, show = std::move(show), query = std::move(query), mode, scope,
+    auto handOver = [this, show = std::move(show), query = std::move(query), options, scope,
                      dictionary = std::move(dictionary)](FilterResult result) mutable {
         terms_ = std::move(result.terms);
         readingSets_ = std::move(result.readingSets);
@@ -84,19 +84,19 @@ bool SearchSession::start(const QString& typed, MatchMode mode, Scope scope, Sho
         show(std::move(result.lines));
         if (scope.countRest &&
             (scope.limit <= 0 || listed >= static_cast<std::uint64_t>(scope.limit)))
-            countRest(std::move(query), mode, listed, std::move(dictionary));
+            countRest(std::move(query), options, listed, std::move(dictionary));
     };
     return filters_.start(std::move(work), std::move(handOver), workBudget_, std::move(failed));
 }
 
-void SearchSession::countRest(Query query, MatchMode mode, std::uint64_t listed,
+void SearchSession::countRest(Query query, const SearchOptions& options, std::uint64_t listed,
                               std::shared_ptr<Dictionary> dictionary) {
-    auto work = [lines = lines_, query = std::move(query), mode, folds = folds_,
+    auto work = [lines = lines_, query = std::move(query), options,
                  dictionary = std::move(dictionary)](const std::atomic<bool>& stop) {
         return countMatches(
-            lines, query, {.mode = mode, .folds = folds}, CountScope::EachTerm,
+            lines, query, options, CountScope::EachTerm,
             {.stop = &stop,
-             .readings = readingsOf(dictionary.get(), query, lines.codePage(), folds)});
+             .readings = readingsOf(dictionary.get(), query, lines.codePage(), options.folds)});
     };
     auto handOver = [this, listed](MatchCounts counts) {
         counts_ = std::move(counts);

@@ -1,9 +1,9 @@
 // SearchSession: the search over the current file's lines.
 //
-// Owns the road from typed text to terms (in the lines' code page, with the folds), the folds,
-// whether "-term" excludes,
-// the result limit, the terms of the last run handed over, and the one filter run that may go
-// on off the window's thread. It never touches a widget: a run's result reaches the window
+// Owns the road from typed text to terms (in the lines' code page, with the folds), the search's
+// options (match mode, folds, whether "-term" excludes, romaji search, the result limit), the
+// terms of the last run handed over, and the one filter run that may go on off the window's
+// thread. It never touches a widget: a run's result reaches the window
 // through the hand-over it passes to run().
 //
 // Invariants:
@@ -53,17 +53,18 @@ class SearchSession : public QObject {
     // `lines` are searched by every run; they must outlive the session.
     explicit SearchSession(const LineStore& lines, QObject* parent = nullptr);
 
-    std::int32_t resultLimit() const { return resultLimit_; }
-    void setResultLimit(std::int32_t limit) { resultLimit_ = limit; }
-    FoldOptions folds() const { return folds_; }
-    void setFolds(FoldOptions folds) { folds_ = folds; }
-    bool exclusions() const { return exclusions_; }
-    void setExclusions(bool on) { exclusions_ = on; }
+    // What the runs search by: the match mode, the folds, exclusions, romaji search and the
+    // result limit. The window copies its controls into it (MainWindow::applySearchOptions).
+    const SearchOptions& options() const { return options_; }
+    void setOptions(const SearchOptions& options) { options_ = options; }
+    std::int32_t resultLimit() const { return options_.limit; }
+    FoldOptions folds() const { return options_.folds; }
+    bool romaji() const { return options_.romaji; }
     const std::vector<std::string>& terms() const { return terms_; }
     // The limit of the last run handed over: the result limit, or the largest after
     // liftLimitOnce().
     std::int32_t lastLimit() const {
-        return lastLifted_ ? std::numeric_limits<std::int32_t>::max() : resultLimit_;
+        return lastLifted_ ? std::numeric_limits<std::int32_t>::max() : options_.limit;
     }
     // The next run lists every matching line; the runs after it go by the result limit again.
     void liftLimitOnce() { limitLifted_ = true; }
@@ -78,26 +79,24 @@ class SearchSession : public QObject {
     // default the system's). romajiAvailable() tells whether that file is there to be read.
     void setRomajiDictionary(std::string path);
     bool romajiAvailable() const;
-    bool romaji() const { return romaji_; }
-    void setRomaji(bool on) { romaji_ = on; }
 
     // How long a run goes on in place before it goes on off the window's thread (job_runner.h).
     void setWorkBudget(std::chrono::milliseconds budget) { workBudget_ = budget; }
     // Every hand-over that comes later runs under `guard` (job_runner.h).
     void setGuard(HandOverGuard guard) { filters_.setGuard(std::move(guard)); }
 
-    // Filters the lines by `typed` (the keyword box's text) in `mode`, stopping the run before.
+    // Filters the lines by `typed` (the keyword box's text) by the options, stopping the run
+    // before.
     // `show` gets the result before run() returns when the run ends within the work budget (run()
     // then returns true), else later, unless a newer run or cancel() came first. When the run
     // throws, `failed` (if any) runs instead of `show`, and what was thrown follows it
     // (job_runner.h).
-    bool run(const QString& typed, MatchMode mode, ShowLines show,
-             std::function<void()> failed = nullptr);
+    bool run(const QString& typed, ShowLines show, std::function<void()> failed = nullptr);
     // The same over the lines from `firstLine` on, at most `limit` of them: the lines a store that
     // grows as it loads added since a run listed the ones before. No count of the rest follows,
     // and the limit the last run was lifted to stays.
-    bool runFrom(const QString& typed, MatchMode mode, LineIndex firstLine, std::int32_t limit,
-                 ShowLines show, std::function<void()> failed = nullptr);
+    bool runFrom(const QString& typed, LineIndex firstLine, std::int32_t limit, ShowLines show,
+                 std::function<void()> failed = nullptr);
     // Stops the pending run, if any; its result is dropped.
     void cancel() {
         filters_.cancel();
@@ -121,24 +120,20 @@ class SearchSession : public QObject {
         bool lifted;     // the limit was lifted for this run
         bool countRest;  // a run the limit cut has every matching line counted after it
     };
-    bool start(const QString& typed, MatchMode mode, Scope scope, ShowLines show,
-               std::function<void()> failed);
+    bool start(const QString& typed, Scope scope, ShowLines show, std::function<void()> failed);
 
     // Counts every line of `query` off the window's thread, for a run that listed `listed`.
     // With `dictionary`, the terms count by their readings as the run listed them.
-    void countRest(Query query, MatchMode mode, std::uint64_t listed,
+    void countRest(Query query, const SearchOptions& options, std::uint64_t listed,
                    std::shared_ptr<Dictionary> dictionary);
     static TermReadings readingsOf(Dictionary* dictionary, const Query& query,
                                    const CodePage& codePage, FoldOptions folds);
 
     const LineStore& lines_;
-    std::int32_t resultLimit_ = 0;
-    FoldOptions folds_;
-    bool exclusions_ = false;
+    SearchOptions options_{.limit = 0};
     std::vector<std::string> terms_;
     bool owed_ = false;
     std::shared_ptr<const ReadingSets> readingSets_;
-    bool romaji_ = false;
     std::shared_ptr<Dictionary> dictionary_;
     std::chrono::milliseconds workBudget_{50};
     bool limitLifted_ = false;  // for the next run

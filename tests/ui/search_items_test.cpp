@@ -83,7 +83,7 @@ class SearchItemsTest : public QObject {
         }
         QCOMPARE(rowTexts(form.get()), rows);
         QCOMPARE(controls(form).excludeAction->isChecked(), on);
-        QCOMPARE(form->searchSession().exclusions(), on);
+        QCOMPARE(form->searchSession().options().exclusions, on);
         QCOMPARE(answerer.texts(), messages);
     }
 

@@ -28,26 +28,24 @@ class SearchSessionTest : public QObject {
     // terms (lower-cased, split at blanks) are the session's by then.
     void runInPlaceHandsOverAtOnce() {
         SearchSession search(lines_);
-        search.setResultLimit(500);
+        search.setOptions({.mode = MatchMode::All, .limit = 500});
         search.setWorkBudget(60s);
         std::optional<std::vector<LineIndex>> shown;
-        QVERIFY(search.run(QStringLiteral("APPLE　t"), MatchMode::All,
-                           [&](std::vector<LineIndex> rows) {
-                               shown = rows;
-                               QCOMPARE(search.terms(), (std::vector<std::string>{"apple", "t"}));
-                           }));
+        QVERIFY(search.run(QStringLiteral("APPLE　t"), [&](std::vector<LineIndex> rows) {
+            shown = rows;
+            QCOMPARE(search.terms(), (std::vector<std::string>{"apple", "t"}));
+        }));
         QCOMPARE(shown, std::optional{std::vector<LineIndex>{2}});
     }
 
     // Of runs started one after another only the last is handed over; a stopped one never is.
     void onlyTheLatestRunIsHandedOver() {
         SearchSession search(lines_);
-        search.setResultLimit(500);
+        search.setOptions({.mode = MatchMode::Any, .limit = 500});
         search.setWorkBudget(0ms);
         QStringList shown;
         auto runFor = [&](const QString& typed) {
-            return search.run(typed, MatchMode::Any,
-                              [&shown, typed](std::vector<LineIndex>) { shown << typed; });
+            return search.run(typed, [&shown, typed](std::vector<LineIndex>) { shown << typed; });
         };
         QVERIFY(!runFor(QStringLiteral("apple")));
         QVERIFY(!runFor(QStringLiteral("banana")));
@@ -65,14 +63,13 @@ class SearchSessionTest : public QObject {
             store.assign("検索\nけんさく\n東京\nkensaku\n", narrowby::CodePageId::Utf8)));
         for (const bool dictionary : {true, false}) {
             SearchSession search(store);
-            search.setResultLimit(500);
             search.setWorkBudget(0ms);
             if (!dictionary)
                 search.setRomajiDictionary("/nonexistent/migemo-dict");
             QCOMPARE(search.romajiAvailable(), dictionary);
-            search.setRomaji(true);
+            search.setOptions({.mode = MatchMode::All, .romaji = true, .limit = 500});
             std::optional<std::vector<LineIndex>> shown;
-            search.run(QStringLiteral("kensaku"), MatchMode::All,
+            search.run(QStringLiteral("kensaku"),
                        [&](std::vector<LineIndex> rows) { shown = rows; });
             QTRY_VERIFY(shown.has_value());
             const std::vector<LineIndex> expected =
