@@ -191,8 +191,9 @@ bool LineIndexer::advance(const char* bytes, std::uint64_t known, bool atEnd,
         return false;
     std::uint64_t* entries = index_->entries();
     runParts(used, [&](std::size_t k) {
-        std::memcpy(entries + firstEntry[k], partStarts_[k].data(),
-                    parts[k].breaks * sizeof(std::uint64_t));
+        if (parts[k].breaks > 0)
+            std::memcpy(entries + firstEntry[k], partStarts_[k].data(),
+                        parts[k].breaks * sizeof(std::uint64_t));
     });
     if (raised(stop))
         return false;

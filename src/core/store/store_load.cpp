@@ -228,7 +228,8 @@ LoadResult StoreLoad::text(std::string_view content) {
     text_ = into_.bytesFor(content.size());
     if (!text_)
         return failure(LoadFailure::OutOfMemory, name_, "out of memory");
-    std::memcpy(text_->writable(), content.data(), content.size());
+    if (!content.empty())
+        std::memcpy(text_->writable(), content.data(), content.size());
     known_ = content.size();
     if (!indexStep(true))
         return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
