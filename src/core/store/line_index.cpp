@@ -201,7 +201,6 @@ bool LineIndexer::advance(const char* bytes, std::uint64_t known, bool atEnd,
     const PartCount& last = parts[used - 1];
     indexed_ = last.to;
     ended_ = last.nul || atEnd;
-    cutByNul_ = last.nul;
     // A last line without a break ends where the content does.
     if (ended_ && indexed_ > entries[lines_]) {
         ++lines_;

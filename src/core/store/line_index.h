@@ -49,8 +49,6 @@ class LineIndexer {
     bool ended() const { return ended_; }
     // The first byte of 0x80 or more of the lines indexed; indexed() while there is none.
     std::uint64_t firstHigh() const { return highFound_ ? firstHigh_ : indexed_; }
-    // The first NUL, once found.
-    bool cutByNul() const { return cutByNul_; }
 
   private:
     // One part's line starts, written while its bytes are read, before they go to the index (in
@@ -71,7 +69,6 @@ class LineIndexer {
     std::uint64_t lines_;
     std::uint64_t indexed_;
     bool ended_ = false;
-    bool cutByNul_ = false;
     bool highFound_ = false;
     std::uint64_t firstHigh_ = 0;
 };

@@ -1,0 +1,155 @@
+// The loads that convert or take bytes as they come: UTF-16 units converted to UTF-8 in parts on
+// every core, and a stream's (or compressed file's) bytes read into a text block that grows.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/parallel_parts.h"
+#include "core/store/memory_budget.h"
+#include "core/store/store_load.h"
+
+namespace narrowby {
+
+bool StoreLoad::fitText(std::uint64_t bytes) {
+    if (text_ != nullptr && text_->capacity() >= bytes)
+        return true;
+    auto bigger = std::make_shared<ByteBlock>();
+    bigger->own =
+        PageBuffer(std::max(bytes, text_ != nullptr ? text_->capacity() * 2 : kFirstStreamBlock));
+    if (!bigger->own)
+        return false;
+    if (text_ != nullptr && known_ > 0)
+        std::memcpy(bigger->writable(), text_->data(), known_);
+    text_ = std::move(bigger);
+    return true;
+}
+
+bool StoreLoad::convertAppend(std::string_view units) {
+    const std::uint64_t parts = std::clamp<std::uint64_t>(units.size() >> 20, 1, partThreads());
+    std::vector<std::uint64_t> cuts(parts + 1, 0);
+    for (std::uint64_t k = 1; k < parts; ++k)
+        cuts[k] = std::max(cuts[k - 1], utf16CutAt(units, units.size() / parts * k, layout_.order));
+    cuts[parts] = units.size();
+    std::vector<std::string> outs(parts);
+    runParts(parts, [&](std::size_t k) {
+        const std::string_view part = units.substr(cuts[k], cuts[k + 1] - cuts[k]);
+        outs[k].resize(utf8SizeBoundForUtf16(part.size()));
+        outs[k].resize(convertUtf16Units(part, layout_.order, outs[k].data()));
+    });
+    std::uint64_t total = 0;
+    for (const std::string& out : outs)
+        total += out.size();
+    if (!fitText(known_ + total))
+        return false;
+    for (const std::string& out : outs) {
+        std::memcpy(text_->writable() + known_, out.data(), out.size());
+        known_ += out.size();
+    }
+    return true;
+}
+
+LoadResult StoreLoad::converted(const char* raw, std::uint64_t size) {
+    enter(LoadPhase::Converting);
+    const std::string_view units(raw + std::min<std::uint64_t>(layout_.mark, size),
+                                 size - std::min<std::uint64_t>(layout_.mark, size));
+    text_ = std::make_shared<ByteBlock>();
+    text_->own = PageBuffer(utf8SizeBoundForUtf16(units.size()));
+    if (!text_->own)
+        return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+    std::uint64_t from = 0;
+    bool atEnd = units.empty();
+    for (std::uint64_t step = kFirstStep; !atEnd; step = nextStep(step)) {
+        if (stopped())
+            return failure(LoadFailure::Stopped, name_, "stopped");
+        const std::uint64_t to = from + step >= units.size()
+                                     ? units.size()
+                                     : utf16CutAt(units, from + step, layout_.order);
+        if (!convertAppend(units.substr(from, to - from)))
+            return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+        from = to;
+        atEnd = from == units.size();
+        report(from + layout_.mark, size);
+        if (!indexStep(atEnd))
+            return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
+                             : failure(LoadFailure::OutOfMemory, name_, "out of memory");
+    }
+    if (units.empty() && !indexStep(true))
+        return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+    return finish();
+}
+
+LoadResult StoreLoad::streamed(ByteSource& source, std::uint64_t total) {
+    enter(LoadPhase::Reading);
+    // The first 64 KiB (or all, when there is less) tell UTF-16 and its byte order.
+    std::string raw;
+    raw.resize(kUtf16Evidence);
+    std::uint64_t rawSize = 0;
+    bool atEnd = false;
+    std::string error;
+    auto readRaw = [&](std::uint64_t want) {
+        while (rawSize < want && !atEnd && error.empty()) {
+            const ByteSource::Read read = source.read(raw.data() + rawSize, want - rawSize);
+            rawSize += read.count;
+            error = read.error;
+            atEnd = read.count == 0 || !error.empty();
+        }
+    };
+    readRaw(kUtf16Evidence);
+    const std::string_view head(raw.data(), rawSize);
+    utf16_ = options_.choice ? *options_.choice == CodePageId::Utf16 : showsUtf16(head);
+    layout_ = utf16Layout(head);
+    if (!fitText(std::max<std::uint64_t>(kFirstStreamBlock, total * 4)))
+        return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+    std::uint64_t units = 0;  // raw bytes taken as UTF-16 units so far
+    if (utf16_) {
+        units = std::min<std::uint64_t>(layout_.mark, rawSize);
+    } else {
+        std::memcpy(text_->writable(), raw.data(), rawSize);
+        known_ = rawSize;
+    }
+    for (std::uint64_t step = kFirstStep;; step = nextStep(step)) {
+        if (stopped())
+            return failure(LoadFailure::Stopped, name_, "stopped");
+        if (utf16_) {
+            // Whole units, and never half of a surrogate pair, are converted before the end.
+            const std::string_view pending(raw.data() + units, rawSize - units);
+            std::uint64_t take = atEnd ? pending.size() : pending.size() & ~std::uint64_t{1};
+            if (!atEnd && take >= 2 && utf16CutAt(pending, take - 2, layout_.order) != take - 2)
+                take -= 2;
+            if (!convertAppend(pending.substr(0, take)))
+                return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+            raw.erase(0, units + take);
+            rawSize -= units + take;
+            units = 0;
+        }
+        if (!indexStep(atEnd))
+            return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
+                             : failure(LoadFailure::OutOfMemory, name_, "out of memory");
+        report(source.consumed(), total);
+        if (!error.empty())
+            return failure(LoadFailure::ReadError, name_, error);
+        if (atEnd)
+            break;
+        // The next bytes, as many as a step takes or as the source has at hand.
+        if (utf16_) {
+            raw.resize(rawSize + step);
+            const ByteSource::Read read = source.read(raw.data() + rawSize, step);
+            rawSize += read.count;
+            raw.resize(rawSize);
+            error = read.error;
+            atEnd = read.count == 0 || !error.empty();
+        } else {
+            if (!fitText(known_ + step))
+                return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+            const ByteSource::Read read = source.read(text_->writable() + known_, step);
+            known_ += read.count;
+            error = read.error;
+            atEnd = read.count == 0 || !error.empty();
+        }
+    }
+    return finish();
+}
+
+}  // namespace narrowby
