@@ -196,7 +196,6 @@ TEST_F(CliGrepTest, UnreadableFilesAsGrepTellsThem) {
     EXPECT_EQ(grep({"-c"}, err, {ascii_, folder, none_}).exitCode, 2);
 }
 
-// Standard input, "-", is not read: it fails as an unreadable file does, and the others go on.
 // Standard input, named "-" or read when no FILE is named and it is a pipe, is read as grep reads
 // it, also among files: the same bytes (its name "(standard input)") and the same status.
 TEST_F(CliGrepTest, StandardInputIsReadAsGrepReadsIt) {

@@ -12,6 +12,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -697,7 +700,15 @@ TEST_F(CliTest, CompressedFilesReadAsThePlainOnes) {
     EXPECT_EQ(broken.exitCode, 2);
     EXPECT_EQ(lineCount(broken.err), 1u) << broken.err;
     EXPECT_EQ(broken.err.rfind("narrowby-filter: " + cut + ": ", 0), 0u) << broken.err;
-    EXPECT_EQ(expected.out.rfind(broken.out, 0), 0u) << "only lines that could be read, in order";
+    // Every whole line that could be read is searched, as the lines gzip itself gets out.
+    const std::string readable = dir() + "/readable.log";
+    narrowby::test::runProgram("/bin/sh",
+                               {"-c", "gzip -dc < \"$0\" > \"$1\" 2>/dev/null", cut, readable});
+    std::ifstream in(readable, std::ios::binary);
+    std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    whole.resize(whole.rfind('\n') + 1);
+    ASSERT_GT(whole.size(), content.size() / 4);
+    EXPECT_EQ(broken.out, runFilter({"-n", "error", write("readable.log", whole)}).out);
 }
 
 // The lines are written as they are found: an endless pipe ends as soon as the limit is reached,
@@ -716,6 +727,36 @@ TEST_F(CliTest, EndlessInputEndsAtTheLimit) {
         if (options.front() == "-m") {
             EXPECT_EQ(run.out, "one more line\none more line\none more line\n");
         }
+    }
+}
+
+// A pipe that stays open is searched as its bytes come: once a code page is chosen, from its first
+// bytes; when it is detected, once the 64 KiB that tell UTF-16 have come.
+TEST_F(CliTest, OpenPipeIsSearchedAsItsBytesCome) {
+    struct Case {
+        std::string written;
+        std::vector<std::string> options;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"a foo\nb bar\n", {"--codepage", "utf-8", "-m", "1"}, "a foo\n"},
+        {"a foo\nb bar\n", {"--codepage", "cp932", "-q"}, ""},
+        {"a foo\n" + std::string(64 * 1024, 'x') + "\n", {"-m", "1"}, "a foo\n"},
+    };
+    const std::string fifo = dir() + "/open-pipe";
+    for (const Case& c : cases) {
+        // The FIFO opened for reading and writing keeps a writer, so the pipe never ends.
+        std::vector<std::string> words = {
+            "-c",
+            "fifo=$1; written=$2; shift 2; mkfifo \"$fifo\" && exec 3<>\"$fifo\" && "
+            "{ cat \"$written\" >&3 & } && exec \"$0\" \"$@\" foo <\"$fifo\"",
+            NARROWBY_FILTER_PATH, fifo, write("written.txt", c.written)};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        const Outcome run = narrowby::test::runProgram("/bin/sh", words);
+        EXPECT_EQ(run.exitCode, 0) << quoted(c.options);
+        EXPECT_EQ(run.out, c.out) << quoted(c.options);
+        EXPECT_EQ(run.err, "") << quoted(c.options);
+        std::remove(fifo.c_str());
     }
 }
 

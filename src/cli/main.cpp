@@ -1,7 +1,7 @@
 // narrowby-filter: the window's load and keyword filter, for scripts and measurements, with
 // grep's exit status and the grep options that mean here what they mean there.
 //
-//   narrowby-filter [OPTIONS] KEYWORDS FILE...
+//   narrowby-filter [OPTIONS] KEYWORDS [FILE...]
 //   narrowby-filter --version | --help
 //
 // The command line is read by options.h, each FILE searched and written by file_search.h. Exit
@@ -40,7 +40,7 @@ constexpr const char* kUsage =
     "                       [--fold-width] [--fold-kana] [--romaji] [--color auto|always|never]\n"
     "                       [--decode] [-n|--line-number] [-A N] [-B N] [-C N] [-H|-h]\n"
     "                       [--status] [-c|--count] [-l|-L] [-q] [--stats] [-i] [-F]\n"
-    "                       KEYWORDS FILE...\n"
+    "                       KEYWORDS [FILE...]\n"
     "       narrowby-filter --version\n"
     "       narrowby-filter --help\n";
 
@@ -49,8 +49,9 @@ constexpr const char* kOptionHelp =
     "\n"
     "Prints the lines of each FILE that hold every keyword of KEYWORDS (words split at\n"
     "blanks), compared without letter case, in file order. Each FILE is searched on its own;\n"
-    "with more than one, each line starts with the file's name. FILE \"-\" (standard input)\n"
-    "is not read.\n"
+    "with more than one, each line starts with the file's name. FILE \"-\", or no FILE when\n"
+    "standard input is a pipe or a file, reads standard input; a file compressed by gzip,\n"
+    "xz, zstd or bzip2 is read as the text it holds.\n"
     "\n"
     "  --or              list lines that hold any keyword instead of all of them\n"
     "  --exclude         a keyword -WORD (or －WORD) leaves out the lines holding WORD\n"

@@ -82,21 +82,21 @@ LoadResult StoreLoad::converted(const char* raw, std::uint64_t size) {
 
 LoadResult StoreLoad::streamed(ByteSource& source, std::uint64_t total) {
     enter(LoadPhase::Reading);
-    // The first 64 KiB (or all, when there is less) tell UTF-16 and its byte order.
+    // The first 64 KiB (or all, when there is less) tell UTF-16 and its byte order; a code page
+    // chosen other than UTF-16 needs no evidence, so a slow pipe's first lines come at once.
     std::string raw;
     raw.resize(kUtf16Evidence);
     std::uint64_t rawSize = 0;
     bool atEnd = false;
     std::string error;
-    auto readRaw = [&](std::uint64_t want) {
-        while (rawSize < want && !atEnd && error.empty()) {
-            const ByteSource::Read read = source.read(raw.data() + rawSize, want - rawSize);
-            rawSize += read.count;
-            error = read.error;
-            atEnd = read.count == 0 || !error.empty();
-        }
-    };
-    readRaw(kUtf16Evidence);
+    const bool plainChosen = options_.choice && *options_.choice != CodePageId::Utf16;
+    const std::uint64_t enough = plainChosen ? 1 : kUtf16Evidence;
+    while (rawSize < enough && !atEnd && error.empty()) {
+        const ByteSource::Read read = source.read(raw.data() + rawSize, raw.size() - rawSize);
+        rawSize += read.count;
+        error = read.error;
+        atEnd = read.count == 0 || !error.empty();
+    }
     const std::string_view head(raw.data(), rawSize);
     utf16_ = options_.choice ? *options_.choice == CodePageId::Utf16 : showsUtf16(head);
     layout_ = utf16Layout(head);
@@ -124,7 +124,8 @@ LoadResult StoreLoad::streamed(ByteSource& source, std::uint64_t total) {
             rawSize -= units + take;
             units = 0;
         }
-        if (!indexStep(atEnd))
+        // Bytes read before an error are handed out as lines read so far, never as a whole.
+        if (!indexStep(atEnd && error.empty()))
             return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
                              : failure(LoadFailure::OutOfMemory, name_, "out of memory");
         report(source.consumed(), total);
