@@ -357,6 +357,11 @@ class MainWindow : public QWidget {
     narrowby::LineIndex growingSearched_ = 0;
     std::optional<narrowby::CodePageId> growingCodePage_;
     std::uint64_t growingRows_ = 0;
+    // The rows were listed from the lines of the load that runs. Those are the first lines of
+    // what it read, so when it ends they stay until the filter over all of it replaces them.
+    bool rowsOfGrowingLines_ = false;
+    // Set by such a load's end, for the filter run that follows it.
+    bool keepRowsUntilFiltered_ = false;
     // Where each key that is down was pressed: a release acts only there.
     narrowby::ui::HeldKeys heldKeys_;
     QPointer<QWidget> focusInWindow_;  // the control of this window that last had the focus

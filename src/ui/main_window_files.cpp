@@ -114,8 +114,13 @@ void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
             if (sameFile && end.road == LoadRoad::Appended) {
                 keepListPlace_ = resultList->place();
             }
-            // The rows indexed the previous lines; the filter lists new ones.
-            emptyResultList();
+            // Rows listed from the lines the load handed out while it ran stay until the filter
+            // lists the lines anew; rows of the previous lines go.
+            keepRowsUntilFiltered_ = std::exchange(rowsOfGrowingLines_, false) &&
+                                     growingCodePage_ == file_.lines().codePage().id();
+            if (!keepRowsUntilFiltered_) {
+                emptyResultList();
+            }
             contextLinesReplaced(sameFile);
             filterByKeywords();
         } catch (...) {
@@ -132,6 +137,7 @@ void MainWindow::showGrowingLines(bool first) {
         // The rows indexed the lines the load replaces.
         emptyResultList();
         contextLinesReplaced(false);
+        rowsOfGrowingLines_ = true;
         growingSearched_ = 0;
         growingCodePage_ = file_.lines().codePage().id();
         ++growingRows_;
@@ -187,6 +193,7 @@ void MainWindow::filterGrowingLines() {
 
 void MainWindow::showRestoredLines() {
     emptyResultList();
+    rowsOfGrowingLines_ = false;
     ++growingRows_;
     // The load's end (failed or stopped) lists the kept lines.
     search_.postpone();

@@ -44,6 +44,7 @@ void MainWindow::emptyResultList() {
 }
 
 void MainWindow::filterByKeywords() {
+    const bool keepRows = std::exchange(keepRowsUntilFiltered_, false);
     // A load that runs replaces the lines: the filter is owed until it ends, and then runs with
     // the box's text as it is then (over the new lines, or the kept ones).
     if (file_.loading()) {
@@ -57,7 +58,9 @@ void MainWindow::filterByKeywords() {
         }
         return;
     }
-    emptyResultList();
+    if (!keepRows) {
+        emptyResultList();
+    }
     applySearchOptions();
     const bool keepContextPlace = std::exchange(keepContextPlace_, false);
     std::optional<narrowby::ui::ResultListView::Place> listPlace =
@@ -69,7 +72,10 @@ void MainWindow::filterByKeywords() {
                 showFilterResult(std::move(lines), listPlace);
                 contextResultsShown(keepContextPlace);
             },
-            [this] { showStatusLine(); })) {
+            [this] {
+                emptyResultList();
+                showStatusLine();
+            })) {
         statusPanel->setText(QStringLiteral(" 検索中..."));
         statusShowsProgress_ = false;
     }

@@ -319,20 +319,34 @@ class FilesTest : public QObject {
         scratch_->write(QStringLiteral("new.txt"), kNew);
         form_ = scratch_->start({kDataName});
         QVERIFY(showActive(form_.get()));
+        QTRY_VERIFY(!form_->fileSession().loading());        // the start's load, on a slow machine
         form_->setWorkBudget(std::chrono::milliseconds(0));  // the load goes on after the open
         ModalAnswerer answerer(form_.get());
         QString offered;
         QString selected;
         QPointer<QWidget> completions;
         bool dialogActive = false;
+        bool listed = false;
         bool completionsShown = false;
         answerer.onNextDialog([&](QFileDialog* dialog) {
             // Whatever goes wrong here, the dialog is answered, so that the test goes on.
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            dialogActive = QTest::qWaitForWindowActive(dialog) &&
-                           QTest::qWaitFor([edit] { return edit->hasSelectedText(); });
+            // The dialog's window counts as active while the window it stands over still is;
+            // the name box takes typing as a user's only once the dialog itself is.
+            dialogActive = QTest::qWaitFor(
+                [dialog, edit] {
+                    return dialog->isActiveWindow() && edit->hasFocus() && edit->hasSelectedText();
+                },
+                30000);
             offered = edit->text();
             selected = edit->selectedText();
+            // The completion list can only show once the folder is listed, off the dialog's
+            // thread.
+            auto* listing = dialog->findChild<QFileSystemModel*>();
+            const QString folder = QFileInfo(dataPath_).absolutePath();
+            listed = listing != nullptr &&
+                     QTest::qWaitFor([&] { return listing->rowCount(listing->index(folder)) >= 2; },
+                                     30000);
             QTest::keyClicks(edit, QStringLiteral("new.txt"));
             completions = edit->completer()->popup();
             // The list fills once the dialog has read its folder, which takes its time on a
@@ -352,6 +366,7 @@ class FilesTest : public QObject {
         QCOMPARE(offered, QFileInfo(dataPath_).fileName());
         QCOMPARE(selected, offered);
         QVERIFY(dialogActive);
+        QVERIFY(listed);
         QVERIFY(completionsShown);
         QVERIFY(completions != nullptr && !completions->isVisible());
         QVERIFY(form_->fileSession().loading());
@@ -360,7 +375,7 @@ class FilesTest : public QObject {
         QTRY_COMPARE(QApplication::focusWidget(), controls(form_).keywordBox);
         QTRY_VERIFY(!form_->fileSession().loading());
         QCOMPARE(answerer.messages, QStringList());
-        QCOMPARE(rowTexts(form_.get()), (QStringList{"apple new", "cherry", "apple old"}));
+        QTRY_COMPARE(rowTexts(form_.get()), (QStringList{"apple new", "cherry", "apple old"}));
     }
 
     void openDialog_data() {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -125,8 +126,18 @@ class GrowingLinesTest : public QObject {
             QVERIFY(!marked.isEmpty());
             QCOMPARE(marked, expected.mid(0, marked.size()));
         }
+        // Once the load ends, its rows stay until the whole file's replace them: the list never
+        // goes blank on the way.
+        const QAbstractItemModel* rows = controls(form_).resultList->model();
+        bool blank = false;
+        const QMetaObject::Connection watch =
+            connect(rows, &QAbstractItemModel::modelReset, this, [&] {
+                blank = blank || (!form_->fileSession().linesGrowing() && rows->rowCount() == 0);
+            });
         QTRY_VERIFY_WITH_TIMEOUT(!form_->fileSession().loading(), 120000);
         QTRY_COMPARE(rowTexts(form_.get()), expected);
+        disconnect(watch);
+        QVERIFY(!stillLoading || !blank);
         const QString status = QString::fromStdString(narrowby::composeStatusLine(
             0, static_cast<std::uint64_t>(expected.size()), 8'000'000, 500));
         QTRY_COMPARE(controls(form_).statusPanel->text(), status);
