@@ -432,9 +432,8 @@ class BackgroundTest : public QObject {
                 QCOMPARE(out.write(block), block.size());
         }
         bool read = false;
-        connect(
-            &form_->fileSession(), &narrowby::ui::FileSession::progress, this,
-            [&read](quint64 done, quint64 total) { read = read || (total > 0 && done > 0); });
+        connect(&form_->fileSession(), &narrowby::ui::FileSession::progress, this,
+                [&read](quint64 done, quint64 total) { read = read || (total > 0 && done > 0); });
         form_->reloadCurrentFile();
         QTRY_VERIFY_WITH_TIMEOUT(read || !form_->fileSession().loading(), 60000);
         QVERIFY2(form_->fileSession().loading(), "the load ended before the test could close");

@@ -13,9 +13,8 @@ class LoadProgressTextTest : public QObject {
         QTest::addColumn<quint64>("done");
         QTest::addColumn<quint64>("total");
         QTest::addColumn<QString>("text");
-        QTest::newRow("the worked example")
-            << quint64{450'000'000} << quint64{1'000'000'000}
-            << QStringLiteral(" 読込中 45% (450 / 1000 MB)");
+        QTest::newRow("the worked example") << quint64{450'000'000} << quint64{1'000'000'000}
+                                            << QStringLiteral(" 読込中 45% (450 / 1000 MB)");
         QTest::newRow("size not known yet")
             << quint64{0} << quint64{0} << QStringLiteral(" 読込中 0% (0 / 0 MB)");
         QTest::newRow("rounded down, never up")

@@ -107,8 +107,7 @@ Utf16Layout utf16Layout(std::string_view head) {
 }
 
 std::uint64_t convertUtf16Units(std::string_view units, ByteOrder order, char* out) {
-    IconvConverter& toUtf8 =
-        converter("UTF-8", order == ByteOrder::Big ? "UTF-16BE" : "UTF-16LE");
+    IconvConverter& toUtf8 = converter("UTF-8", order == ByteOrder::Big ? "UTF-16BE" : "UTF-16LE");
     constexpr std::size_t kSlice = 1 << 20;
     constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     std::string piece;
