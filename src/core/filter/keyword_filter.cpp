@@ -56,17 +56,15 @@ bool scanStore(const LineStore& store, const ScanPlan& plan, std::uint64_t limit
         first = probeEnd;
         starts = shareStarts(store, partThreads(), first);
     }
+    // The shares list after the probe's lines, in the same list, and count on their own.
     const std::uint64_t rest = limit - listed.count;
-    std::vector<LineIndex> restLines;
-    Listing shares{listed.lines != nullptr ? &restLines : nullptr};
+    Listing shares{listed.lines};
     const bool complete = scanInShares(
         starts, count, rest, shares,
         [&](LineIndex from, LineIndex last, const std::atomic<bool>* enough, Listing& share) {
             const LineScan scan{store, plan, rest, run.stop, enough};
             return scan.run(from, last, share);
         });
-    if (listed.lines != nullptr)
-        listed.lines->insert(listed.lines->end(), restLines.begin(), restLines.end());
     listed.count += shares.count;
     return complete;
 }

@@ -34,6 +34,9 @@ class LineSettler {
     LineSettler(const ScanQuery& query,
                 const std::vector<std::vector<CandidateFinder>>& slotFinders)
         : query_(query),
+          rule_(query.rule),
+          codePage_(*query.codePage),
+          fold_(query.fold),
           finders_(flatten(slotFinders, slotOf_)),
           blocks_(finders_),
           walk_(*query.codePage) {
@@ -60,6 +63,7 @@ class LineSettler {
         lineStart_ = lineStart;
         next_ = next;
         held_ = 0;
+        termsHeld_ = 0;
         textReady_ = false;
     }
 
@@ -79,8 +83,10 @@ class LineSettler {
             auto check = [&](std::size_t i) {
                 const std::uint64_t slot = std::uint64_t{1} << slotOf_[i];
                 if ((held_ & slot) == 0 && finders_[i].couldStart(p, end) &&
-                    holdsAt(pos, slotOf_[i]))
+                    holdsAt(pos, slotOf_[i])) {
                     held_ |= slot;
+                    termsHeld_ += (slot & allTerms_) != 0 ? 1 : 0;
+                }
             };
             if (finders_.size() <= 64) {
                 for (std::uint64_t f = startingWith_[static_cast<std::uint8_t>(*p)]; f != 0;
@@ -90,7 +96,7 @@ class LineSettler {
                 for (std::size_t i = 0; i < finders_.size(); ++i)
                     check(i);
             }
-            if (query_.rule.settled(termsHeld(), (held_ & excludedSlots_) != 0))
+            if (rule_.settled(termsHeld_, (held_ & excludedSlots_) != 0))
                 return true;
         }
         return false;
@@ -98,7 +104,8 @@ class LineSettler {
 
     // Whether the line qualifies, by what was taken of it.
     bool qualifies() const {
-        return query_.rule.qualifies(termsHeld(), (held_ & excludedSlots_) != 0);
+        assert(termsHeld_ == static_cast<std::size_t>(std::popcount(held_ & allTerms_)));
+        return rule_.qualifies(termsHeld_, (held_ & excludedSlots_) != 0);
     }
 
     // The whole line from `lineStart` up to `next`, whose bytes up to `end` may be read.
@@ -133,15 +140,15 @@ class LineSettler {
         return all;
     }
 
-    std::size_t termsHeld() const {
-        return static_cast<std::size_t>(std::popcount(held_ & allTerms_));
-    }
-
     bool holdsAt(std::size_t pos, std::size_t slot) const {
-        return holdsTermAt(*query_.codePage, query_.fold, text_, pos, query_.slot(slot));
+        return holdsTermAt(codePage_, fold_, text_, pos, query_.slot(slot));
     }
 
     const ScanQuery& query_;
+    // Read on every candidate: held here rather than through the query.
+    const LineRule rule_;
+    const CodePage& codePage_;
+    const TextFold* fold_;
     std::vector<std::size_t> slotOf_;  // the slot of each finder; filled before finders_
     std::vector<CandidateFinder> finders_;
     CandidateBlocks blocks_;
@@ -156,7 +163,8 @@ class LineSettler {
     const char* next_ = nullptr;
     std::string_view text_;
     bool textReady_ = false;
-    std::uint64_t held_ = 0;  // slots whose terms the line holds
+    std::uint64_t held_ = 0;      // slots whose terms the line holds
+    std::size_t termsHeld_ = 0;  // of them, the terms' slots (not the excluded terms')
 };
 
 }  // namespace narrowby

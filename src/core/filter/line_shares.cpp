@@ -104,6 +104,7 @@ bool scanInShares(const std::vector<LineIndex>& starts, LineIndex lineCount, std
         // the space is only taken as lines are listed, and no list is moved while it grows.
         if (share.listing.lines != nullptr)
             share.listing.lines->reserve(
+                share.listing.lines->size() +
                 std::min<std::uint64_t>(limit, k == 0 ? lineCount : share.last - share.first));
         share.complete = scan(share.first, share.last, board.enough(k), share.listing);
         board.ended(k, share.listing.count);

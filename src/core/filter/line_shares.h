@@ -37,8 +37,9 @@ using ShareScan = std::function<bool(LineIndex first, LineIndex last,
 
 // Runs `scan` over the shares that start at `starts` (as shareStarts gives them) of `lineCount`
 // lines, each share on a thread of its own, the first on this one, and lists their lines in
-// `listed`, at most `limit`. False when a share whose lines are wanted was stopped: `listed` then
-// ends with the lines that share had found.
+// `listed`, at most `limit`, after the lines its list already holds (`listed.count` counts only
+// the lines this call lists). False when a share whose lines are wanted was stopped: `listed`
+// then ends with the lines that share had found.
 bool scanInShares(const std::vector<LineIndex>& starts, LineIndex lineCount, std::uint64_t limit,
                   Listing& listed, const ShareScan& scan);
 
