@@ -13,7 +13,7 @@ file=${1:-bench/data/corpus.txt}
 runs=${NARROWBY_BENCH_RUNS:-5}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF >/dev/null
-cmake --build "$build" --target make_corpus filter_bench narrowby-filter -j"$(nproc)" >/dev/null
+cmake --build "$build" --target make_corpus filter_bench reload_memory narrowby-filter -j"$(nproc)" >/dev/null
 if [ ! -f "$file" ]; then
   mkdir -p "$(dirname "$file")"
   "$build/bench/make_corpus" "$file" 10000000
@@ -61,6 +61,10 @@ read -r _ fold_letters_ms < <(narrowby_runs "a e i o u" --or "${folds[@]}" "${un
 read -r _ fold_dense_and_ms < <(narrowby_runs "e r" "${folds[@]}" "${unlimited[@]}")
 read -r _ fold_exclude_ms < <(narrowby_runs "error -debug" --exclude "${folds[@]}" "${unlimited[@]}")
 read -r _ fold_exclude_only_ms < <(narrowby_runs "-e" --exclude "${folds[@]}" "${unlimited[@]}")
+# What the program holds after a load as the window makes it (the file copied or mapped by its
+# size), and the command-line filter's peak resident memory (it maps every file: mostly the page
+# cache's pages).
+held=$("$build/bench/reload_memory" "$file" 0 | sed -n 's/.*, \(copied\|mapped\),.*held \([0-9]*\) MiB (\([0-9.]*\) x file).*/\2 MiB (\3 x file size), \1/p')
 rss_kb=$( { /usr/bin/time -f '%M' "$filter" "zebrafish quokka" "$file" >/dev/null || true; } 2>&1 | tail -n 1)
 rg_ms=$(tool_ms rg -F -i -c zebrafish "$file")
 grep_ms=$(tool_ms grep -F -i -c zebrafish "$file")
@@ -77,6 +81,7 @@ loads=$(NARROWBY_BENCH_FILE="$file" "$build/bench/filter_bench" --benchmark_filt
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null)
 cold_ms=$(echo "$loads" | awk '/BM_LoadCold.*_median/ {print $2}')
 warm_ms=$(echo "$loads" | awk '/BM_LoadWarm.*_median/ {print $2}')
+mapped_ms=$(echo "$loads" | awk '/BM_LoadMapped.*_median/ {print $2}')
 
 echo "File: $file, $size bytes, $lines lines; $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
 echo
@@ -101,7 +106,9 @@ echo "| common kana term typed in hiragana (でーたべーす), folded, MAXVIEW
 echo "| load (read and index), narrowby-filter | ${load_ms} ms | | | |"
 echo "| load, warm (memory of the replaced store reused) | ${warm_ms} ms | wc -l: ${wc_ms} ms | | $(python3 -c "print(round($warm_ms/$wc_ms,2))") x wc -l |"
 echo "| load, cold (fresh memory) | ${cold_ms} ms | | | $(python3 -c "print(round($cold_ms/$wc_ms,2))") x wc -l |"
-echo "| peak resident memory after load | $((rss_kb / 1024)) MiB ($(python3 -c "print(round($rss_kb*1024/$size,3))") x file size) | | | |"
+echo "| load, mapped (the index alone made, in fresh memory) | ${mapped_ms} ms | | | $(python3 -c "print(round($mapped_ms/$wc_ms,2))") x wc -l |"
+echo "| memory the window holds after the load (anonymous) | ${held} | | | |"
+echo "| narrowby-filter's peak resident memory (file mapped) | $((rss_kb / 1024)) MiB ($(python3 -c "print(round($rss_kb*1024/$size,3))") x file size) | | | |"
 echo
 echo "Medians of $runs runs. Google Benchmark figures:"
 echo

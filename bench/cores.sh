@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The filter's time (filter_ms of --stats, the file loaded) for every query of compare.sh, held to
-# 1, 2, 4 and 8 cores with taskset, as a Markdown table: no query may be slower on more cores.
+# 1, 2, 4 and 8 cores with taskset and on every core the machine has, as a Markdown table: no
+# query may be slower on more cores.
 #
 #   bench/cores.sh [FILE]        (default bench/data/corpus.txt, generated when missing)
 set -euo pipefail
@@ -31,7 +32,7 @@ filter_ms() {   # CPU_LIST ARGS... -> median filter_ms
 row() {   # NAME ARGS...
   local name=$1; shift
   local line="| $name |"
-  for list in 0 0-1 0-3 0-7; do
+  for list in 0 0-1 0-3 0-7 "0-$((cores - 1))"; do
     last=${list#*-}
     if [ "$last" -ge "$cores" ]; then line="$line |"; continue; fi
     line="$line $(filter_ms "$list" "$@") ms |"
@@ -43,8 +44,8 @@ unlimited=(--max 2147483647)
 folds=(--fold-width --fold-kana)
 echo "File: $file; $cores cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs); filter_ms, medians of $runs"
 echo
-echo "| query | 1 core | 2 cores | 4 cores | 8 cores |"
-echo "|---|---|---|---|---|"
+echo "| query | 1 core | 2 cores | 4 cores | 8 cores | all $cores cores |"
+echo "|---|---|---|---|---|---|"
 row 'rare AND "zebrafish quokka", full scan' -- "zebrafish quokka"
 row 'common "error", MAXVIEW 500' -- error
 row 'folded rare AND' --fold-width --fold-kana -- "zebrafish quokka"

@@ -1,11 +1,14 @@
 // Times the window as a user meets it, in-process (run it with QT_QPA_PLATFORM=offscreen):
-//   - start-up with a file on the command line until the first result is painted;
+//   - start-up with a file on the command line until its first rows are painted (while it may
+//     still load) and until the first result is painted;
 //   - each keystroke in the keyword box with live filtering on, until the list and the status
 //     line are updated and painted;
 //   - the context window: opening it on the list's current line until it is painted, and a jump
 //     to any place of the file (a scroll-bar drag) until the rows there are painted.
 //
 //   window_bench FILE [KEYWORD]      (KEYWORD defaults to a rare word: each key is a full scan)
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "ui/context_window.h"
@@ -117,6 +121,18 @@ int main(int argc, char** argv) {
     // An executable path in an empty folder: no settings file, the built-in defaults.
     MainWindow window(StartupContext{
         QDir::tempPath() + "/narrowby-bench-none/narrowby", {file}, QDir::currentPath()});
+    // The first rows show while the file still loads: the list is watched as each event of the
+    // load is handled.
+    const QAbstractItemModel* rows = control<QAbstractItemView>(window, "resultList").model();
+    std::optional<double> firstRowsMs;
+    auto noteFirstRows = [&] {
+        if (!firstRowsMs && rows->rowCount() > 0) {
+            window.repaint();
+            firstRowsMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        }
+    };
+    QObject::connect(rows, &QAbstractItemModel::modelReset, noteFirstRows);
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, noteFirstRows);
     window.startUp();
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -124,6 +140,9 @@ int main(int argc, char** argv) {
     waitUntilShown(window);
     window.repaint();
     const double startupMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (firstRowsMs) {
+        std::printf("start-up to first painted rows: %.1f ms\n", *firstRowsMs);
+    }
     std::printf("start-up to first painted result: %.1f ms (%s)\n", startupMs,
                 statusText(window).toUtf8().constData());
 
