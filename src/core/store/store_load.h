@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/store/decompressor.h"
 #include "core/store/line_index.h"
@@ -106,6 +107,7 @@ class StoreLoad {
     std::string name_;
     const LoadOptions& options_;
     std::shared_ptr<ByteBlock> text_;  // the text indexed: the file's bytes, or converted
+    std::vector<PageBuffer> partOut_;  // each part's UTF-8, from step to step of a conversion
     std::uint64_t known_ = 0;          // bytes of text_ known
     LineIndexer indexer_;
     bool utf16_ = false;

@@ -32,20 +32,34 @@ bool StoreLoad::convertAppend(std::string_view units) {
     for (std::uint64_t k = 1; k < parts; ++k)
         cuts[k] = std::max(cuts[k - 1], utf16CutAt(units, units.size() / parts * k, layout_.order));
     cuts[parts] = units.size();
-    std::vector<std::string> outs(parts);
+    // Each part is converted into a buffer of its own, kept from step to step and given back to
+    // the system with the load: no step's conversion stays behind in the allocator's pools.
+    if (partOut_.size() < parts)
+        partOut_.resize(parts);
+    std::vector<std::uint64_t> sizes(parts, 0);
+    std::vector<char> fits(parts, 1);
     runParts(parts, [&](std::size_t k) {
         const std::string_view part = units.substr(cuts[k], cuts[k + 1] - cuts[k]);
-        outs[k].resize(utf8SizeBoundForUtf16(part.size()));
-        outs[k].resize(convertUtf16Units(part, layout_.order, outs[k].data()));
+        const std::uint64_t bound = utf8SizeBoundForUtf16(part.size());
+        if (partOut_[k].capacity() < bound) {
+            partOut_[k] = PageBuffer(std::max(bound, partOut_[k].capacity() * 2));
+            fits[k] = partOut_[k] ? 1 : 0;
+            if (!fits[k])
+                return;
+        }
+        sizes[k] = convertUtf16Units(part, layout_.order, partOut_[k].as<char>());
     });
     std::uint64_t total = 0;
-    for (const std::string& out : outs)
-        total += out.size();
+    for (std::uint64_t k = 0; k < parts; ++k) {
+        if (!fits[k])
+            return false;
+        total += sizes[k];
+    }
     if (!fitText(known_ + total))
         return false;
-    for (const std::string& out : outs) {
-        std::memcpy(text_->writable() + known_, out.data(), out.size());
-        known_ += out.size();
+    for (std::uint64_t k = 0; k < parts; ++k) {
+        std::memcpy(text_->writable() + known_, partOut_[k].as<char>(), sizes[k]);
+        known_ += sizes[k];
     }
     return true;
 }
