@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${NARROWBY_BENCH_BUILD:-build-bench}
 file=${1:-bench/data/corpus.txt}
-runs=${NARROWBY_BENCH_RUNS:-5}
+runs=${NARROWBY_BENCH_RUNS:-9}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF >/dev/null
 cmake --build "$build" --target make_corpus narrowby-filter -j"$(nproc)" >/dev/null
@@ -21,21 +21,27 @@ cat "$file" >/dev/null   # everything runs from the page cache
 cores=$(nproc)
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-filter_ms() {   # CPU_LIST ARGS... -> median filter_ms
-  local list=$1; shift
-  for _ in $(seq "$runs"); do
-    # A query that lists nothing ends with status 1, as grep does.
-    { taskset -c "$list" "$filter" --stats "$@" "$file" 2>&1 >/dev/null || true; } |
-      sed -n 's/.*filter_ms=\([0-9.]*\).*/\1/p'
-  done | median
-}
+lists=(0 0-1 0-3 0-7 "0-$((cores - 1))")
 row() {   # NAME ARGS...
+  # The runs take turns across the core lists, so that a spell of a busy machine falls on all
+  # of them alike.
   local name=$1; shift
+  local -a times=()
+  local k run last
+  for run in $(seq "$runs"); do
+    for k in "${!lists[@]}"; do
+      last=${lists[k]#*-}
+      if [ "$last" -ge "$cores" ]; then continue; fi
+      # A query that lists nothing ends with status 1, as grep does.
+      times[k]+="$({ taskset -c "${lists[k]}" "$filter" --stats "$@" "$file" 2>&1 >/dev/null ||
+                    true; } | sed -n 's/.*filter_ms=\([0-9.]*\).*/\1/p') "
+    done
+  done
   local line="| $name |"
-  for list in 0 0-1 0-3 0-7 "0-$((cores - 1))"; do
-    last=${list#*-}
+  for k in "${!lists[@]}"; do
+    last=${lists[k]#*-}
     if [ "$last" -ge "$cores" ]; then line="$line |"; continue; fi
-    line="$line $(filter_ms "$list" "$@") ms |"
+    line="$line $(printf '%s\n' ${times[k]} | median) ms |"
   done
   echo "$line"
 }

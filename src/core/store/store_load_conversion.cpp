@@ -57,10 +57,15 @@ bool StoreLoad::convertAppend(std::string_view units) {
     }
     if (!fitText(known_ + total))
         return false;
-    for (std::uint64_t k = 0; k < parts; ++k) {
-        std::memcpy(text_->writable() + known_, partOut_[k].as<char>(), sizes[k]);
-        known_ += sizes[k];
-    }
+    // The parts are copied in on their threads too: the text's pages are first touched there.
+    std::vector<std::uint64_t> at(parts, known_);
+    for (std::uint64_t k = 1; k < parts; ++k)
+        at[k] = at[k - 1] + sizes[k - 1];
+    char* text = text_->writable();
+    runParts(parts, [&](std::size_t k) {
+        std::memcpy(text + at[k], partOut_[k].as<char>(), sizes[k]);
+    });
+    known_ += total;
     return true;
 }
 
