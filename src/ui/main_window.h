@@ -67,22 +67,11 @@
 #include "ui/line_copy.h"
 #include "ui/result_list_view.h"
 #include "ui/search_session.h"
+#include "ui/window_controls.h"
 
-class QAction;
-class QCheckBox;
-class QFileDialog;
-class QGroupBox;
 class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QToolButton;
 
 namespace narrowby::ui {
-class KeywordHistory;
 class ResultListModel;
 class ContextWindow;
 }  // namespace narrowby::ui
@@ -97,7 +86,7 @@ struct StartupContext {
     QString romajiDictionary = QString::fromLocal8Bit(narrowby::kRomajiDictionaryPath);
 };
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, private narrowby::ui::WindowControls {
     Q_OBJECT
 
   public:
@@ -274,49 +263,6 @@ class MainWindow : public QWidget {
     // Sets keywordBox's text whole (past its typing limit); raises keywordsChanged only when it
     // differs.
     void setKeywordText(const QString& text);
-
-    // Controls and components, in the order of the form; each carries its name as its object
-    // name.
-    QGroupBox* keywordGroup = nullptr;
-    QLineEdit* keywordBox = nullptr;
-    QPushButton* filterButton = nullptr;
-    QPushButton* clearButton = nullptr;
-    QGroupBox* resultGroup = nullptr;
-    narrowby::ui::ResultListView* resultList = nullptr;
-    QToolButton* aboutButton = nullptr;
-    QPushButton* exitButton = nullptr;
-    QLabel* statusPanel = nullptr;
-    QToolButton* templateButton = nullptr;
-    QPlainTextEdit* templateText = nullptr;
-    QPushButton* openButton = nullptr;
-    QFileDialog* openDialog = nullptr;
-    QCheckBox* liveFilterCheck = nullptr;
-    QRadioButton* allTermsRadio = nullptr;
-    QRadioButton* anyTermRadio = nullptr;
-    QMenu* resultMenu = nullptr;
-    QAction* copyAllAction = nullptr;
-    QAction* copySelectedAction = nullptr;
-    QAction* copySeparator = nullptr;
-    QAction* copyToKeywordsAction = nullptr;
-    QAction* codePageSeparator = nullptr;
-    QMenu* codePageMenu = nullptr;
-    QAction* codePageAutoAction = nullptr;
-    QAction* codePageSjisAction = nullptr;
-    QAction* codePageUtf8Action = nullptr;
-    QAction* codePageEucJpAction = nullptr;
-    QAction* codePageUtf16Action = nullptr;
-    QAction* foldWidthAction = nullptr;
-    QAction* foldKanaAction = nullptr;
-    QAction* excludeAction = nullptr;
-    QAction* showAllAction = nullptr;
-    QAction* clearHistoryAction = nullptr;
-    QAction* contextSeparator = nullptr;
-    QAction* showContextAction = nullptr;
-    QAction* lineNumbersAction = nullptr;
-    QAction* copyNumberedAction = nullptr;
-    QAction* romajiAction = nullptr;
-    QToolButton* reloadButton = nullptr;
-    narrowby::ui::KeywordHistory* keywordHistory = nullptr;  // the keyword box's recent searches
 
     // The application's tooltip settings as they were before the pointer first moved over the
     // list (savedTipPause_ -1 until then); given back when it leaves.

@@ -157,48 +157,7 @@ class Scratch {
 };
 
 // The window's controls, found by their object names as the window names them.
-struct Controls {
-    QGroupBox* keywordGroup = nullptr;
-    QLineEdit* keywordBox = nullptr;
-    QPushButton* filterButton = nullptr;
-    QPushButton* clearButton = nullptr;
-    QGroupBox* resultGroup = nullptr;
-    narrowby::ui::ResultListView* resultList = nullptr;
-    QToolButton* aboutButton = nullptr;
-    QPushButton* exitButton = nullptr;
-    QLabel* statusPanel = nullptr;
-    QToolButton* templateButton = nullptr;
-    QPlainTextEdit* templateText = nullptr;
-    QPushButton* openButton = nullptr;
-    QFileDialog* openDialog = nullptr;
-    QCheckBox* liveFilterCheck = nullptr;
-    QRadioButton* allTermsRadio = nullptr;
-    QRadioButton* anyTermRadio = nullptr;
-    QMenu* resultMenu = nullptr;
-    QAction* copyAllAction = nullptr;
-    QAction* copySelectedAction = nullptr;
-    QAction* copySeparator = nullptr;
-    QAction* copyToKeywordsAction = nullptr;
-    QAction* codePageSeparator = nullptr;
-    QMenu* codePageMenu = nullptr;
-    QAction* codePageAutoAction = nullptr;
-    QAction* codePageSjisAction = nullptr;
-    QAction* codePageUtf8Action = nullptr;
-    QAction* codePageEucJpAction = nullptr;
-    QAction* codePageUtf16Action = nullptr;
-    QAction* foldWidthAction = nullptr;
-    QAction* foldKanaAction = nullptr;
-    QAction* excludeAction = nullptr;
-    QAction* showAllAction = nullptr;
-    QAction* clearHistoryAction = nullptr;
-    QAction* contextSeparator = nullptr;
-    QAction* showContextAction = nullptr;
-    QAction* lineNumbersAction = nullptr;
-    QAction* copyNumberedAction = nullptr;
-    QAction* romajiAction = nullptr;
-    QToolButton* reloadButton = nullptr;
-    narrowby::ui::KeywordHistory* keywordHistory = nullptr;
-};
+using Controls = narrowby::ui::WindowControls;
 
 // The child of `form` named `name`; a window without it ends the test run, since every test
 // after would fail on a null control.
