@@ -12,14 +12,9 @@ build=${NARROWBY_BENCH_BUILD:-build-bench}
 file=${1:-bench/data/corpus.txt}
 runs=${NARROWBY_BENCH_RUNS:-5}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF >/dev/null
-cmake --build "$build" --target make_corpus filter_bench reload_memory narrowby-filter -j"$(nproc)" >/dev/null
-if [ ! -f "$file" ]; then
-  mkdir -p "$(dirname "$file")"
-  "$build/bench/make_corpus" "$file" 10000000
-fi
+. bench/prepare.sh
+prepare_corpus -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF -- filter_bench reload_memory narrowby-filter
 filter="$build/src/cli/narrowby-filter"
-cat "$file" >/dev/null   # everything runs from the page cache
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 stat_of() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }

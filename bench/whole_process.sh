@@ -17,14 +17,9 @@ file=${1:-bench/data/corpus.txt}
 runs=${NARROWBY_BENCH_RUNS:-10}
 cpus=${NARROWBY_BENCH_CPUS:-0-$(($(nproc) - 1))}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF >/dev/null
-cmake --build "$build" --target make_corpus narrowby-filter -j"$(nproc)" >/dev/null
-if [ ! -f "$file" ]; then
-  mkdir -p "$(dirname "$file")"
-  "$build/bench/make_corpus" "$file" 10000000
-fi
+. bench/prepare.sh
+prepare_corpus -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF -- narrowby-filter
 filter="$build/src/cli/narrowby-filter"
-cat "$file" >/dev/null   # everything runs from the page cache
 
 quoted() {   # WORDS... -> one command line, each word in single quotes
   local word

@@ -8,6 +8,7 @@
 # is missing; scripts/install-deps.sh installs them.
 set -u
 program=${1:?usage: input_method_test.sh NARROWBY}
+here=$(cd "$(dirname "$0")" && pwd)
 
 skip() { echo "skipped: $*"; exit 77; }
 for tool in fcitx5 fcitx5-remote Xvfb xdotool xclip dbus-run-session setpriv setsid pgrep; do
@@ -25,6 +26,7 @@ if [ "${NARROWBY_IME_SESSION:-}" != 1 ]; then
     chmod 755 "$scratch"
     cp "$program" "$scratch/narrowby"
     cp "$0" "$scratch/session.sh"
+    cp "$here/fcitx5_profile.conf" "$scratch/"
     mkdir -m 700 "$scratch/home" "$scratch/runtime"
     run_as=()
     if [ "$(id -u)" -eq 0 ]; then
@@ -79,23 +81,7 @@ read -r -t 30 display <&3 || fail "Xvfb did not start"
 export DISPLAY=:$display
 
 mkdir -p "$XDG_CONFIG_HOME/fcitx5" "$XDG_CONFIG_HOME/narrowby"
-cat >"$XDG_CONFIG_HOME/fcitx5/profile" <<'EOF'
-[Groups/0]
-Name=Default
-Default Layout=us
-DefaultIM=mozc
-
-[Groups/0/Items/0]
-Name=keyboard-us
-Layout=
-
-[Groups/0/Items/1]
-Name=mozc
-Layout=
-
-[GroupOrder]
-0=Default
-EOF
+cp "$here/fcitx5_profile.conf" "$XDG_CONFIG_HOME/fcitx5/profile"
 fcitx5 >"$XDG_RUNTIME_DIR/fcitx5.log" 2>&1 &
 pids+=($!)
 # Asked before fcitx5 owns its name, fcitx5-remote would have the bus start a second one.

@@ -417,22 +417,8 @@ def _input_method_missing():
     return None
 
 
-FCITX5_PROFILE = """[Groups/0]
-Name=Default
-Default Layout=us
-DefaultIM=mozc
-
-[Groups/0/Items/0]
-Name=keyboard-us
-Layout=
-
-[Groups/0/Items/1]
-Name=mozc
-Layout=
-
-[GroupOrder]
-0=Default
-"""
+# fcitx5 with the US layout and Mozc, Mozc the default: the profile both input-method tests use.
+FCITX5_PROFILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fcitx5_profile.conf")
 
 
 class InputMethodTest(WindowScenario):
@@ -446,8 +432,7 @@ class InputMethodTest(WindowScenario):
             raise unittest.SkipTest(missing)
         config = os.environ.get("XDG_CONFIG_HOME") or os.path.expanduser("~/.config")
         os.makedirs(os.path.join(config, "fcitx5"), exist_ok=True)
-        with open(os.path.join(config, "fcitx5", "profile"), "w") as profile:
-            profile.write(FCITX5_PROFILE)
+        shutil.copyfile(FCITX5_PROFILE, os.path.join(config, "fcitx5", "profile"))
         cls.fcitx5 = wd._start(["fcitx5"], env=_xserver.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
 
