@@ -8,18 +8,6 @@
 #include <utility>
 
 namespace narrowby {
-namespace {
-
-FileStamp stampOf(const struct stat& info) {
-    return {static_cast<std::int64_t>(info.st_mtim.tv_sec),
-            static_cast<std::int64_t>(info.st_mtim.tv_nsec),
-            static_cast<std::uint64_t>(info.st_size),
-            static_cast<std::uint64_t>(info.st_dev),
-            static_cast<std::uint64_t>(info.st_ino),
-            true};
-}
-
-}  // namespace
 
 std::optional<FileMapping> FileMapping::map(int fd, std::uint64_t size) {
     struct stat info {};

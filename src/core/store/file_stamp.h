@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace narrowby {
 
 struct FileStamp {
@@ -24,5 +26,8 @@ struct FileStamp {
 
 // The stamp of `path`; the file is not opened.
 FileStamp probeFileStamp(const std::string& path);
+
+// The stamp that `info` (what stat or fstat gave) describes.
+FileStamp stampOf(const struct stat& info);
 
 }  // namespace narrowby
