@@ -1,4 +1,5 @@
-// Load and filter timings on a generated file (see make_corpus), named by NARROWBY_BENCH_FILE,
+// Load and filter timings on a generated file (see make_corpus), named by NARROWBY_BENCH_FILE
+// (filters over the file copied, or mapped with NARROWBY_BENCH_MAP=1),
 // and the automatic choice of a code page on 1 GiB contents made in memory.
 #include <benchmark/benchmark.h>
 
@@ -20,10 +21,15 @@ const char* benchFile() {
     return path ? path : "bench/data/corpus.txt";
 }
 
+// The store the filters run over: copied, or with NARROWBY_BENCH_MAP=1 mapped, as the store
+// keeps a file too big to copy.
 const narrowby::LineStore& loadedStore() {
     static const narrowby::LineStore store = [] {
         narrowby::LineStore s;
-        if (!s.load(benchFile())) {
+        narrowby::LoadOptions options;
+        if (const char* map = std::getenv("NARROWBY_BENCH_MAP"); map != nullptr && *map == '1')
+            options.keeping = narrowby::ByteKeeping::Map;
+        if (!s.load(benchFile(), options)) {
             std::fprintf(stderr, "cannot load %s\n", benchFile());
             std::exit(2);
         }
