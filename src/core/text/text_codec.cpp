@@ -1,11 +1,17 @@
 #include "core/text/text_codec.h"
 
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "core/text/ascii.h"
 #include "core/text/iconv_converter.h"
@@ -107,27 +113,41 @@ Utf16Layout utf16Layout(std::string_view head) {
 }
 
 std::uint64_t convertUtf16Units(std::string_view units, ByteOrder order, char* out) {
-    IconvConverter& toUtf8 = converter("UTF-8", order == ByteOrder::Big ? "UTF-16BE" : "UTF-16LE");
-    constexpr std::size_t kSlice = 1 << 20;
+    // ICU converts the machine's char16_t units: each slice is copied (byte-swapped where the
+    // text's order is not the machine's) into units of its own, aligned, and converted from there;
+    // a slice never ends between the two units of a pair.
+    constexpr std::size_t kSliceUnits = 1 << 15;
     constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string piece;
+    const bool swap = (order == ByteOrder::Big) != (std::endian::native == std::endian::big);
+    std::vector<char16_t> slice(kSliceUnits);
     char* at = out;
-    while (!units.empty()) {
-        std::string_view slice = units.substr(0, kSlice);
-        const std::size_t sliceSize = slice.size();
-        piece.clear();
-        const bool whole = toUtf8.convert(slice, piece);
-        std::memcpy(at, piece.data(), piece.size());
-        at += piece.size();
-        units.remove_prefix(sliceSize - slice.size());
-        // A surrogate pair cut at the end of a slice is converted with the next one.
-        const bool cutAtSliceEnd = !whole && units.size() > slice.size() && slice.size() < 4;
-        if (!whole && !cutAtSliceEnd) {
-            // An unpaired surrogate, or an odd byte at the end: one replacement per code unit.
-            std::memcpy(at, kReplacement.data(), kReplacement.size());
-            at += kReplacement.size();
-            units.remove_prefix(std::min<std::size_t>(2, units.size()));
+    std::size_t count = units.size() / 2;
+    const char* from = units.data();
+    while (count > 0) {
+        std::size_t take = std::min(count, kSliceUnits);
+        std::memcpy(slice.data(), from, take * 2);
+        if (swap) {
+            for (std::size_t i = 0; i < take; ++i)
+                slice[i] = static_cast<char16_t>((slice[i] << 8) | (slice[i] >> 8));
         }
+        if (take < count && U16_IS_LEAD(slice[take - 1]))
+            --take;  // the pair goes whole to the next slice
+        UErrorCode status = U_ZERO_ERROR;
+        std::int32_t written = 0;
+        // An unpaired surrogate becomes U+FFFD, one for each.
+        u_strToUTF8WithSub(at, static_cast<std::int32_t>(take * 3), &written,
+                           reinterpret_cast<const UChar*>(slice.data()),
+                           static_cast<std::int32_t>(take), 0xFFFD, nullptr, &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error("UTF-16 conversion failed");
+        at += written;
+        from += take * 2;
+        count -= take;
+    }
+    if (units.size() % 2 != 0) {
+        // An odd byte at the end.
+        std::memcpy(at, kReplacement.data(), kReplacement.size());
+        at += kReplacement.size();
     }
     return static_cast<std::uint64_t>(at - out);
 }
