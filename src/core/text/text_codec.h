@@ -1,4 +1,5 @@
-// Conversion between a file's code page and UTF-8, through glibc's iconv.
+// Conversion between a file's code page and UTF-8, through glibc's iconv; UTF-16 files' units
+// to UTF-8 through ICU's converter.
 //
 // Displaying and copying lines goes code page -> UTF-8; keyword text typed in the window or on
 // a terminal goes UTF-8 -> code page. Nothing here holds a character table of its own.
