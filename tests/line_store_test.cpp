@@ -262,19 +262,27 @@ TEST(LineStoreUtf16, IsConvertedThenSplit) {
 // The conversion runs a slice at a time: a surrogate pair across a slice's end stays one
 // character, and nothing is lost or doubled at the seams.
 TEST(LineStoreUtf16, LongTextKeepsCharactersAcrossSlices) {
-    for (const std::size_t units : {(1u << 19) - 1, 1u << 19, (1u << 19) + 1, 3u << 19}) {
-        std::string content = "\xFF\xFE";
-        for (std::size_t i = 0; i < units; ++i)
-            content += i % 1000 == 999 ? std::string("\n\0", 2) : std::string("a\0", 2);
-        content += bytes({0x3D, 0xD8, 0x00, 0xDE, 'z', 0});
-        std::string expected;
-        for (std::size_t i = 0; i < units; ++i)
-            expected += i % 1000 == 999 ? '\n' : 'a';
-        expected += "\xF0\x9F\x98\x80z";
-        LineStore store;
-        ASSERT_TRUE(store.assign(content));
-        EXPECT_TRUE(store.content() == expected) << units;
-        EXPECT_EQ(linesOf(store), referenceSplit(expected)) << units;
+    // A surrogate pair at every place around the converter's slice and part ends, in both orders.
+    for (const bool bigEndian : {false, true}) {
+        auto unit = [bigEndian](unsigned value) {
+            const char high = static_cast<char>(value >> 8);
+            const char low = static_cast<char>(value & 0xFF);
+            return bigEndian ? std::string{high, low} : std::string{low, high};
+        };
+        for (const std::size_t units : {(1u << 19) - 1, 1u << 19, (1u << 19) + 1, 3u << 19}) {
+            std::string content = unit(0xFEFF);
+            for (std::size_t i = 0; i < units; ++i)
+                content += unit(i % 1000 == 999 ? '\n' : 'a');
+            content += unit(0xD83D) + unit(0xDE00) + unit('z');
+            std::string expected;
+            for (std::size_t i = 0; i < units; ++i)
+                expected += i % 1000 == 999 ? '\n' : 'a';
+            expected += "\xF0\x9F\x98\x80z";
+            LineStore store;
+            ASSERT_TRUE(store.assign(content));
+            EXPECT_TRUE(store.content() == expected) << units << (bigEndian ? " BE" : " LE");
+            EXPECT_EQ(linesOf(store), referenceSplit(expected)) << units;
+        }
     }
 }
 
