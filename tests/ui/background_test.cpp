@@ -431,12 +431,11 @@ class BackgroundTest : public QObject {
             while (out.size() < (256 << 20))
                 QCOMPARE(out.write(block), block.size());
         }
-        bool read = false;
-        connect(&form_->fileSession(), &narrowby::ui::FileSession::progress, this,
-                [&read](quint64 done, quint64 total) { read = read || (total > 0 && done > 0); });
+        // The window is closed as soon as the load has started: its end reaches the window only
+        // through the event loop, which does not run before the close, so the load is still
+        // running or still to be handed over however fast the machine converts.
         form_->reloadCurrentFile();
-        QTRY_VERIFY_WITH_TIMEOUT(read || !form_->fileSession().loading(), 60000);
-        QVERIFY2(form_->fileSession().loading(), "the load ended before the test could close");
+        QVERIFY(form_->fileSession().loading());
         QElapsedTimer closing;
         closing.start();
         QVERIFY(form_->close());
