@@ -524,19 +524,26 @@ TEST(LineStoreLoadOnThreads, PartsWhoseThreadsCannotStartLoadTheSameLines) {
     std::string content;
     for (int i = 0; content.size() < (40u << 20); ++i)
         content += "line " + std::to_string(i) + (i % 2 == 0 ? "\r\n" : "\n");
-    const std::string path = dir.write("big.txt", content);
-    LineStore whole;
-    ASSERT_TRUE(whole.load(path));
-    for (const int allowed : {0, 1}) {
-        const test::FailingThreadStarts failing(allowed);
-        LineStore store;
-        ASSERT_TRUE(store.load(path)) << allowed;
-        EXPECT_GT(failing.failed(), 0);
-        ASSERT_EQ(store.lineCount(), whole.lineCount()) << allowed;
-        EXPECT_EQ(store.content(), whole.content()) << allowed;
-        EXPECT_TRUE(std::equal(store.lineStarts(), store.lineStarts() + store.lineCount(),
-                               whole.lineStarts()))
-            << allowed;
+    // The same lines as UTF-16, whose conversion is cut into parts too.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string_view(content).substr(0, 20u << 20)) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    for (const std::string& name : {dir.write("big.txt", content), dir.write("big16.txt", utf16)}) {
+        LineStore whole;
+        ASSERT_TRUE(whole.load(name));
+        for (const int allowed : {0, 1}) {
+            const test::FailingThreadStarts failing(allowed);
+            LineStore store;
+            ASSERT_TRUE(store.load(name)) << name << " " << allowed;
+            EXPECT_GT(failing.failed(), 0);
+            ASSERT_EQ(store.lineCount(), whole.lineCount()) << name << " " << allowed;
+            EXPECT_EQ(store.content(), whole.content()) << name << " " << allowed;
+            EXPECT_TRUE(std::equal(store.lineStarts(), store.lineStarts() + store.lineCount(),
+                                   whole.lineStarts()))
+                << name << " " << allowed;
+        }
     }
 }
 
