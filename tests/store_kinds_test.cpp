@@ -147,6 +147,12 @@ std::vector<std::pair<std::string, std::string>> trickyContents() {
     all.emplace_back("CR LF across the first step's end", crAtStep);
     all.emplace_back("late UTF-8 in a big file", big + "caf\xC3\xA9\n" + big);
     all.emplace_back("a NUL past the first steps", big + std::string("x\0y", 3) + big);
+    // Surrogate pairs (U+1F600) at every other unit after a mark: a pipe's reads end inside
+    // pairs, whose halves must reach the converter together.
+    std::string pairs = "\xFF\xFE";
+    for (int i = 0; pairs.size() < (200u << 10); ++i)
+        pairs += i % 20 == 19 ? std::string("\n\0", 2) : std::string("\x3D\xD8\x00\xDE", 4);
+    all.emplace_back("UTF-16 surrogate pairs across reads", pairs);
     return all;
 }
 

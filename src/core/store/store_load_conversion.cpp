@@ -134,9 +134,8 @@ LoadResult StoreLoad::streamed(ByteSource& source, std::uint64_t total) {
         if (utf16_) {
             // Whole units, and never half of a surrogate pair, are converted before the end.
             const std::string_view pending(raw.data() + units, rawSize - units);
-            std::uint64_t take = atEnd ? pending.size() : pending.size() & ~std::uint64_t{1};
-            if (!atEnd && take >= 2 && utf16CutAt(pending, take - 2, layout_.order) != take - 2)
-                take -= 2;
+            const std::uint64_t take =
+                atEnd ? pending.size() : utf16CutBefore(pending, pending.size(), layout_.order);
             if (!convertAppend(pending.substr(0, take)))
                 return failure(LoadFailure::OutOfMemory, name_, "out of memory");
             raw.erase(0, units + take);

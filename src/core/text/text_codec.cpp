@@ -165,6 +165,17 @@ std::uint64_t utf16CutAt(std::string_view units, std::uint64_t at, ByteOrder ord
     return std::min<std::uint64_t>(at, units.size());
 }
 
+std::uint64_t utf16CutBefore(std::string_view units, std::uint64_t at, ByteOrder order) {
+    at = std::min<std::uint64_t>(at, units.size()) & ~std::uint64_t{1};
+    const std::size_t high = order == ByteOrder::Little ? 1 : 0;
+    if (at >= 2) {
+        const auto top = static_cast<std::uint8_t>(units[at - 2 + high]);
+        if (top >= 0xD8 && top <= 0xDB)
+            at -= 2;
+    }
+    return at;
+}
+
 std::optional<std::string> encodeFromUtf8(std::string_view utf8, CodePageId codePage) {
     const auto wide = convertStrictly(utf8, kWide, "UTF-8");
     if (!wide)
