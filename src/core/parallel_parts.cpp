@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include <exception>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,7 +47,8 @@ void runParts(std::size_t parts, const std::function<void(std::size_t part)>& pa
     for (std::size_t k = 1; k < parts; ++k) {
         try {
             threads.emplace_back(guarded, k);
-        } catch (const std::system_error&) {
+        } catch (...) {
+            // The system's limit of threads or its memory reached: the part runs here.
             here.push_back(k);
         }
     }

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <limits>
-#include <system_error>
 #include <utility>
 
 #include "ui/byte_strings.h"
@@ -34,8 +33,8 @@ FileSession::FileSession(QObject* parent) : QObject(parent) {
 
 FileSession::~FileSession() {
     loads_.cancel();
-    for (std::thread& thread : lettingGo_) {
-        thread.join();
+    for (LetGo& letGo : lettingGo_) {
+        letGo.thread.join();
     }
 }
 
@@ -164,25 +163,24 @@ bool FileSession::linesTrue() {
 void FileSession::letGo(LineStore store) {
     // Threads that have ended are joined first.
     for (std::size_t k = 0; k < lettingGo_.size();) {
-        if (letGoEnded_[k]->load(std::memory_order_acquire)) {
-            lettingGo_[k].join();
+        if (lettingGo_[k].ended->load(std::memory_order_acquire)) {
+            lettingGo_[k].thread.join();
             lettingGo_.erase(lettingGo_.begin() + static_cast<std::ptrdiff_t>(k));
-            letGoEnded_.erase(letGoEnded_.begin() + static_cast<std::ptrdiff_t>(k));
         } else {
             ++k;
         }
     }
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    auto held = std::make_shared<LineStore>(std::move(store));
     try {
-        lettingGo_.emplace_back([held, ended]() mutable {
+        lettingGo_.reserve(lettingGo_.size() + 1);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        // The thread alone holds the store: it goes wherever the thread's function is destroyed.
+        std::thread thread([held = std::make_unique<LineStore>(std::move(store)), ended]() mutable {
             held.reset();
             ended->store(true, std::memory_order_release);
         });
-        letGoEnded_.push_back(std::move(ended));
-    } catch (const std::system_error&) {
-        // No thread can start: the store goes here, and takes its time.
-        held.reset();
+        lettingGo_.push_back({std::move(thread), std::move(ended)});
+    } catch (...) {
+        // No thread can start, or no room for it: the store goes here, and takes its time.
     }
 }
 

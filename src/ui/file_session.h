@@ -180,9 +180,13 @@ class FileSession : public QObject {
     std::shared_ptr<Growth> growth_;  // the running load's; null when none runs
     QTimer growthTimer_;
     bool changeSaid_ = false;  // linesChanged() was said for lines_
-    // The threads that let go of stores; joined once ended, and all with the session.
-    std::vector<std::thread> lettingGo_;
-    std::vector<std::shared_ptr<std::atomic<bool>>> letGoEnded_;
+    // A thread that lets go of a store, and whether it has ended: the only thing it shares with
+    // the session. Joined once ended, and all with the session.
+    struct LetGo {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::vector<LetGo> lettingGo_;
     // Holds no lines, only the block of the lines the last load replaced, if no one else read
     // them: its pages are the system's to take back until the next load reuses it.
     LineStore retiredLines_;

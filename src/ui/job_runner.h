@@ -31,7 +31,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -93,9 +92,9 @@ class JobRunner {
         };
         try {
             task->thread = std::thread(body);
-        } catch (const std::system_error&) {
-            // No thread could be started (the system's limit reached): the job runs in place,
-            // its value handed over as a quick job's or by the timer, as usual.
+        } catch (...) {
+            // No thread could be started (the system's limit or memory reached): the job runs in
+            // place, its value handed over as a quick job's or by the timer, as usual.
             body();
         }
         if (budget.count() <= 0) {

@@ -62,9 +62,8 @@ bool StoreLoad::convertAppend(std::string_view units) {
     for (std::uint64_t k = 1; k < parts; ++k)
         at[k] = at[k - 1] + sizes[k - 1];
     char* text = text_->writable();
-    runParts(parts, [&](std::size_t k) {
-        std::memcpy(text + at[k], partOut_[k].as<char>(), sizes[k]);
-    });
+    runParts(parts,
+             [&](std::size_t k) { std::memcpy(text + at[k], partOut_[k].as<char>(), sizes[k]); });
     known_ += total;
     return true;
 }
