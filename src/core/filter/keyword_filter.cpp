@@ -44,7 +44,8 @@ bool scanStore(const LineStore& store, const ScanPlan& plan, std::uint64_t limit
     LineIndex first = run.firstLine;
     if (first >= count)
         return true;
-    std::vector<LineIndex> starts = shareStarts(store, partThreads(), first);
+    const unsigned threads = partThreads();
+    std::vector<LineIndex> starts = shareStarts(store, threads, first);
     if (starts.size() > 1 && limit != std::numeric_limits<std::uint64_t>::max()) {
         const LineIndex probeEnd =
             std::min(starts[1], store.lineAt(store.lineOffset(first) + kProbeBytes, first) + 1);
@@ -54,7 +55,7 @@ bool scanStore(const LineStore& store, const ScanPlan& plan, std::uint64_t limit
         if (listed.count >= limit)
             return true;
         first = probeEnd;
-        starts = shareStarts(store, partThreads(), first);
+        starts = shareStarts(store, threads, first);
     }
     // The shares list after the probe's lines, in the same list, and count on their own.
     const std::uint64_t rest = limit - listed.count;

@@ -146,7 +146,6 @@ ScanPlan planScan(const LineStore& store, ScanQuery query, const TermReadings& r
     auto foldedFinders = [&]() -> FoldedLineFinders& {
         if (!weighed) {
             folded = foldedLineFinders(q.terms, q.rule.mode(), *q.fold, store.content(), context);
-            plan.foldedCost = folded.cost;
             weighed = true;
         }
         return folded;

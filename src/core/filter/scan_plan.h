@@ -66,10 +66,8 @@ struct ScanPlan {
     // Readings: the literals that lead to the lines worth checking, and their matcher.
     CandidateLiterals readingLiterals;
     std::unique_ptr<LiteralMatcher> readingMatcher;
-    // The estimates the choice rested on: the candidates that lead to lines, per line; and the
-    // folded line finders' cost in passes over the content (0 where they were not weighed).
+    // The estimate the choice rested on: the candidates that lead to lines, per line.
     double leadingPerLine = 0;
-    double foldedCost = 0;
 
     MatcherAids matcherAids() const { return {&matchFinders, &foldedMatchFinders}; }
 };
