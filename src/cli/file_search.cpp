@@ -69,6 +69,15 @@ FileSearch::FileSearch(const Options& options, const RomajiDictionary* dictionar
 SearchOutcome FileSearch::search(const std::string& name) {
     const std::string shown = shownName(name);
     try {
+        // A count reads the file once, in pieces, where it can: nothing of it is kept.
+        if (options_.report() == Report::Count) {
+            const std::optional<std::uint64_t> counted =
+                countInput(name, options_.codePage,
+                           [&](const CodePage& codePage) { return prepare(codePage); },
+                           {.mode = options_.mode, .folds = options_.fold});
+            if (counted)
+                return printCount(shown, *counted);
+        }
         LineStore store;
         std::atomic<bool> stop{false};
         LoadProgress progress;
@@ -131,18 +140,30 @@ SearchOutcome FileSearch::search(const std::string& name) {
     }
 }
 
+PreparedQuery FileSearch::prepare(const CodePage& codePage) const {
+    Query query = queryFromTypedText(options_.keywords, codePage,
+                                     {.folds = options_.fold, .exclusions = options_.exclude});
+    TermReadings readings = dictionary_ != nullptr
+                                ? dictionary_->readings(query.terms, codePage, options_.fold)
+                                : TermReadings{};
+    return {std::move(query), std::move(readings)};
+}
+
+SearchOutcome FileSearch::printCount(const std::string& name, std::uint64_t count) {
+    printName(name, ':');
+    std::printf("%llu\n", static_cast<unsigned long long>(count));
+    return count > 0 ? SearchOutcome::Listed : SearchOutcome::NoneListed;
+}
+
 bool FileSearch::searchPart(const std::string& shown, const LineStore& store, Stream& stream) {
     // The query and the readings are in the code page of the lines at hand (one not known yet
     // reads its first, ASCII lines alike in any).
     const CodePageId codePage = store.codePage().id();
     if (!stream.query || stream.codePage != codePage) {
         stream.codePage = codePage;
-        stream.query = queryFromTypedText(options_.keywords, store.codePage(),
-                                          {.folds = options_.fold, .exclusions = options_.exclude});
-        stream.readings =
-            dictionary_ != nullptr
-                ? dictionary_->readings(stream.query->terms, store.codePage(), options_.fold)
-                : TermReadings{};
+        PreparedQuery prepared = prepare(store.codePage());
+        stream.query = std::move(prepared.query);
+        stream.readings = std::move(prepared.readings);
     }
     const bool lines = options_.report() == Report::Lines;
     // A limit of 0 or less still looks at the first line; a file's names and -q need one line.
@@ -164,20 +185,13 @@ bool FileSearch::searchPart(const std::string& shown, const LineStore& store, St
 
 SearchOutcome FileSearch::searchLoaded(const std::string& name, const LineStore& store,
                                        double loadMs) {
-    const Query query =
-        queryFromTypedText(options_.keywords, store.codePage(),
-                           {.folds = options_.fold, .exclusions = options_.exclude});
-    const TermReadings readings =
-        dictionary_ != nullptr ? dictionary_->readings(query.terms, store.codePage(), options_.fold)
-                               : TermReadings{};
+    const auto [query, readings] = prepare(store.codePage());
     const Report report = options_.report();
     if (report == Report::Count) {
-        const MatchCounts counts =
-            countMatches(store, query, {.mode = options_.mode, .folds = options_.fold},
-                         narrowby::CountScope::Lines, {.readings = readings});
-        printName(name, ':');
-        std::printf("%llu\n", static_cast<unsigned long long>(counts.lines));
-        return counts.lines > 0 ? SearchOutcome::Listed : SearchOutcome::NoneListed;
+        return printCount(
+            name, countMatches(store, query, {.mode = options_.mode, .folds = options_.fold},
+                               narrowby::CountScope::Lines, {.readings = readings})
+                      .lines);
     }
     if (report != Report::Lines) {
         // The first listed line decides; a limit of 0 or less still looks at the first line only.

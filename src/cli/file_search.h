@@ -18,6 +18,7 @@
 
 #include "cli/context_lines.h"
 #include "cli/options.h"
+#include "core/filter/file_count.h"
 #include "core/romaji/romaji_dictionary.h"
 
 namespace narrowby::cli {
@@ -48,6 +49,10 @@ class FileSearch {
     // Searches the lines of `store` past those searched, and writes the listed ones; true once
     // the outcome is decided.
     bool searchPart(const std::string& shown, const LineStore& store, Stream& stream);
+    // The query for lines read in `codePage`, with its terms' readings.
+    PreparedQuery prepare(const CodePage& codePage) const;
+    // Writes the count of an input's matching lines.
+    SearchOutcome printCount(const std::string& name, std::uint64_t count);
     SearchOutcome searchLoaded(const std::string& name, const LineStore& store, double loadMs);
     void printLines(const std::string& name, const LineStore& store, const FilterResult& result);
     // Writes out what stdout holds, noting the first failure.

@@ -15,6 +15,14 @@ bool standardInputReadable() {
            (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
+std::optional<std::uint64_t> countInput(
+    const std::string& name, CodePageChoice choice,
+    const std::function<PreparedQuery(const CodePage&)>& prepare, const SearchOptions& options) {
+    if (name == kStandardInputName)
+        return std::nullopt;
+    return countFileMatches(name, choice, prepare, options);
+}
+
 LoadResult readInput(const std::string& name, const LoadOptions& options, LineStore& store) {
     if (name == kStandardInputName)
         return store.loadStream(STDIN_FILENO, shownName(name), options);

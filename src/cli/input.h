@@ -7,8 +7,12 @@
 // load messages do, and the store is changed only on success.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "core/filter/file_count.h"
 #include "core/store/line_store.h"
 
 namespace narrowby::cli {
@@ -21,6 +25,13 @@ std::string shownName(const std::string& name);
 // Whether standard input is a pipe or a file to read (not a terminal or a device), as when no
 // FILE is named.
 bool standardInputReadable();
+
+// The count of an input's lines that the query `prepare` makes lists (countFileMatches), where
+// the input can be counted without loading it; nullopt where it must be loaded (standard input,
+// a compressed or UTF-16 file, one that cannot be read or changed while it was).
+std::optional<std::uint64_t> countInput(
+    const std::string& name, CodePageChoice choice,
+    const std::function<PreparedQuery(const CodePage&)>& prepare, const SearchOptions& options);
 
 LoadResult readInput(const std::string& name, const LoadOptions& options, LineStore& store);
 

@@ -9,18 +9,13 @@
 #include <vector>
 
 namespace narrowby {
-namespace {
 
-constexpr unsigned kMaxThreads = 8;
-
-}  // namespace
-
-unsigned partThreads() {
+unsigned partThreads(unsigned most) {
     cpu_set_t cores;
     const int allowed = ::sched_getaffinity(0, sizeof cores, &cores) == 0
                             ? CPU_COUNT(&cores)
                             : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(static_cast<unsigned>(std::max(allowed, 1)), 1u, kMaxThreads);
+    return std::clamp(static_cast<unsigned>(std::max(allowed, 1)), 1u, std::max(most, 1u));
 }
 
 void runParts(std::size_t parts, const std::function<void(std::size_t part)>& part,

@@ -15,9 +15,11 @@
 namespace narrowby {
 
 // The threads work is cut for: one per core this process may run on (fewer than the machine's
-// under taskset or a cpuset), at most eight (past that the parts wait on memory, not on each
-// other).
-unsigned partThreads();
+// under taskset or a cpuset), at most `most`. Eight by default: past that most parts wait on
+// memory, not on each other. A pass that maps a file's pages as it reads them gains up to a
+// thread a core (kEveryCore), the mapping being what it waits on.
+inline constexpr unsigned kEveryCore = ~0u;
+unsigned partThreads(unsigned most = 8);
 
 void runParts(std::size_t parts, const std::function<void(std::size_t part)>& part,
               const std::function<void()>& abandon = {});

@@ -73,18 +73,44 @@ bool scanStore(const LineStore& store, const ScanPlan& plan, std::uint64_t limit
 // Counts the lines of `query` with no limit.
 std::uint64_t countLines(const LineStore& store, const Query& query, const SearchOptions& options,
                          const FilterRun& run, bool& complete) {
-    const bool withReadings = !query.terms.empty() && hasReadings(run.readings);
-    const ReadingSets readingSets = withReadings ? makeReadingSets(run.readings) : ReadingSets{};
-    const ScanPlan plan =
-        planScan(store, scanQuery(store, query, options, withReadings ? &readingSets : nullptr),
-                 run.readings, run.tuning);
+    const PieceCount count(store, query, options, run);
     Listing listed{nullptr};
     complete =
-        scanStore(store, plan, std::numeric_limits<std::uint64_t>::max(), run, listed) && complete;
+        scanStore(store, count.plan(), std::numeric_limits<std::uint64_t>::max(), run, listed) &&
+        complete;
     return listed.count;
 }
 
 }  // namespace
+
+PieceCount::PieceCount(const LineStore& sample, const Query& query, const SearchOptions& options,
+                       const FilterRun& run) {
+    const bool withReadings = !query.terms.empty() && hasReadings(run.readings);
+    if (withReadings)
+        readingSets_ = makeReadingSets(run.readings);
+    plan_ = std::make_unique<const ScanPlan>(
+        planScan(sample, scanQuery(sample, query, options, withReadings ? &readingSets_ : nullptr),
+                 run.readings, run.tuning));
+}
+
+PieceCount::~PieceCount() = default;
+
+std::uint64_t PieceCount::lines(const LineStore& piece) const {
+    Listing listed{nullptr};
+    const LineScan scan{piece, *plan_, std::numeric_limits<std::uint64_t>::max(), nullptr, nullptr};
+    scan.run(0, piece.lineCount(), listed);
+    return listed.count;
+}
+
+bool PieceCount::mayList(std::string_view bytes) const {
+    if (plan_->strategy != ScanStrategy::Candidates &&
+        plan_->strategy != ScanStrategy::FoldedCandidates)
+        return true;
+    const char* end = bytes.data() + bytes.size();
+    return std::any_of(
+        plan_->finders.begin(), plan_->finders.end(),
+        [&](const CandidateFinder& finder) { return finder.find(bytes.data(), end) != end; });
+}
 
 FilterResult runFilter(const LineStore& store, Query query, const SearchOptions& options,
                        const FilterRun& run) {

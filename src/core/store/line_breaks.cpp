@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -115,6 +116,25 @@ std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_
     if (starts[count - 1] < base + size)
         starts[count++] = base + size;
     return count;
+}
+
+std::uint64_t afterBreak(const char* data, std::uint64_t size, std::uint64_t at) {
+    // Looked for a window at a time, so that a content of lone CRs is not searched to its end for
+    // an LF.
+    constexpr std::uint64_t kWindow = 4096;
+    for (std::uint64_t from = at; from < size; from += kWindow) {
+        const std::uint64_t end = std::min(size, from + kWindow);
+        const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', end - from));
+        const std::uint64_t lfAt = lf ? static_cast<std::uint64_t>(lf - data) : end;
+        const auto* cr = static_cast<const char*>(std::memchr(data + from, '\r', lfAt - from));
+        if (cr != nullptr) {
+            const auto crAt = static_cast<std::uint64_t>(cr - data);
+            return crAt + (crAt + 1 < size && data[crAt + 1] == '\n' ? 2 : 1);
+        }
+        if (lf != nullptr)
+            return lfAt + 1;
+    }
+    return size;
 }
 
 }  // namespace narrowby

@@ -28,4 +28,9 @@ std::uint64_t indexBreaks(const char* data, std::uint64_t size, std::uint64_t* a
 std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts,
                               std::uint64_t base = 0);
 
+// Just after the first line break at or after `at` among `size` bytes (a CR LF taken whole, a CR
+// at the very end taken alone); `size` when there is none. Where content is cut into parts that
+// each start a line.
+std::uint64_t afterBreak(const char* data, std::uint64_t size, std::uint64_t at);
+
 }  // namespace narrowby

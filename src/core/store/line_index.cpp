@@ -20,19 +20,6 @@ bool raised(const std::atomic<bool>* stop) {
     return stop != nullptr && stop->load(std::memory_order_relaxed);
 }
 
-// Just after the first line break at or after `at` among `size` bytes (a CR LF taken whole, a CR
-// at the very end taken alone); `size` when there is none.
-std::uint64_t afterBreak(const char* data, std::uint64_t size, std::uint64_t at) {
-    if (at >= size)
-        return size;
-    const auto* lf = static_cast<const char*>(std::memchr(data + at, '\n', size - at));
-    const std::uint64_t lfAt = lf ? static_cast<std::uint64_t>(lf - data) : size;
-    const auto* cr = static_cast<const char*>(std::memchr(data + at, '\r', lfAt - at));
-    if (cr != nullptr)
-        return static_cast<std::uint64_t>(cr - data) + 1 + (cr + 1 == lf ? 1 : 0);
-    return lf ? lfAt + 1 : size;
-}
-
 // Just after the last line break in [from, known) whose every byte is known: an LF, or a CR whose
 // next byte is known (and no LF, or the LF would be the break found); `from` when there is none.
 std::uint64_t afterLastBreak(const char* data, std::uint64_t from, std::uint64_t known) {

@@ -58,6 +58,19 @@ void LineStore::point(std::shared_ptr<ByteBlock> bytes, std::shared_ptr<IndexBlo
     starts_ = index_->entries();
 }
 
+LineStore LineStore::over(std::string_view content, const std::uint64_t* starts,
+                          LineIndex lineCount, const CodePage& codePage) {
+    LineStore store;
+    store.data_ = content.data();
+    store.starts_ = starts;
+    store.lineCount_ = lineCount;
+    store.contentSize_ = content.size();
+    store.fileSize_ = content.size();
+    store.firstHigh_ = content.size();
+    store.codePage_ = &codePage;
+    return store;
+}
+
 std::shared_ptr<ByteBlock> LineStore::bytesFor(std::uint64_t bytes) {
     std::shared_ptr<ByteBlock> block = std::move(spareBytes_);
     if (!soleOwner(block) || block->mapped || block->own.capacity() < bytes) {

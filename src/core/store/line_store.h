@@ -139,6 +139,12 @@ class LineStore {
     // Splits `content` as a file's bytes would be split (used by load and by tests).
     LoadResult assign(std::string_view content, CodePageChoice choice = kAutomaticCodePage);
     void clear();
+    // A store of the lines of `content`, which lie in memory of the caller's with their `starts`
+    // (as lineStarts() reads them: lineCount + 1 entries, the last content.size()), read in
+    // `codePage`; that memory must outlive the store and its copies. Holds no file: for the
+    // pieces of a file visited without loading it (file_pieces.h).
+    static LineStore over(std::string_view content, const std::uint64_t* starts,
+                          LineIndex lineCount, const CodePage& codePage);
     // Keeps the memory of `retired` (its lines', or else what it kept for its own next load) for
     // this store's next load, when no other copy uses it, and empties `retired`. The kept pages
     // are given back to the system lazily: they count as resident only until the system needs

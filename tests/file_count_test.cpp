@@ -1,0 +1,222 @@
+// A count over a file read in pieces (file_count.h, file_pieces.h), held against the count over the
+// file's loaded store: the same number for every query, on files whose breaks, NULs, code pages
+// and late non-ASCII bytes fall on and beside the pieces' ends; the files it leaves to a load; and
+// a file changed while it is read, which gives no count.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/filter/file_count.h"
+#include "core/filter/keyword_filter.h"
+#include "core/store/file_pieces.h"
+#include "core/store/line_store.h"
+#include "scratch_dir.h"
+
+namespace narrowby {
+namespace {
+
+using test::ScratchDir;
+
+// Lines of ASCII words, CR LF, lone CR and LF breaks, and characters of `codePage` (given as
+// its bytes) at random, as many bytes as `size`.
+std::string randomLines(std::mt19937& random, std::size_t size,
+                        const std::vector<std::string>& characters) {
+    static const std::vector<std::string> words = {"e", "r",    "er", "a",  " ",  "E",
+                                                   "x", "\r\n", "\r", "\n", "\n", "re"};
+    std::string out;
+    while (out.size() < size) {
+        if (!characters.empty() && random() % 4 == 0)
+            out += characters[random() % characters.size()];
+        else
+            out += words[random() % words.size()];
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> contents() {
+    std::mt19937 random(7);
+    const std::vector<std::string> shiftJis = {"\x83\x65", "\x83\x41", "\x82\xA0", "\x83\x72"};
+    const std::vector<std::string> eucJp = {"\xA5\xC6", "\xA4\xA2", "\xC5\xEC"};
+    const std::vector<std::string> utf8 = {"\xC3\xA9", "\xE3\x83\x86", "\xEF\xBD\x85"};
+    std::vector<std::pair<std::string, std::string>> all = {
+        {"one line without a break", "e r"},
+        {"breaks of every kind", "e\r\nr\re\n\r\n\rer"},
+        {"a NUL first", std::string("\0e\n", 3)},
+        {"a NUL after a CR", std::string("e r\r\0e\n", 7)},
+        {"a NUL in a line", std::string("e\nr e\0er\ne\n", 11)},
+        {"Shift-JIS whose trail bytes read as ASCII", randomLines(random, 3000, shiftJis)},
+        {"EUC-JP", randomLines(random, 3000, eucJp)},
+        {"UTF-8", randomLines(random, 3000, utf8)},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + randomLines(random, 2000, utf8)},
+        {"a line longer than many pieces", "e\n" + std::string(5000, 'r') + " e\nr\n"},
+    };
+    // Past the first pass's first blocks: a late first byte of 0x80 or more, which decides the
+    // code page, and a late NUL, after which nothing counts.
+    const std::string ascii = randomLines(random, (5u << 20) + 333, {});
+    all.emplace_back("late Shift-JIS", ascii + randomLines(random, 4000, shiftJis));
+    all.emplace_back("late UTF-8", ascii + randomLines(random, 4000, utf8));
+    all.emplace_back("a late NUL", ascii + std::string("e\0", 2) + ascii);
+    all.emplace_back("Shift-JIS throughout", randomLines(random, 3u << 20, shiftJis));
+    // A rare term here and there: most pieces hold none, and are never indexed.
+    std::string rare;
+    for (int i = 0; i < 12; ++i)
+        rare += ascii.substr(0, 400000 + static_cast<std::size_t>(i) * 777) + "\nzebra e\r\n";
+    all.emplace_back("a rare term here and there", rare);
+    // A NUL in a piece that no term stands in, and the rare term only past it.
+    all.emplace_back("a NUL where no term is", ascii + std::string("\0", 1) + ascii + "zebra\n");
+    // Kana that read alike in EUC-JP and Shift-JIS, and only far past them what tells the two
+    // apart.
+    all.emplace_back(
+        "a code page told far from its first bytes",
+        "\xA4\xA2\xA4\xA4\n" + std::string(3000, 'r') + "\n" + randomLines(random, 4000, shiftJis));
+    return all;
+}
+
+struct Search {
+    const char* typed;
+    SearchOptions options;
+};
+
+PreparedQuery prepared(const Search& search, const CodePage& codePage) {
+    return {queryFromTypedText(search.typed, codePage, search.options), {}};
+}
+
+TEST(FileCountOnThreads, CountsWhatTheLoadedStoreCounts) {
+    const SearchOptions folds{.folds = {.width = true, .kana = true}};
+    const std::vector<Search> searches = {
+        {"e", {}},
+        {"e r", {}},
+        {"e r", {.mode = MatchMode::Any}},
+        {"zebra", {}},
+        {"zebra e", {}},
+        {"zebra ｅ", folds},
+        {"-e", {.exclusions = true}},
+        {"r -e", {.exclusions = true}},
+        {"テ", {}},
+        {"ア e", {.mode = MatchMode::Any}},
+        {"é", {}},
+        {"ｅ r", folds},
+        {"ﾃ", folds},
+        {"", {}},
+    };
+    ScratchDir dir;
+    for (const auto& [name, bytes] : contents()) {
+        const std::string path = dir.write("file.txt", bytes);
+        LineStore loaded;
+        ASSERT_TRUE(loaded.load(path)) << name;
+        for (const Search& search : searches) {
+            const PreparedQuery query = prepared(search, loaded.codePage());
+            const std::uint64_t expected =
+                countMatches(loaded, query.query, search.options, CountScope::Lines).lines;
+            // Pieces of a byte, of a few, and of the size lines usually take; and the usual ones,
+            // on several threads for the big files.
+            for (const std::uint64_t pieceBytes : {std::uint64_t{1}, std::uint64_t{7},
+                                                   std::uint64_t{4096}, FilePieces::kPieceBytes}) {
+                if (pieceBytes < 4096 && bytes.size() > 100000)
+                    continue;
+                const std::optional<std::uint64_t> counted = countFileMatches(
+                    path, kAutomaticCodePage,
+                    [&](const CodePage& codePage) { return prepared(search, codePage); },
+                    search.options, pieceBytes);
+                ASSERT_TRUE(counted.has_value()) << name;
+                EXPECT_EQ(*counted, expected)
+                    << name << ", \"" << search.typed << "\", pieces of " << pieceBytes;
+            }
+        }
+        // A code page chosen reads the file in it, as a load in it does.
+        LineStore asEuc;
+        ASSERT_TRUE(asEuc.load(path, CodePageId::EucJp)) << name;
+        const PreparedQuery query = prepared(searches[8], asEuc.codePage());
+        EXPECT_EQ(
+            countFileMatches(
+                path, CodePageId::EucJp,
+                [&](const CodePage& codePage) { return prepared(searches[8], codePage); }, {}),
+            countMatches(asEuc, query.query, {}, CountScope::Lines).lines)
+            << name;
+    }
+}
+
+TEST(FilePieces, LeavesToALoadWhatALoadDoesNotReadAsItLies) {
+    ScratchDir dir;
+    const struct {
+        const char* name;
+        std::string bytes;
+        CodePageChoice choice;
+    } declined[] = {
+        {"empty", "", kAutomaticCodePage},
+        {"gzip", std::string("\x1F\x8B\x08\0\0\0\0\0", 8), kAutomaticCodePage},
+        {"UTF-16 with a mark",
+         std::string("\xFF\xFE"
+                     "a\0\n\0",
+                     6),
+         kAutomaticCodePage},
+        {"UTF-16 without a mark", std::string("a\0b\0\n\0c\0", 8), kAutomaticCodePage},
+        {"UTF-16 chosen", "abc\n", CodePageId::Utf16},
+    };
+    for (const auto& file : declined) {
+        const std::string path = dir.write("file", file.bytes);
+        EXPECT_FALSE(FilePieces::open(path, file.choice).has_value()) << file.name;
+    }
+    EXPECT_FALSE(FilePieces::open(dir.path(), kAutomaticCodePage).has_value()) << "a folder";
+    EXPECT_FALSE(FilePieces::open(dir.file("missing"), kAutomaticCodePage).has_value());
+    EXPECT_TRUE(FilePieces::open(dir.write("file", "abc\n"), kAutomaticCodePage).has_value());
+}
+
+// A file cut short or written in place while its pieces are read gives no count, and never ends
+// the program (the lost pages read as zeros).
+TEST(FilePiecesOnThreads, AFileChangedWhileItIsReadGivesNoCount) {
+    ScratchDir dir;
+    std::string bytes;
+    for (int i = 0; bytes.size() < (6u << 20); ++i)
+        bytes += "line " + std::to_string(i) + "\n";
+    const struct {
+        const char* name;
+        void (*change)(const std::string& path, std::uint64_t size);
+    } changes[] = {
+        {"cut short",
+         [](const std::string& path, std::uint64_t size) {
+             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size / 3)), 0);
+         }},
+        {"written in place",
+         [](const std::string& path, std::uint64_t) {
+             FILE* file = std::fopen(path.c_str(), "r+");
+             ASSERT_NE(file, nullptr);
+             std::fputs("changed", file);
+             std::fclose(file);
+             // A time of its own, whatever the clock's tick.
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 5}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         }},
+    };
+    for (const auto& change : changes) {
+        const std::string path = dir.write("file.txt", bytes);
+        const std::optional<FilePieces> pieces = FilePieces::open(path, kAutomaticCodePage);
+        ASSERT_TRUE(pieces.has_value()) << change.name;
+        std::atomic<bool> changed{false};
+        const std::optional<std::size_t> used =
+            pieces->visit([&](std::size_t, const LineStore& lines) {
+                if (!changed.exchange(true))
+                    change.change(path, bytes.size());
+                for (LineIndex i = 0; i < lines.lineCount(); ++i)
+                    (void)lines.line(i);
+            });
+        EXPECT_FALSE(used.has_value()) << change.name;
+        // Untouched, the same file is counted.
+        const std::string again = dir.write("file.txt", bytes);
+        const std::optional<FilePieces> whole = FilePieces::open(again, kAutomaticCodePage);
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(whole->visit([](std::size_t, const LineStore&) {}), whole->count());
+    }
+}
+
+}  // namespace
+}  // namespace narrowby
