@@ -338,7 +338,8 @@ TEST(MappedStore, ChangesUnderItAreSeenAndNeverEndTheProgram) {
 // A file saved over in place while the load copies, converts or decodes its bytes into memory
 // of the store's own fails the load as a read error, whatever the bytes read hold, and leaves the
 // previous lines; left alone, the same file loads its lines. The file is rewritten with bytes of
-// the same size as soon as the load hands out its first lines.
+// the same size, or grown by a line, as soon as the load hands out its first lines: a plain file
+// that only grew (a log written to) loads as it was opened, any other fails.
 TEST(OwnBytesStore, AFileRewrittenDuringTheLoadFailsAndKeepsThePreviousLines) {
     ScratchDir dir;
     std::string content;
@@ -361,19 +362,24 @@ TEST(OwnBytesStore, AFileRewrittenDuringTheLoadFailsAndKeepsThePreviousLines) {
         std::string rewritten;  // of the same size
         ByteKeeping keeping;
         bool unmappable;  // every mapping guard is taken: the file is read into a copy
+        bool grownLoads;  // grown during the load, it loads as it was opened
     };
+    enum class Change { None, Rewritten, Grown };
     const std::string gzip = compressed(Compression::Gzip, content);
     const std::vector<Road> roads = {
-        {"plain, copied", content, edited, ByteKeeping::Copy, false},
-        {"utf-16, mapped", utf16(content), utf16(edited), ByteKeeping::Auto, false},
-        {"utf-16, copied", utf16(content), utf16(edited), ByteKeeping::Auto, true},
+        {"plain, copied", content, edited, ByteKeeping::Copy, false, true},
+        {"utf-16, mapped", utf16(content), utf16(edited), ByteKeeping::Auto, false, false},
+        {"utf-16, copied", utf16(content), utf16(edited), ByteKeeping::Auto, true, false},
         // The same bytes written again: only the file's stamp tells.
-        {"compressed", gzip, gzip, ByteKeeping::Auto, false},
+        {"compressed", gzip, gzip, ByteKeeping::Auto, false, false},
     };
     const std::string guardFile = dir.write("guard.txt", "g");
     for (const Road& road : roads) {
-        for (const bool rewrite : {true, false}) {
-            const std::string label = std::string(road.name) + (rewrite ? ", rewritten" : "");
+        for (const Change change : {Change::None, Change::Rewritten, Change::Grown}) {
+            const std::string label =
+                std::string(road.name) + (change == Change::Rewritten ? ", rewritten"
+                                          : change == Change::Grown   ? ", grown"
+                                                                      : "");
             const std::string path = dir.write("saved.txt", road.bytes);
             // The file's time lies in the past, so the rewrite moves it even within a clock tick.
             struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
@@ -394,20 +400,24 @@ TEST(OwnBytesStore, AFileRewrittenDuringTheLoadFailsAndKeepsThePreviousLines) {
             LoadOptions options;
             options.keeping = road.keeping;
             options.prefixes = [&](const LineStore&) {
-                if (handedOut++ > 0 || !rewrite)
+                if (handedOut++ > 0 || change == Change::None)
                     return;
+                const std::string_view bytes =
+                    change == Change::Rewritten ? std::string_view(road.rewritten) : "one more\n";
                 const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
                 ASSERT_GE(fd, 0);
-                EXPECT_EQ(::pwrite(fd, road.rewritten.data(), road.rewritten.size(), 0),
-                          static_cast<ssize_t>(road.rewritten.size()));
+                const off_t at = change == Change::Rewritten ? 0 : ::lseek(fd, 0, SEEK_END);
+                EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at),
+                          static_cast<ssize_t>(bytes.size()));
                 ::close(fd);
             };
             const LoadResult result = store.load(path, options);
             guards.clear();
             EXPECT_GT(handedOut, 0) << label << ": lines handed out before the load's end";
-            if (rewrite) {
+            if (change == Change::Rewritten || (change == Change::Grown && !road.grownLoads)) {
                 EXPECT_EQ(result.failure, LoadFailure::ReadError) << label;
-                EXPECT_NE(result.message.find("changed while it was read"), std::string::npos)
+                EXPECT_TRUE(change == Change::Grown ||
+                            result.message.find("changed while it was read") != std::string::npos)
                     << label << ": " << result.message;
                 EXPECT_EQ(linesOf(store), (std::vector<std::string>{"previous", "lines"})) << label;
                 EXPECT_EQ(store.codePage().id(), CodePageId::Cp932) << label;

@@ -4,8 +4,8 @@
 // out as far as it may.
 //
 // Invariants: `into` is replaced only by finish(), when the whole load succeeded and a file read
-// into memory of the store's own was not written to meanwhile; before the code page is chosen,
-// only lines before the first byte of 0x80 or more are handed out.
+// into memory of the store's own was not written to meanwhile (or only grew); before the code page
+// is chosen, only lines before the first byte of 0x80 or more are handed out.
 #pragma once
 
 #include <algorithm>
@@ -102,6 +102,10 @@ class StoreLoad {
     void choose();
     // The store of the first `lines` lines indexed.
     LineStore storeOf(LineIndex lines, const CodePage& codePage) const;
+    // Whether the file read into memory of the store's own still holds the bytes read: it was
+    // not written to, and no page of the mapping it was read through was lost; or a plain file
+    // only grew at its end (the store then holds it as it was opened).
+    bool stillAsRead() const;
     LoadResult finish();
 
     LineStore& into_;
@@ -123,7 +127,7 @@ class StoreLoad {
     // The file whose bytes are copied, converted or decoded into memory of the store's own, and the
     // mapping they are read through: finish() asks them whether the file stayed as it was opened.
     // Null for a mapped plain file, whose store asks its mapping whenever it is read.
-    const RegularFile* readFrom_ = nullptr;
+    RegularFile* readFrom_ = nullptr;
     const FileMapping* readThrough_ = nullptr;
 };
 
