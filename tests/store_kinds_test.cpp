@@ -1,8 +1,9 @@
 // Every way a store keeps a file's bytes (copied, mapped, decoded from a compressed file, read
 // from a pipe), held against the copied store of the same bytes: the same lines at the same
 // offsets, in the same code page, with the same note and the same search results; the prefixes a
-// load hands out while it reads; a mapped file changed under the store; and the line index built
-// in steps against the splitting rule.
+// load hands out while it reads; a mapped file changed under the store, and a file changed while it
+// is read into the store's own memory; and the line index built in steps against the splitting
+// rule.
 #include <bzlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 
 #include "core/filter/keyword_filter.h"
 #include "core/store/decompressor.h"
+#include "core/store/file_mapping.h"
 #include "core/store/line_index.h"
 #include "core/store/line_store.h"
 #include "core/store/memory_budget.h"
@@ -330,6 +333,101 @@ TEST(MappedStore, ChangesUnderItAreSeenAndNeverEndTheProgram) {
     std::ofstream(logPath, std::ios::binary | std::ios::app) << "and more\n";
     LineStore again;
     EXPECT_EQ(grown.loadAppended(logPath, again).failure, LoadFailure::NotAppended);
+}
+
+// A file saved over in place while the load copies, converts or decodes its bytes into memory
+// of the store's own fails the load as a read error, whatever the bytes read hold, and leaves the
+// previous lines; left alone, the same file loads its lines. The file is rewritten with bytes of
+// the same size, or grown by a line, as soon as the load hands out its first lines: a plain file
+// that only grew (a log written to) loads as it was opened, any other fails.
+TEST(OwnBytesStore, AFileRewrittenDuringTheLoadFailsAndKeepsThePreviousLines) {
+    ScratchDir dir;
+    std::string content;
+    std::string edited;
+    for (int i = 0; content.size() < (3u << 20); ++i) {
+        content += "line " + std::to_string(i) + " of a saved file\n";
+        edited += "LINE " + std::to_string(i) + " of a saved file\n";
+    }
+    const auto utf16 = [](std::string_view ascii) {
+        std::string units = "\xFF\xFE";
+        for (const char c : ascii) {
+            units += c;
+            units += '\0';
+        }
+        return units;
+    };
+    struct Road {
+        const char* name;
+        std::string bytes;
+        std::string rewritten;  // of the same size
+        ByteKeeping keeping;
+        bool unmappable;  // every mapping guard is taken: the file is read into a copy
+        bool grownLoads;  // grown during the load, it loads as it was opened
+    };
+    enum class Change { None, Rewritten, Grown };
+    const std::string gzip = compressed(Compression::Gzip, content);
+    const std::vector<Road> roads = {
+        {"plain, copied", content, edited, ByteKeeping::Copy, false, true},
+        {"utf-16, mapped", utf16(content), utf16(edited), ByteKeeping::Auto, false, false},
+        {"utf-16, copied", utf16(content), utf16(edited), ByteKeeping::Auto, true, false},
+        // The same bytes written again: only the file's stamp tells.
+        {"compressed", gzip, gzip, ByteKeeping::Auto, false, false},
+    };
+    const std::string guardFile = dir.write("guard.txt", "g");
+    for (const Road& road : roads) {
+        for (const Change change : {Change::None, Change::Rewritten, Change::Grown}) {
+            const std::string label =
+                std::string(road.name) + (change == Change::Rewritten ? ", rewritten"
+                                          : change == Change::Grown   ? ", grown"
+                                                                      : "");
+            const std::string path = dir.write("saved.txt", road.bytes);
+            // The file's time lies in the past, so the rewrite moves it even within a clock tick.
+            struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            std::vector<FileMapping> guards;
+            while (road.unmappable) {
+                std::optional<FileMapping> held =
+                    FileMapping::map(::open(guardFile.c_str(), O_RDONLY | O_CLOEXEC), 1);
+                if (!held)
+                    break;
+                guards.push_back(std::move(*held));
+            }
+            EXPECT_EQ(guards.empty(), !road.unmappable) << label;
+
+            LineStore store;
+            ASSERT_TRUE(store.assign("previous\nlines", CodePageId::Cp932));
+            int handedOut = 0;
+            LoadOptions options;
+            options.keeping = road.keeping;
+            options.prefixes = [&](const LineStore&) {
+                if (handedOut++ > 0 || change == Change::None)
+                    return;
+                const std::string_view bytes =
+                    change == Change::Rewritten ? std::string_view(road.rewritten) : "one more\n";
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                const off_t at = change == Change::Rewritten ? 0 : ::lseek(fd, 0, SEEK_END);
+                EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at),
+                          static_cast<ssize_t>(bytes.size()));
+                ::close(fd);
+            };
+            const LoadResult result = store.load(path, options);
+            guards.clear();
+            EXPECT_GT(handedOut, 0) << label << ": lines handed out before the load's end";
+            if (change == Change::Rewritten || (change == Change::Grown && !road.grownLoads)) {
+                EXPECT_EQ(result.failure, LoadFailure::ReadError) << label;
+                EXPECT_TRUE(change == Change::Grown ||
+                            result.message.find("changed while it was read") != std::string::npos)
+                    << label << ": " << result.message;
+                EXPECT_EQ(linesOf(store), (std::vector<std::string>{"previous", "lines"})) << label;
+                EXPECT_EQ(store.codePage().id(), CodePageId::Cp932) << label;
+            } else {
+                EXPECT_TRUE(result) << label << ": " << result.message;
+                EXPECT_FALSE(store.mapped()) << label;
+                EXPECT_TRUE(linesOf(store) == referenceSplit(content)) << label;
+            }
+        }
+    }
 }
 
 // A compressed file cut short, or damaged, fails as a read error after handing out what could be

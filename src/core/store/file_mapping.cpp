@@ -75,9 +75,7 @@ bool FileMapping::unchanged() const {
     struct stat info {};
     if (lost() || ::fstat(fd_, &info) != 0)
         return false;
-    const FileStamp now = stampOf(info);
-    return now.size == stamp_.size && now.seconds == stamp_.seconds &&
-           now.nanoseconds == stamp_.nanoseconds;
+    return stampOf(info) == stamp_;
 }
 
 bool FileMapping::cutShort() const {

@@ -32,8 +32,6 @@ class FileMapping {
 
     const char* data() const { return static_cast<const char*>(data_); }
     std::uint64_t size() const { return size_; }
-    // The file as it was when mapped.
-    const FileStamp& stamp() const { return stamp_; }
 
     // Whether the file still has the size and time it had when mapped, and no page read was lost.
     bool unchanged() const;

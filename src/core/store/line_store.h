@@ -36,7 +36,9 @@
 // pages; until then its pages are the system's to take back (MADV_FREE).
 //
 // load() replaces everything at once, and only on success: a failed or stopped load leaves the
-// previous lines, their code page and their count exactly as they were.
+// previous lines, their code page and their count exactly as they were. A file whose stamp
+// (file_stamp.h) moved while its bytes were copied, converted or decoded fails the load, so that
+// no line made of old and new bytes is ever taken.
 #pragma once
 
 #include <atomic>
@@ -63,7 +65,8 @@ enum class LoadFailure {
     None,
     CannotOpen,   // missing, no permission, invalid name
     NotRegular,   // a directory, FIFO, socket or device
-    ReadError,    // the read itself failed, or a compressed file is damaged
+    ReadError,    // the read failed, a compressed file is damaged, or a file read into memory
+                  // of the store's own was written to meanwhile
     OutOfMemory,  // the buffer or the line index could not be made
     Stopped,      // the caller asked the load to stop
     NotAppended,  // loadAppended: the file did not only grow; load it whole

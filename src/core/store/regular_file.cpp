@@ -21,14 +21,17 @@ RegularFile::RegularFile(const std::string& path)
         return;
     }
     state_ = State::Open;
-    size_ = static_cast<std::uint64_t>(info.st_size);
-    device_ = static_cast<std::uint64_t>(info.st_dev);
-    inode_ = static_cast<std::uint64_t>(info.st_ino);
+    stamp_ = stampOf(info);
 }
 
 RegularFile::~RegularFile() {
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+bool RegularFile::unchanged() const {
+    struct stat info {};
+    return state_ == State::Open && ::fstat(fd_, &info) == 0 && stampOf(info) == stamp_;
 }
 
 std::int64_t RegularFile::read(char* into, std::uint64_t capacity) {

@@ -49,6 +49,7 @@ LoadResult StoreLoad::file(const std::string& path) {
             decompressingSource(file.descriptor(), compression, head);
         if (::lseek(file.descriptor(), static_cast<off_t>(head.size()), SEEK_SET) < 0)
             return failure(LoadFailure::ReadError, name_, std::strerror(errno));
+        readFrom_ = &file;
         return streamed(*source, size);
     }
     utf16_ = options_.choice ? *options_.choice == CodePageId::Utf16 : showsUtf16(head);
@@ -61,8 +62,11 @@ LoadResult StoreLoad::file(const std::string& path) {
         // a mapping where it can be made.
         std::optional<FileMapping> raw =
             size > 0 ? FileMapping::map(::dup(file.descriptor()), size) : std::nullopt;
-        if (raw)
+        readFrom_ = &file;
+        if (raw) {
+            readThrough_ = &*raw;
             return converted(raw->data(), raw->size());
+        }
         std::string copy(size, '\0');
         const std::int64_t read = file.readAt(0, copy.data(), size);
         if (read < 0)
@@ -147,6 +151,7 @@ LoadResult StoreLoad::plain(RegularFile& file, bool mapIt) {
     }
     const bool mapped = text_ != nullptr;
     if (!mapped) {
+        readFrom_ = &file;
         text_ = into_.bytesFor(size);
         if (!text_)
             return failure(LoadFailure::OutOfMemory, name_, "out of memory");

@@ -3,8 +3,9 @@
 // store_load_steps.cpp indexes what is known in steps, chooses the code page and hands the store
 // out as far as it may.
 //
-// Invariants: `into` is replaced only by finish(), when the whole load succeeded; before the code
-// page is chosen, only lines before the first byte of 0x80 or more are handed out.
+// Invariants: `into` is replaced only by finish(), when the whole load succeeded and a file read
+// into memory of the store's own was not written to meanwhile (or only grew); before the code page
+// is chosen, only lines before the first byte of 0x80 or more are handed out.
 #pragma once
 
 #include <algorithm>
@@ -101,6 +102,10 @@ class StoreLoad {
     void choose();
     // The store of the first `lines` lines indexed.
     LineStore storeOf(LineIndex lines, const CodePage& codePage) const;
+    // Whether the file read into memory of the store's own still holds the bytes read: it was
+    // not written to, and no page of the mapping it was read through was lost; or a plain file
+    // only grew at its end (the store then holds it as it was opened).
+    bool stillAsRead() const;
     LoadResult finish();
 
     LineStore& into_;
@@ -119,6 +124,11 @@ class StoreLoad {
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
     std::shared_ptr<const std::string> proof_;
+    // The file whose bytes are copied, converted or decoded into memory of the store's own, and the
+    // mapping they are read through: finish() asks them whether the file stayed as it was opened.
+    // Null for a mapped plain file, whose store asks its mapping whenever it is read.
+    RegularFile* readFrom_ = nullptr;
+    const FileMapping* readThrough_ = nullptr;
 };
 
 }  // namespace narrowby

@@ -1,10 +1,13 @@
 // The steps of a load: what is known indexed, the code page chosen once the part detection reads
 // is in, and the store handed out as far as it may be, then whole once everything is read.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
 
+#include "core/store/growth_proof.h"
 #include "core/store/store_load.h"
 
 namespace narrowby {
@@ -72,7 +75,24 @@ LineStore StoreLoad::storeOf(LineIndex lines, const CodePage& codePage) const {
     return store;
 }
 
+bool StoreLoad::stillAsRead() const {
+    if (readThrough_ != nullptr && readThrough_->lost())
+        return false;
+    if (readFrom_->unchanged())
+        return true;
+    // A log written to while it is read only grew: its bytes as opened are what was read, proven
+    // as a reload by the new bytes alone would prove them (growth_proof.h).
+    struct stat info {};
+    return fromFile_ && ::fstat(readFrom_->descriptor(), &info) == 0 &&
+           stampOf(info).size > known_ &&
+           holdsGrowthProof(*readFrom_, known_, growthProof(text_->data(), known_));
+}
+
 LoadResult StoreLoad::finish() {
+    // Bytes read while an editor saved over the file in place may be part old, part new: no line
+    // of them is taken, and the previous lines stay as for any failed load.
+    if (readFrom_ != nullptr && !stillAsRead())
+        return failure(LoadFailure::ReadError, name_, "the file changed while it was read");
     const CodePage& codePage =
         CodePage::get(utf16_            ? CodePageId::Utf8
                       : options_.choice ? *options_.choice
