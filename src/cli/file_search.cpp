@@ -112,21 +112,16 @@ SearchOutcome FileSearch::search(const std::string& name) {
         }
         SearchOutcome outcome = SearchOutcome::NoneListed;
         if (!streamed) {
-            outcome = searchLoaded(shown, store, loadMs);
+            outcome = searchLoaded(shown, name, store, loadMs);
         } else {
             if (!stream.decided)
                 searchPart(shown, store, stream);
             outcome = stream.listed > 0 ? SearchOutcome::Listed : SearchOutcome::NoneListed;
         }
-        // A file cut short while it was read gave zeros for the lines it lost: what was written
-        // of them is no line the file held.
-        if (store.cutShort()) {
-            flush();
-            reportFailure(shown + ": the file was cut short while it was read");
-            return SearchOutcome::Failed;
-        }
         if (!streamed)
             return outcome;
+        if (changedUnder(shown, name, store))
+            return SearchOutcome::Failed;
         if ((report == Report::FilesWithLines && stream.listed > 0) ||
             (report == Report::FilesWithoutLines && stream.listed == 0)) {
             put(shown);
@@ -138,6 +133,26 @@ SearchOutcome FileSearch::search(const std::string& name) {
         reportFailure(shown + ": " + describeException(std::current_exception()));
         return SearchOutcome::Failed;
     }
+}
+
+bool FileSearch::changedUnder(const std::string& shown, const std::string& name,
+                              const LineStore& store) {
+    // A file cut short while it was read gave zeros for the lines it lost: what was written of
+    // them is no line the file held.
+    if (store.cutShort()) {
+        flush();
+        reportFailure(shown + ": the file was cut short while it was read");
+        return true;
+    }
+    // Nor is a line of a file written over in place meanwhile, part old and part new; a log that
+    // only grew still holds every line read (the growth's proof tells the two apart).
+    LineStore grown;
+    if (!store.unchanged() && store.loadAppended(name, grown).failure == LoadFailure::NotAppended) {
+        flush();
+        reportFailure(shown + ": the file changed while it was read");
+        return true;
+    }
+    return false;
 }
 
 PreparedQuery FileSearch::prepare(const CodePage& codePage) const {
@@ -183,15 +198,16 @@ bool FileSearch::searchPart(const std::string& shown, const LineStore& store, St
     return stream.decided;
 }
 
-SearchOutcome FileSearch::searchLoaded(const std::string& name, const LineStore& store,
-                                       double loadMs) {
+SearchOutcome FileSearch::searchLoaded(const std::string& name, const std::string& path,
+                                       const LineStore& store, double loadMs) {
     const auto [query, readings] = prepare(store.codePage());
     const Report report = options_.report();
     if (report == Report::Count) {
-        return printCount(
-            name, countMatches(store, query, {.mode = options_.mode, .folds = options_.fold},
-                               narrowby::CountScope::Lines, {.readings = readings})
-                      .lines);
+        const std::uint64_t count =
+            countMatches(store, query, {.mode = options_.mode, .folds = options_.fold},
+                         narrowby::CountScope::Lines, {.readings = readings})
+                .lines;
+        return changedUnder(name, path, store) ? SearchOutcome::Failed : printCount(name, count);
     }
     if (report != Report::Lines) {
         // The first listed line decides; a limit of 0 or less still looks at the first line only.
@@ -201,6 +217,8 @@ SearchOutcome FileSearch::searchLoaded(const std::string& name, const LineStore&
                                               .limit = std::min(options_.maxView, std::int32_t{1})},
                                              {.readings = readings});
         const bool listed = !first.lines.empty();
+        if (changedUnder(name, path, store))
+            return SearchOutcome::Failed;
         if ((report == Report::FilesWithLines && listed) ||
             (report == Report::FilesWithoutLines && !listed)) {
             put(name);
@@ -214,6 +232,8 @@ SearchOutcome FileSearch::searchLoaded(const std::string& name, const LineStore&
         store, query, {.mode = options_.mode, .folds = options_.fold, .limit = options_.maxView},
         {.readings = readings});
     const double filterMs = millisecondsSince(filterStart);
+    if (changedUnder(name, path, store))
+        return SearchOutcome::Failed;
     printLines(name, store, result);
     if (options_.status) {
         std::optional<std::uint64_t> current;

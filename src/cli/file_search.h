@@ -53,7 +53,11 @@ class FileSearch {
     PreparedQuery prepare(const CodePage& codePage) const;
     // Writes the count of an input's matching lines.
     SearchOutcome printCount(const std::string& name, std::uint64_t count);
-    SearchOutcome searchLoaded(const std::string& name, const LineStore& store, double loadMs);
+    // Whether the file (`name`, shown as `shown`) was cut short or written over while it was
+    // read, so that no line read of it may be written; says so on stderr.
+    bool changedUnder(const std::string& shown, const std::string& name, const LineStore& store);
+    SearchOutcome searchLoaded(const std::string& name, const std::string& path,
+                               const LineStore& store, double loadMs);
     void printLines(const std::string& name, const LineStore& store, const FilterResult& result);
     // Writes out what stdout holds, noting the first failure.
     void flush();

@@ -264,8 +264,10 @@ const char* CandidateFinder::findAvx2(const char* from, const char* end) const {
     const char* p = scan(from, stop, first_.values.data(), first_.size, first_.offset,
                          second_.values.data(), second_.size, second_.offset);
     // Fewer than 32 places are left (the whole of a short line): they are looked at as one block,
-    // in a copy of the bytes they cover padded to a block's reach.
-    if (p >= stop || couldStartAt(p) || length_ > kPaddedTerm)
+    // in a copy of the bytes they cover padded to a block's reach. Which of the two the scan
+    // stopped at is told by where it stopped, never by reading the bytes again: a mapped file
+    // written meanwhile may read otherwise the second time, and the copy must fit.
+    if (p >= stop || stop - p >= 32 || length_ > kPaddedTerm || couldStartAt(p))
         return p;
     char padded[32 + kPaddedTerm] = {};
     std::memcpy(padded, p, static_cast<std::size_t>(end - p));
