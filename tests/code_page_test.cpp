@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "core/text/text_fold.h"
 #include "hex.h"
 #include "reference.h"
 
@@ -388,6 +391,67 @@ TEST(CodePage, AsciiLowersAlikeInEveryCodePage) {
             const char lowered = b >= 'A' && b <= 'Z' ? static_cast<char>(b + 'a' - 'A') : c;
             EXPECT_EQ(cp.lowered(std::string(1, c)), std::string(1, lowered))
                 << cp.name() << " " << b;
+        }
+    }
+}
+
+// A code page derives its tables, and a fold its own, when first asked for: threads that all ask
+// at once, each in its own order, share one page and one fold, and each reads them complete.
+TEST(CodePageOnThreads, PagesAndFoldsFirstAskedForAtOnceAreSharedAndComplete) {
+    struct Case {
+        CodePageId id;
+        FoldOptions fold;
+        std::string text;
+        std::string searchForm;
+    };
+    constexpr FoldOptions kBoth{.width = true, .kana = true};
+    // てＡΑ in each Japanese code page, and テaα; the lines of a UTF-16 file are UTF-8, and
+    // folded in that code page.
+    const Case cases[] = {
+        {CodePageId::Cp932, kBoth, "\x82\xC4\x82\x60\x83\x9F",
+         "\x83\x65"
+         "a\x83\xBF"},
+        {CodePageId::EucJp, kBoth, "\xA4\xC6\xA3\xC1\xA6\xA1",
+         "\xA5\xC6"
+         "a\xA6\xC1"},
+        {CodePageId::Utf8, kBoth, "てＡΑ", "テaα"},
+        {CodePageId::Utf16, {}, "ＡΑ", "ａα"},
+        {CodePageId::None, {}, "\xC0Z", "\xE0z"},
+    };
+    constexpr std::size_t kCases = std::size(cases);
+    constexpr std::size_t kThreads = 8;
+    struct Seen {
+        const CodePage* page = nullptr;
+        const TextFold* fold = nullptr;
+        std::string searchForm;
+    };
+    std::vector<std::vector<Seen>> seen(kThreads, std::vector<Seen>(kCases));
+    std::atomic<std::size_t> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            for (std::size_t k = 0; k < kCases; ++k) {
+                const std::size_t c = (t + k) % kCases;
+                Seen& mine = seen[t][c];
+                mine.page = &CodePage::get(cases[c].id);
+                mine.fold = &TextFold::get(*mine.page, cases[c].fold);
+                mine.searchForm = mine.fold->searchForm(cases[c].text);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t c = 0; c < kCases; ++c) {
+        const CodePage& page = CodePage::get(cases[c].id);
+        EXPECT_EQ(page.id(), cases[c].id);
+        for (std::size_t t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(seen[t][c].page, &page) << page.name() << ", thread " << t;
+            EXPECT_EQ(seen[t][c].fold, seen[0][c].fold) << page.name() << ", thread " << t;
+            EXPECT_EQ(hex(seen[t][c].searchForm), hex(cases[c].searchForm))
+                << page.name() << ", thread " << t;
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "core/store/line_store.h"
 #include "core/text/code_page.h"
 #include "core/text/text_codec.h"
+#include "core/text/unicode_folds.h"
 #include "filter_every_way.h"
 #include "hex.h"
 #include "reference.h"
@@ -72,6 +73,14 @@ TEST(TextFold, FoldTableBothWays) {
                 << c.fold.kana << ": " << hex(a) << " / " << hex(b);
         }
     }
+}
+
+// The kana fold is built into the program when it is built: it is the one ICU's transliterator
+// gives when the program runs.
+TEST(TextFold, BuiltInKanaFoldIsTheTransliteratorsOwn) {
+    const std::vector<UnicodeFold> transliterated = transliteratedKanaFolds();
+    EXPECT_GT(transliterated.size(), 80u);
+    EXPECT_EQ(unicodeFolds(FoldTable::Kana), transliterated);
 }
 
 // The exact bytes of the search form, and for each of its bytes the source offset it came

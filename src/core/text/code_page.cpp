@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "core/text/code_page_traits.h"
@@ -45,13 +46,16 @@ const CodePage::Traits& traitsOf(CodePageId id) {
 }  // namespace
 
 const CodePage& CodePage::get(CodePageId id) {
-    static const std::array<CodePage, kCodePageTable.size()> pages = [] {
-        return [&]<std::size_t... I>(std::index_sequence<I...>) {
-            return std::array<CodePage, sizeof...(I)>{CodePage(kCodePageTable[I])...};
-        }
-        (std::make_index_sequence<kCodePageTable.size()>());
-    }();
-    return pages[static_cast<std::size_t>(&traitsOf(id) - kCodePageTable.data())];
+    // Each code page derives its tables when it is first asked for: a search reads one or two of
+    // them, and deriving every one would cost each start-up what the others take. The pages are
+    // never destroyed, so that exit spends nothing on them and no thread still searching finds
+    // its page gone.
+    constexpr std::size_t kCount = kCodePageTable.size();
+    static std::array<std::once_flag, kCount> built;
+    static std::array<const CodePage*, kCount> pages{};
+    const auto index = static_cast<std::size_t>(&traitsOf(id) - kCodePageTable.data());
+    std::call_once(built[index], [index] { pages[index] = new CodePage(kCodePageTable[index]); });
+    return *pages[index];
 }
 
 CodePage::CodePage(const Traits& traits) : traits_(traits), id_(traits.id), layout_(traits.layout) {

@@ -24,8 +24,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +92,7 @@ class CodePage {
   private:
     explicit CodePage(const Traits& traits);
     void buildFolding();
+    void buildUtf8Folding();
     void buildLeadByteFolding();
     void addFold(std::string_view from, std::string_view to);
 
@@ -113,8 +112,9 @@ class CodePage {
     // packed big-end first, sorted: they are few (the Latin and Greek letters of euc-jp's 8F set).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tripleLeadFold_;
     std::array<std::vector<std::uint8_t>, 256> foldSources_;
-    // Each lower-case character that some other character folds to, with those characters.
-    std::map<std::string, std::vector<std::string>, std::less<>> upperCases_;
+    // (lower-case character, a character that folds to it), sorted by the first alone so that
+    // the characters folding to one keep the order they were found in.
+    std::vector<std::pair<std::string, std::string>> upperCases_;
 };
 
 // The code page a name of the table gives: "cp932", "euc-jp", "utf-8", "utf-16", "none"; nullopt

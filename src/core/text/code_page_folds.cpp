@@ -51,10 +51,18 @@ std::string utf8Encode(char32_t c) {
     return out;
 }
 
+// Orders the (lower-case character, source) pairs of upperCases_ by the lower-case character.
+struct LowerCaseOrder {
+    using Entry = std::pair<std::string, std::string>;
+    bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
+    bool operator()(const Entry& a, std::string_view b) const { return a.first < b; }
+    bool operator()(std::string_view a, const Entry& b) const { return a < b.first; }
+};
+
 }  // namespace
 
 void CodePage::addFold(std::string_view from, std::string_view to) {
-    upperCases_[std::string(to)].emplace_back(from);
+    upperCases_.emplace_back(to, from);
     for (std::size_t i = 0; i < from.size(); ++i) {
         auto& sources = foldSources_[static_cast<std::uint8_t>(to[i])];
         const auto source = static_cast<std::uint8_t>(from[i]);
@@ -72,8 +80,10 @@ std::vector<std::string> CodePage::characterSources(std::string_view character) 
                      [](char c) { return isContinuation(static_cast<std::uint8_t>(c)); }))
         return {};
     std::vector<std::string> sources{std::string(character)};
-    if (const auto it = upperCases_.find(character); it != upperCases_.end())
-        sources.insert(sources.end(), it->second.begin(), it->second.end());
+    const auto [first, last] =
+        std::equal_range(upperCases_.begin(), upperCases_.end(), character, LowerCaseOrder{});
+    for (auto it = first; it != last; ++it)
+        sources.push_back(it->second);
     return sources;
 }
 
@@ -81,31 +91,35 @@ std::vector<std::string> CodePage::characterSources(std::string_view character) 
 // of the same byte length in this code page folds to it.
 void CodePage::buildFolding() {
     if (layout_ == CodePageLayout::Utf8) {
-        doubleFold_.assign(0x800, 0);
-        tripleFold_.assign(0x10000, 0);
-        for (char32_t c = 0; c < 0x10000; ++c) {
-            if (c >= 0xD800 && c <= 0xDFFF)
-                continue;
-            const char32_t lower = unicodeLower(c);
-            if (lower == c)
-                continue;
-            const std::string from = utf8Encode(c);
-            const std::string to = utf8Encode(lower);
-            if (lower >= 0x10000 || from.size() != to.size())
-                continue;
-            if (from.size() == 1) {
-                single_[c] = static_cast<std::uint8_t>(lower);
-            } else if (from.size() == 2) {
-                doubleFold_[c] = static_cast<std::uint16_t>(lower);
-            } else {
-                tripleFold_[c] = static_cast<std::uint16_t>(lower);
-            }
-            addFold(from, to);
-        }
-        return;
+        buildUtf8Folding();
+    } else {
+        buildLeadByteFolding();
     }
+    std::stable_sort(upperCases_.begin(), upperCases_.end(), LowerCaseOrder{});
+}
 
-    buildLeadByteFolding();
+void CodePage::buildUtf8Folding() {
+    doubleFold_.assign(0x800, 0);
+    tripleFold_.assign(0x10000, 0);
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const char32_t lower = unicodeLower(c);
+        if (lower == c)
+            continue;
+        const std::string from = utf8Encode(c);
+        const std::string to = utf8Encode(lower);
+        if (lower >= 0x10000 || from.size() != to.size())
+            continue;
+        if (from.size() == 1) {
+            single_[c] = static_cast<std::uint8_t>(lower);
+        } else if (from.size() == 2) {
+            doubleFold_[c] = static_cast<std::uint16_t>(lower);
+        } else {
+            tripleFold_[c] = static_cast<std::uint16_t>(lower);
+        }
+        addFold(from, to);
+    }
 }
 
 // Lead-byte layout: one-byte characters, then every character of every lead byte whose trail

@@ -12,10 +12,11 @@
 // form is the lower-cased text and the rule is the plain one.
 //
 // Invariants:
-//   - the fold tables are derived once per code page, at first use, from ICU (its NFKC
-//     normaliser, restricted to the classes above, and its Hiragana-Katakana transliterator)
-//     and carried into the code page through its iconv converter: nothing is typed in by hand,
-//     and a code page gets exactly the folds whose source and result it can represent;
+//   - the fold tables are derived from ICU (its NFKC normaliser, restricted to the classes
+//     above, and its Hiragana-Katakana transliterator; unicode_folds.h) and carried into the
+//     code page through its iconv converter once per code page, at first use: nothing is typed
+//     in by hand, and a code page gets exactly the folds whose source and result it can
+//     represent;
 //   - a fold replaces one character, or a letter and its mark, by one whole character, at
 //     character boundaries only; folding may change byte lengths, so the fold can report for
 //     every byte of the result the offset of the source character it came from.
