@@ -172,8 +172,9 @@ TEST(FilePieces, LeavesToALoadWhatALoadDoesNotReadAsItLies) {
 }
 
 // A file cut short or written in place while its pieces are read gives no count, and never ends
-// the program (the lost pages read as zeros).
-TEST(FilePiecesOnThreads, AFileChangedWhileItIsReadGivesNoCount) {
+// the program (the lost pages read as zeros). Read on several threads, but not under
+// ThreadSanitizer, whose own locks the guard's signal handler may find taken.
+TEST(FilePieces, AFileChangedWhileItIsReadGivesNoCount) {
     ScratchDir dir;
     std::string bytes;
     for (int i = 0; bytes.size() < (6u << 20); ++i)
