@@ -13,8 +13,6 @@ namespace {
 
 // A part is worth a thread's start from this size on.
 constexpr std::uint64_t kPartBytes = 1u << 20;
-// A part is read in chunks that stay in the cache between counting and writing their breaks.
-constexpr std::uint64_t kChunkBytes = 64u << 10;
 
 bool raised(const std::atomic<bool>* stop) {
     return stop != nullptr && stop->load(std::memory_order_relaxed);
@@ -43,24 +41,9 @@ struct PartCount {
     std::uint64_t breaks = 0;
     bool nul = false;
     std::uint64_t high = UINT64_MAX;  // past `to`: none
-    bool failed = false;              // out of memory
 };
 
 }  // namespace
-
-bool LineIndexer::PartStarts::fit(std::uint64_t entries) {
-    if (entries <= capacity)
-        return true;
-    const std::uint64_t room = std::max<std::uint64_t>(entries * 2, 1u << 14);
-    PageBuffer bigger(room * sizeof(std::uint64_t));
-    if (!bigger)
-        return false;
-    if (size > 0)
-        std::memcpy(bigger.as<std::uint64_t>(), data(), size * sizeof(std::uint64_t));
-    buffer = std::move(bigger);
-    capacity = room;
-    return true;
-}
 
 LineIndexer::LineIndexer(std::shared_ptr<IndexBlock> index, std::uint64_t lines, std::uint64_t from)
     : index_(index != nullptr ? std::move(index) : std::make_shared<IndexBlock>()),
@@ -113,47 +96,22 @@ bool LineIndexer::advance(const char* bytes, std::uint64_t known, bool atEnd,
                  : std::max(at, afterBreak(bytes, to, from + (to - from) / count * (k + 1)));
         parts[k].to = at;
     }
-    if (partStarts_.size() < count)
-        partStarts_.resize(count);
+    // First pass: each part's breaks up to its first NUL, and its first byte of 0x80 or more.
     runParts(count, [&](std::size_t k) {
-        // The part is read once from memory: each chunk's breaks are counted, then written from
-        // the cache.
         PartCount& part = parts[k];
-        PartStarts& out = partStarts_[k];
-        out.size = 0;
-        bool wantHigh = !highFound_;
-        for (std::uint64_t chunk = part.from; chunk < part.to;) {
-            std::uint64_t end = std::min(part.to, chunk + kChunkBytes);
-            while (end < part.to && bytes[end - 1] == '\r')
-                ++end;  // a CR LF stays whole
-            bool high = false;
-            std::uint64_t nul = 0;
-            const std::uint64_t breaks =
-                countLineEndsToNul(bytes + chunk, end - chunk, nul, wantHigh ? &high : nullptr);
-            if (!out.fit(out.size + breaks)) {
-                part.failed = true;
-                return;
-            }
-            out.size += indexBreaks(bytes + chunk, nul, out.data() + out.size, chunk);
-            if (high) {
-                part.high = chunk + firstHighByte(bytes + chunk, nul);
-                wantHigh = false;
-            }
-            if (chunk + nul < end) {
-                part.nul = true;
-                part.to = chunk + nul;
-                break;
-            }
-            chunk = end;
+        bool high = false;
+        std::uint64_t nul = 0;
+        part.breaks = countLineEndsToNul(bytes + part.from, part.to - part.from, nul,
+                                         highFound_ ? nullptr : &high);
+        if (high)
+            part.high = part.from + firstHighByte(bytes + part.from, nul);
+        if (part.from + nul < part.to) {
+            part.nul = true;
+            part.to = part.from + nul;
         }
-        part.breaks = out.size;
         if (part.high > part.to)
             part.high = part.to;
     });
-    for (std::uint64_t k = 0; k < count; ++k) {
-        if (parts[k].failed)
-            return false;
-    }
     if (raised(stop))
         return false;
     // What lies after the first NUL is no content.
@@ -177,10 +135,10 @@ bool LineIndexer::advance(const char* bytes, std::uint64_t known, bool atEnd,
     if (!fit(lines_ + breaks + 3))
         return false;
     std::uint64_t* entries = index_->entries();
+    // Second pass: each part's line starts, straight into the index.
     runParts(used, [&](std::size_t k) {
-        if (parts[k].breaks > 0)
-            std::memcpy(entries + firstEntry[k], partStarts_[k].data(),
-                        parts[k].breaks * sizeof(std::uint64_t));
+        indexBreaks(bytes + parts[k].from, parts[k].to - parts[k].from, entries + firstEntry[k],
+                    parts[k].from);
     });
     if (raised(stop))
         return false;

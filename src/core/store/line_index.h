@@ -3,10 +3,10 @@
 // or a converted one.
 //
 // Each step indexes the lines that the bytes known so far complete. The step is cut into parts,
-// each after a line break, that several threads index at once (parallel_parts.h): each part is
-// read once, in chunks whose breaks are counted (with its first NUL and first byte of 0x80 or
-// more, in the same pass) and then written while the chunk is still in the cache, into a list of
-// the part's own; the lists then go to the index one after another. A step ends after a line break
+// each after a line break, that several threads index at once (parallel_parts.h), in two passes:
+// the first counts each part's breaks (with its first NUL and first byte of 0x80 or more, in the
+// same pass), so that the index is made big enough for all of them at once; the second writes
+// each part's line starts straight to its place in the index. A step ends after a line break
 // whose every byte is known, so that no CR LF is ever cut; the content ends at its first NUL, or
 // where the caller says its bytes end.
 //
@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "core/store/store_blocks.h"
 
@@ -51,21 +50,10 @@ class LineIndexer {
     std::uint64_t firstHigh() const { return highFound_ ? firstHigh_ : indexed_; }
 
   private:
-    // One part's line starts, written while its bytes are read, before they go to the index (in
-    // memory taken straight from the system, and given back with the indexer).
-    struct PartStarts {
-        PageBuffer buffer;
-        std::uint64_t size = 0;
-        std::uint64_t capacity = 0;
-        std::uint64_t* data() const { return buffer.as<std::uint64_t>(); }
-        bool fit(std::uint64_t entries);
-    };
-
     // Room for `entries` entries, moving to a bigger block when needed; false when out of memory.
     bool fit(std::uint64_t entries);
 
     std::shared_ptr<IndexBlock> index_;
-    std::vector<PartStarts> partStarts_;  // kept from step to step
     std::uint64_t lines_;
     std::uint64_t indexed_;
     bool ended_ = false;

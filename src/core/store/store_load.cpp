@@ -157,52 +157,87 @@ LoadResult StoreLoad::plain(RegularFile& file, bool mapIt) {
             return failure(LoadFailure::OutOfMemory, name_, "out of memory");
     }
     enter(LoadPhase::Indexing);
+    if (!mapped)
+        return copied(file);
     bool atEnd = size == 0;
     for (std::uint64_t step = kFirstStep; !atEnd; step = nextStep(step)) {
         if (stopped())
             return failure(LoadFailure::Stopped, name_, "stopped");
         const std::uint64_t want = std::min(step, size - known_);
-        if (mapped) {
-            text_->mapped->willRead(known_ + want, nextStep(step));
-            known_ += want;
-        } else {
-            // The step is read in parts at once; a file that shrank meanwhile ends at the first
-            // short read.
-            const std::uint64_t parts = std::clamp<std::uint64_t>(want >> 22, 1, partThreads());
-            std::vector<std::int64_t> read(parts, 0);
-            char* into = text_->writable() + known_;
-            runParts(parts, [&](std::size_t k) {
-                const std::uint64_t from = want / parts * k;
-                const std::uint64_t to = k + 1 == parts ? want : want / parts * (k + 1);
-                read[k] = file.readAt(known_ + from, into + from, to - from);
-            });
-            std::uint64_t got = 0;
-            for (std::size_t k = 0; k < parts; ++k) {
-                if (read[k] < 0)
-                    return failure(LoadFailure::ReadError, name_,
-                                   std::strerror(static_cast<int>(-read[k])));
-                const std::uint64_t partSize =
-                    (k + 1 == parts ? want : want / parts * (k + 1)) - want / parts * k;
-                got += static_cast<std::uint64_t>(read[k]);
-                if (static_cast<std::uint64_t>(read[k]) < partSize) {
-                    atEnd = true;
-                    break;
-                }
-            }
-            known_ += got;
-        }
-        atEnd = atEnd || known_ == size;
+        text_->mapped->willRead(known_ + want, nextStep(step));
+        known_ += want;
+        atEnd = known_ == size;
         report(known_, size);
         if (!indexStep(atEnd))
             return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
                              : failure(LoadFailure::OutOfMemory, name_, "out of memory");
-        // The index is made room for at once, by the lines of the first step.
-        if (known_ == std::min(kFirstStep, size) && !atEnd && indexer_.lineCount() > 0)
-            indexer_.reserve(size / (known_ / indexer_.lineCount()) / 8 * 9 + (1u << 16));
+        reserveIndex(size, atEnd);
     }
-    if (!mapped && known_ == 0 && !indexStep(true))
-        return failure(LoadFailure::OutOfMemory, name_, "out of memory");
     return finish();
+}
+
+void StoreLoad::reserveIndex(std::uint64_t size, bool atEnd) {
+    // The index is made room for at once, by the lines of the first step.
+    if (known_ == std::min(kFirstStep, size) && !atEnd && indexer_.lineCount() > 0)
+        indexer_.reserve(size / (known_ / indexer_.lineCount()) / 8 * 9 + (1u << 16));
+}
+
+StoreLoad::StepRead StoreLoad::readStep(RegularFile& file, std::uint64_t want) {
+    // The step is read in parts at once; a file that shrank meanwhile ends at the first short
+    // read.
+    const std::uint64_t parts = std::clamp<std::uint64_t>(want >> 22, 1, partThreads());
+    std::vector<std::int64_t> read(parts, 0);
+    char* into = text_->writable() + known_;
+    runParts(parts, [&](std::size_t k) {
+        const std::uint64_t from = want / parts * k;
+        const std::uint64_t to = k + 1 == parts ? want : want / parts * (k + 1);
+        read[k] = file.readAt(known_ + from, into + from, to - from);
+    });
+    StepRead step;
+    for (std::size_t k = 0; k < parts; ++k) {
+        if (read[k] < 0) {
+            step.error = static_cast<int>(-read[k]);
+            return step;
+        }
+        const std::uint64_t partSize =
+            (k + 1 == parts ? want : want / parts * (k + 1)) - want / parts * k;
+        step.got += static_cast<std::uint64_t>(read[k]);
+        if (static_cast<std::uint64_t>(read[k]) < partSize) {
+            step.cutShort = true;
+            break;
+        }
+    }
+    return step;
+}
+
+LoadResult StoreLoad::copied(RegularFile& file) {
+    const std::uint64_t size = file.size();
+    StepRead read = readStep(file, std::min(kFirstStep, size));
+    for (std::uint64_t step = kFirstStep;; step = nextStep(step)) {
+        if (read.error != 0)
+            return failure(LoadFailure::ReadError, name_, std::strerror(read.error));
+        known_ += read.got;
+        const bool atEnd = read.cutShort || known_ == size;
+        report(known_, size);
+        if (stopped())
+            return failure(LoadFailure::Stopped, name_, "stopped");
+        // The next step is read while this one is indexed: into bytes past every line indexed,
+        // on threads of its own, while the indexer and the prefixes it hands out stay on this one.
+        bool indexed = false;
+        read = {};
+        runParts(atEnd ? 1 : 2, [&](std::size_t part) {
+            if (part == 0)
+                indexed = indexStep(atEnd);
+            else
+                read = readStep(file, std::min(nextStep(step), size - known_));
+        });
+        if (!indexed)
+            return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
+                             : failure(LoadFailure::OutOfMemory, name_, "out of memory");
+        reserveIndex(size, atEnd);
+        if (atEnd)
+            return finish();
+    }
 }
 
 LoadResult LineStore::load(const std::string& path, CodePageChoice choice, LoadProgress* progress) {

@@ -87,6 +87,17 @@ class StoreLoad {
 
     // The whole of a plain file's bytes, mapped or copied.
     LoadResult plain(RegularFile& file, bool mapIt);
+    // A plain file copied into the store's bytes, a step at a time.
+    LoadResult copied(RegularFile& file);
+    // One step of a copy: `want` bytes read from offset known_ on, into the store's bytes there.
+    struct StepRead {
+        std::uint64_t got = 0;
+        bool cutShort = false;  // the file ended before `want` bytes
+        int error = 0;          // errno of a failed read
+    };
+    StepRead readStep(RegularFile& file, std::uint64_t want);
+    // Makes room in the index for the whole file, once the first step tells its lines' length.
+    void reserveIndex(std::uint64_t size, bool atEnd);
     // A UTF-16 file's or text's bytes, all at hand, converted.
     LoadResult converted(const char* raw, std::uint64_t size);
     // The bytes of `source` as they come, converted when they show UTF-16.
