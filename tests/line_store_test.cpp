@@ -1,5 +1,6 @@
 // The line store: splitting a file's bytes into lines, loading from disk, refusing what is not a
 // regular file without losing the previous lines.
+#include "core/store/line_breaks.h"
 #include "core/store/line_store.h"
 
 #include <fcntl.h>
@@ -132,6 +133,21 @@ TEST(LineStoreSplit, AgreesWithTheRuleOnGeneratedContents) {
         ASSERT_TRUE(store.assign(content));
         ASSERT_EQ(linesOf(store), referenceSplit(content)) << "round " << round;
     }
+}
+
+// The index of a content never writes past the room it is given, however many breaks the bytes
+// hold when it reads them: a mapped file written after its breaks were counted may hold more.
+TEST(LineStoreSplit, IndexWritesNoMoreThanItsRoom) {
+    const std::string breaks(200, '\n');
+    constexpr std::uint64_t kCanary = 0xC0FFEE;
+    std::vector<std::uint64_t> after(11, kCanary);
+    EXPECT_EQ(indexBreaks(breaks.data(), breaks.size(), after.data(), 10, 0), 10u);
+    EXPECT_EQ(after[9], 10u);
+    EXPECT_EQ(after[10], kCanary);
+    std::vector<std::uint64_t> starts(6, kCanary);
+    EXPECT_EQ(indexLineStarts(breaks.data(), breaks.size(), starts.data(), 5), 5u);
+    EXPECT_EQ(starts[4], breaks.size()) << "the content's end is kept";
+    EXPECT_EQ(starts[5], kCanary);
 }
 
 TEST(LineStoreSplit, AssignReplacesEverything) {

@@ -264,9 +264,9 @@ const char* CandidateFinder::findAvx2(const char* from, const char* end) const {
     const char* p = scan(from, stop, first_.values.data(), first_.size, first_.offset,
                          second_.values.data(), second_.size, second_.offset);
     // Fewer than 32 places are left (the whole of a short line): they are looked at as one block,
-    // in a copy of the bytes they cover padded to a block's reach. Which of the two the scan
-    // stopped at is told by where it stopped, never by reading the bytes again: a mapped file
-    // written meanwhile may read otherwise the second time, and the copy must fit.
+    // in a copy of the bytes they cover padded to a block's reach. The copy is made only where
+    // fewer than 32 places are left, whatever the bytes read a second time: a mapped file written
+    // meanwhile may read otherwise then, and the copy must still fit.
     if (p >= stop || stop - p >= 32 || length_ > kPaddedTerm || couldStartAt(p))
         return p;
     char padded[32 + kPaddedTerm] = {};

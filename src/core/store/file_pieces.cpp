@@ -99,7 +99,7 @@ LineStore FilePieces::lines(std::uint64_t from, std::uint64_t to,
     ended = nul < to - from;
     if (starts.size() < breaks + 2)
         starts.resize(breaks + 2);
-    const std::uint64_t entries = indexLineStarts(data, nul, starts.data());
+    const std::uint64_t entries = indexLineStarts(data, nul, starts.data(), breaks + 2);
     return LineStore::over({data, static_cast<std::size_t>(nul)}, starts.data(), entries - 1,
                            *codePage_);
 }

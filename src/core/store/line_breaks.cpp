@@ -97,9 +97,12 @@ std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high) {
 }
 
 std::uint64_t indexBreaks(const char* data, std::uint64_t size, std::uint64_t* after,
-                          std::uint64_t base) {
+                          std::uint64_t room, std::uint64_t base) {
     std::uint64_t count = 0;
-    auto onEnd = [&](std::uint64_t at) { after[count++] = base + at + 1; };
+    auto onEnd = [&](std::uint64_t at) {
+        if (count < room)
+            after[count++] = base + at + 1;
+    };
     std::uint64_t done =
         processKernels() == Kernels::Vector ? forEachLineEndAvx2(data, size, onEnd) : 0;
     for (; done < size; ++done) {
@@ -110,9 +113,10 @@ std::uint64_t indexBreaks(const char* data, std::uint64_t size, std::uint64_t* a
 }
 
 std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts,
-                              std::uint64_t base) {
+                              std::uint64_t room, std::uint64_t base) {
     starts[0] = base;
-    std::uint64_t count = 1 + indexBreaks(data, size, starts + 1, base);
+    // One entry is kept for the content's end.
+    std::uint64_t count = 1 + indexBreaks(data, size, starts + 1, room - 2, base);
     if (starts[count - 1] < base + size)
         starts[count++] = base + size;
     return count;

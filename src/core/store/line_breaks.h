@@ -16,17 +16,19 @@ std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high = n
 std::uint64_t countLineEndsToNul(const char* data, std::uint64_t size, std::uint64_t& nul,
                                  bool* high = nullptr);
 
-// Writes to `after` the offset just after every line break, plus `base`, and returns how many it
-// wrote (countLineEnds()).
+// Writes to `after` the offset just after every line break, plus `base`, at most `room` of them,
+// and returns how many it wrote (countLineEnds(), or `room` when there are more). The room bounds
+// the writes whatever the bytes read now: those of a mapped file written meanwhile may hold more
+// breaks than a count a moment before found.
 std::uint64_t indexBreaks(const char* data, std::uint64_t size, std::uint64_t* after,
-                          std::uint64_t base);
+                          std::uint64_t room, std::uint64_t base);
 
-// Writes to `starts` the offset of every line start and, last, `size`, each plus `base`, and
-// returns how many it wrote (the line count plus one); `starts` has room for countLineEnds() + 2
-// entries. CR LF, a lone CR and a lone LF each end a line, and a break at the very end adds no
-// empty line.
+// Writes to `starts` the offset of every line start and, last, `size`, each plus `base`, at most
+// `room` entries (room >= 2; countLineEnds() + 2 takes them all), and returns how many it wrote
+// (the line count plus one). CR LF, a lone CR and a lone LF each end a line, and a break at the
+// very end adds no empty line.
 std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts,
-                              std::uint64_t base = 0);
+                              std::uint64_t room, std::uint64_t base = 0);
 
 // Just after the first line break at or after `at` among `size` bytes (a CR LF taken whole, a CR
 // at the very end taken alone); `size` when there is none. Where content is cut into parts that

@@ -137,8 +137,12 @@ bool LineIndexer::advance(const char* bytes, std::uint64_t known, bool atEnd,
     std::uint64_t* entries = index_->entries();
     // Second pass: each part's line starts, straight into the index.
     runParts(used, [&](std::size_t k) {
-        indexBreaks(bytes + parts[k].from, parts[k].to - parts[k].from, entries + firstEntry[k],
-                    parts[k].from);
+        // A mapped file written meanwhile may read with fewer breaks than were counted: the
+        // entries left stand at the part's end, so that every line still lies in the content.
+        std::uint64_t* out = entries + firstEntry[k];
+        const std::uint64_t wrote = indexBreaks(bytes + parts[k].from, parts[k].to - parts[k].from,
+                                                out, parts[k].breaks, parts[k].from);
+        std::fill(out + wrote, out + parts[k].breaks, parts[k].to);
     });
     if (raised(stop))
         return false;

@@ -189,7 +189,8 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
     const std::uint64_t lastStart = starts_[lineCount_ - 1];
     const std::uint64_t tail = contentSize - lastStart;
     std::vector<std::uint64_t> tailStarts(countLineEnds(data + lastStart, tail) + 2);
-    const std::uint64_t tailCount = indexLineStarts(data + lastStart, tail, tailStarts.data());
+    const std::uint64_t tailCount =
+        indexLineStarts(data + lastStart, tail, tailStarts.data(), tailStarts.size());
     const LineIndex lines = lineCount_ - 1 + (tailCount - 1);
     if (lines + 1 > index_->capacity())
         return notAppended;

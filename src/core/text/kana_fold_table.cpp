@@ -1,6 +1,7 @@
 // kana_fold_table OUTPUT: writes the kana fold that ICU's transliterator gives as the braced
 // initialisers of a std::vector<UnicodeFold>, for unicode_folds.cpp to build in.
 #include <cstdio>
+#include <vector>
 
 #include "core/text/unicode_folds.h"
 
@@ -9,13 +10,20 @@ int main(int argc, char** argv) {
         std::fputs("usage: kana_fold_table OUTPUT\n", stderr);
         return 2;
     }
+    // Without ICU's transliterator data there is no fold to build in, and no program to build.
+    const std::vector<narrowby::UnicodeFold> folds = narrowby::transliteratedKanaFolds();
+    if (folds.empty()) {
+        std::fputs("kana_fold_table: ICU's Hiragana-Katakana transliterator gave no fold\n",
+                   stderr);
+        return 1;
+    }
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr) {
         std::perror(argv[1]);
         return 1;
     }
     std::fputs("// Written by kana_fold_table from ICU's Hiragana-Katakana transliterator.\n", out);
-    for (const narrowby::UnicodeFold& fold : narrowby::transliteratedKanaFolds()) {
+    for (const narrowby::UnicodeFold& fold : folds) {
         std::fputs("{U\"", out);
         for (const char32_t c : fold.from)
             std::fprintf(out, "\\U%08X", static_cast<unsigned>(c));

@@ -7,7 +7,8 @@
 //     transliterator gives, derived when the program is built, since making that transliterator
 //     reads ICU's registry of every transliterator first and costs a process more than a small
 //     search takes;
-//   - each table lists its folds by ascending code point of their first source character.
+//   - the kana table lists its folds by ascending code point of their first source character;
+//     the width table lists the single characters so, then the letters with their marks.
 #pragma once
 
 #include <string>
