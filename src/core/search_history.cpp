@@ -13,6 +13,7 @@
 
 #include "core/filter/query.h"
 #include "core/text/text_codec.h"
+#include "core/user_folders.h"
 
 namespace narrowby {
 namespace {
@@ -140,11 +141,8 @@ class FileLock {
 }  // namespace
 
 std::string SearchHistory::defaultPath(const char* xdgStateHome, const char* home) {
-    if (xdgStateHome != nullptr && xdgStateHome[0] == '/')
-        return std::string(xdgStateHome) + "/narrowby/history";
-    if (home != nullptr && home[0] != '\0')
-        return std::string(home) + "/.local/state/narrowby/history";
-    return {};
+    const std::string folder = xdgFolder(xdgStateHome, home, ".local/state");
+    return folder.empty() ? folder : folder + "/narrowby/history";
 }
 
 SearchHistory::SearchHistory(std::string path) : path_(std::move(path)) {

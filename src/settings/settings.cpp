@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/user_folders.h"
 #include "settings/ini_file.h"
 
 namespace narrowby::settings {
@@ -209,14 +210,8 @@ std::string settingsPathFor(const std::string& executablePath) {
 }
 
 std::string userSettingsFolder(const char* xdgConfigHome, const char* home) {
-    // A relative XDG_CONFIG_HOME is invalid and to be ignored, as the XDG rule says.
-    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-        return std::string(xdgConfigHome) + "/narrowby";
-    }
-    if (home != nullptr && home[0] != '\0') {
-        return std::string(home) + "/.config/narrowby";
-    }
-    return {};
+    const std::string folder = xdgFolder(xdgConfigHome, home, ".config");
+    return folder.empty() ? folder : folder + "/narrowby";
 }
 
 std::string userSettingsPath(const std::string& folder) {
