@@ -41,16 +41,9 @@ inline bool raised(const std::atomic<bool>* stop) {
     return stop != nullptr && stop->load(std::memory_order_relaxed);
 }
 
-// Whether the first bytes of a file show UTF-16 without being chosen: a byte-order mark of
-// UTF-16, or NUL bytes at every other place (which cut the content short) as utf16ByteOrder
-// reads them; a UTF-8 mark says otherwise.
+// Whether the first bytes of a file show UTF-16 without being chosen (code_page_detect.h, rule 1).
 inline bool showsUtf16(std::string_view head) {
-    const std::string_view content = head.substr(0, head.find('\0'));
-    if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF"))
-        return true;
-    if (content.starts_with("\xEF\xBB\xBF") || content.size() == head.size())
-        return false;
-    return utf16ByteOrder(head).has_value();
+    return showsUtf16(head, std::min(head.find('\0'), head.size()));
 }
 
 // One load into `into`, which it replaces only when it succeeds.

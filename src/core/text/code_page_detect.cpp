@@ -226,14 +226,19 @@ CodePageDetection detectCodePage(std::string_view content, std::uint64_t firstHi
     return {chooseFromSample(detectionSample(content, firstHigh, whole)), true};
 }
 
+bool showsUtf16(std::string_view bytes, std::uint64_t contentSize) {
+    const std::string_view content = bytes.substr(0, contentSize);
+    if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF"))
+        return true;
+    return !content.starts_with("\xEF\xBB\xBF") && contentSize < bytes.size() &&
+           utf16ByteOrder(bytes).has_value();
+}
+
 CodePageDetection detectFileCodePage(std::string_view bytes, std::uint64_t contentSize,
                                      std::uint64_t firstHigh) {
-    const std::string_view content = bytes.substr(0, contentSize);
-    const bool marked = content.starts_with("\xEF\xBB\xBF") || content.starts_with("\xFF\xFE") ||
-                        content.starts_with("\xFE\xFF");
-    if (!marked && contentSize < bytes.size() && utf16ByteOrder(bytes))
+    if (showsUtf16(bytes, contentSize))
         return {CodePageId::Utf16, true};
-    return detectCodePage(content, firstHigh);
+    return detectCodePage(bytes.substr(0, contentSize), firstHigh);
 }
 
 CodePageId detectCodePage(std::string_view content) {

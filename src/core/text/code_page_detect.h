@@ -57,6 +57,9 @@ CodePageId detectCodePage(std::string_view content);
 // when the bytes show it (rule 1), else detectCodePage of the content.
 CodePageDetection detectFileCodePage(std::string_view bytes, std::uint64_t contentSize,
                                      std::uint64_t firstHigh);
+// Whether a file's `bytes`, whose content ends at `contentSize`, show UTF-16 (rule 1): a UTF-16
+// byte-order mark, or, with no mark, NUL bytes at every other place of its first bytes.
+bool showsUtf16(std::string_view bytes, std::uint64_t contentSize);
 
 // What detection looks at of `content` (see above): a view of it. `whole` tells whether that is
 // every line from the one holding `firstHigh` on, and so every line that can hold a byte of 0x80
