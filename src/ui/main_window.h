@@ -251,6 +251,8 @@ class MainWindow : public QWidget, private narrowby::ui::WindowControls {
     // Lists the matching lines among those read since the list was last filled, while the lines
     // grow; one run at a time, the next asked for when it ends.
     void filterGrowingLines();
+    // Empties the list to list the lines read so far again from the first, in their code page.
+    void restartGrowingRows();
     // The lines before a load that had shown its first ones are back: the search runs over them
     // again when the load's end is told.
     void showRestoredLines();

@@ -135,14 +135,18 @@ void MainWindow::loadAndFilter(const QString& path, FileSession::LoadKind kind,
 void MainWindow::showGrowingLines(bool first) {
     if (first) {
         // The rows indexed the lines the load replaces.
-        emptyResultList();
+        restartGrowingRows();
         contextLinesReplaced(false);
         rowsOfGrowingLines_ = true;
-        growingSearched_ = 0;
-        growingCodePage_ = file_.lines().codePage().id();
-        ++growingRows_;
     }
     filterGrowingLines();
+}
+
+void MainWindow::restartGrowingRows() {
+    emptyResultList();
+    growingSearched_ = 0;
+    growingCodePage_ = file_.lines().codePage().id();
+    ++growingRows_;
 }
 
 void MainWindow::filterGrowingLines() {
@@ -153,10 +157,7 @@ void MainWindow::filterGrowingLines() {
     // The first lines of a file whose code page was not known yet read alike in every code page;
     // once it is, the rows are listed again in it.
     if (lines.codePage().id() != growingCodePage_) {
-        emptyResultList();
-        growingSearched_ = 0;
-        growingCodePage_ = lines.codePage().id();
-        ++growingRows_;
+        restartGrowingRows();
     }
     const std::int32_t limit = search_.resultLimit();
     const int rows = model_->rowCount();

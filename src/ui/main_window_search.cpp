@@ -51,9 +51,7 @@ void MainWindow::filterByKeywords() {
         search_.postpone();
         // Lines a load has read already are listed by the new text as they come.
         if (file_.linesGrowing()) {
-            emptyResultList();
-            growingSearched_ = 0;
-            ++growingRows_;
+            restartGrowingRows();
             filterGrowingLines();
         }
         return;
