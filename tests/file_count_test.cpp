@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/store/file_pieces.h"
 #include "core/store/line_store.h"
 #include "scratch_dir.h"
+#include "thread_starts.h"
 
 namespace narrowby {
 namespace {
@@ -169,6 +171,37 @@ TEST(FilePieces, LeavesToALoadWhatALoadDoesNotReadAsItLies) {
     EXPECT_FALSE(FilePieces::open(dir.path(), kAutomaticCodePage).has_value()) << "a folder";
     EXPECT_FALSE(FilePieces::open(dir.file("missing"), kAutomaticCodePage).has_value());
     EXPECT_TRUE(FilePieces::open(dir.write("file", "abc\n"), kAutomaticCodePage).has_value());
+}
+
+// Pieces whose threads cannot start are read on this thread, to the same count; a visit that
+// throws ends every thread and reaches the caller, and the program goes on.
+TEST(FileCountOnThreads, ThreadsThatCannotStartOrAVisitThatThrows) {
+    ScratchDir dir;
+    std::string bytes;
+    for (int i = 0; bytes.size() < (9u << 20); ++i)
+        bytes += (i % 1000 == 0 ? "zebra " : "line ") + std::to_string(i) + "\n";
+    const std::string path = dir.write("file.txt", bytes);
+    const Search search{"zebra", {}};
+    auto count = [&] {
+        return countFileMatches(
+            path, kAutomaticCodePage,
+            [&](const CodePage& codePage) { return prepared(search, codePage); }, search.options);
+    };
+    const std::optional<std::uint64_t> all = count();
+    ASSERT_TRUE(all.has_value());
+    EXPECT_GT(*all, 0u);
+    for (const int allowed : {0, 1, 3}) {
+        const test::FailingThreadStarts starts(allowed);
+        EXPECT_EQ(count(), all) << allowed << " threads allowed";
+        EXPECT_GT(starts.failed(), 0) << allowed << " threads allowed";
+    }
+    const std::optional<FilePieces> pieces = FilePieces::open(path, kAutomaticCodePage);
+    ASSERT_TRUE(pieces.has_value());
+    EXPECT_THROW(pieces->visit([](std::size_t k, const LineStore&) {
+        if (k == 3)
+            throw std::runtime_error("a visit that throws");
+    }),
+                 std::runtime_error);
 }
 
 // A file cut short or written in place while its pieces are read gives no count, and never ends

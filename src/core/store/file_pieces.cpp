@@ -126,36 +126,40 @@ std::optional<std::size_t> FilePieces::visit(const Visit& visit, const Wanted& w
     std::atomic<std::uint64_t> next{0};
     std::atomic<std::uint64_t> last{pieces - 1};  // the piece the content ends in
     const std::size_t threads = std::min<std::uint64_t>(partThreads(kEveryCore), stretches);
-    runParts(threads, [&](std::size_t) {
-        std::vector<std::uint64_t> starts;
-        for (;;) {
-            const std::uint64_t first = next.fetch_add(1, std::memory_order_relaxed) * stretch;
-            if (first >= pieces)
-                return;
-            for (std::uint64_t k = first; k < std::min(pieces, first + stretch); ++k) {
-                if (k > last.load(std::memory_order_relaxed))
+    runParts(
+        threads,
+        [&](std::size_t) {
+            std::vector<std::uint64_t> starts;
+            for (;;) {
+                const std::uint64_t first = next.fetch_add(1, std::memory_order_relaxed) * stretch;
+                if (first >= pieces)
                     return;
-                const std::uint64_t from = startOf(k);
-                const std::uint64_t to = startOf(k + 1);
-                if (from >= to)
-                    continue;
-                bool ended = false;
-                if (!wanted || wanted({data + from, static_cast<std::size_t>(to - from)})) {
-                    const LineStore piece = lines(from, to, starts, ended);
-                    visit(static_cast<std::size_t>(k), piece);
-                } else {
-                    ended = findNul(data + from, to - from) != nullptr;
+                for (std::uint64_t k = first; k < std::min(pieces, first + stretch); ++k) {
+                    if (k > last.load(std::memory_order_relaxed))
+                        return;
+                    const std::uint64_t from = startOf(k);
+                    const std::uint64_t to = startOf(k + 1);
+                    if (from >= to)
+                        continue;
+                    bool ended = false;
+                    if (!wanted || wanted({data + from, static_cast<std::size_t>(to - from)})) {
+                        const LineStore piece = lines(from, to, starts, ended);
+                        visit(static_cast<std::size_t>(k), piece);
+                    } else {
+                        ended = findNul(data + from, to - from) != nullptr;
+                    }
+                    if (ended) {
+                        std::uint64_t was = last.load(std::memory_order_relaxed);
+                        while (k < was && !last.compare_exchange_weak(was, k))
+                            ;
+                    }
                 }
-                if (ended) {
-                    std::uint64_t was = last.load(std::memory_order_relaxed);
-                    while (k < was && !last.compare_exchange_weak(was, k))
-                        ;
-                }
+                const std::uint64_t from = startOf(first);
+                mapping_.readDone(from, startOf(first + stretch) - from);
             }
-            const std::uint64_t from = startOf(first);
-            mapping_.readDone(from, startOf(first + stretch) - from);
-        }
-    });
+        },
+        // A visit that threw: the other threads take no more stretches.
+        [&] { next.store(stretches, std::memory_order_relaxed); });
     if (!mapping_.unchanged())
         return std::nullopt;
     return static_cast<std::size_t>(last.load() + 1);
