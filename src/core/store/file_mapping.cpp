@@ -72,10 +72,7 @@ void FileMapping::release() {
 }
 
 bool FileMapping::unchanged() const {
-    struct stat info {};
-    if (lost() || ::fstat(fd_, &info) != 0)
-        return false;
-    return stampOf(info) == stamp_;
+    return !lost() && probeFileStamp(fd_) == stamp_;
 }
 
 bool FileMapping::cutShort() const {

@@ -11,6 +11,13 @@ FileStamp probeFileStamp(const std::string& path) {
     return stampOf(info);
 }
 
+FileStamp probeFileStamp(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return {};
+    return stampOf(info);
+}
+
 FileStamp stampOf(const struct stat& info) {
     return {static_cast<std::int64_t>(info.st_mtim.tv_sec),
             static_cast<std::int64_t>(info.st_mtim.tv_nsec),

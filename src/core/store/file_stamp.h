@@ -1,4 +1,5 @@
-// What tells whether a file changed since it was last looked at, read without opening it.
+// What tells whether a file changed since it was last looked at: read by its path, without
+// opening it, or of a file open already.
 //
 // FileStamp is the finer stamp a reload is decided on: the modification time to the nanosecond,
 // the size, and the device and inode, so that a write landing in the same second as the last
@@ -26,6 +27,8 @@ struct FileStamp {
 
 // The stamp of `path`; the file is not opened.
 FileStamp probeFileStamp(const std::string& path);
+// The stamp of the file open at `fd`, whatever stands at its path now.
+FileStamp probeFileStamp(int fd);
 
 // The stamp that `info` (what stat or fstat gave) describes.
 FileStamp stampOf(const struct stat& info);

@@ -30,8 +30,7 @@ RegularFile::~RegularFile() {
 }
 
 bool RegularFile::unchanged() const {
-    struct stat info {};
-    return state_ == State::Open && ::fstat(fd_, &info) == 0 && stampOf(info) == stamp_;
+    return state_ == State::Open && probeFileStamp(fd_) == stamp_;
 }
 
 std::int64_t RegularFile::read(char* into, std::uint64_t capacity) {

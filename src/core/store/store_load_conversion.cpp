@@ -37,21 +37,19 @@ bool StoreLoad::convertAppend(std::string_view units) {
     if (partOut_.size() < parts)
         partOut_.resize(parts);
     std::vector<std::uint64_t> sizes(parts, 0);
-    std::vector<char> fits(parts, 1);
     runParts(parts, [&](std::size_t k) {
         const std::string_view part = units.substr(cuts[k], cuts[k + 1] - cuts[k]);
         const std::uint64_t bound = utf8SizeBoundForUtf16(part.size());
         if (partOut_[k].capacity() < bound) {
             partOut_[k] = PageBuffer(std::max(bound, partOut_[k].capacity() * 2));
-            fits[k] = partOut_[k] ? 1 : 0;
-            if (!fits[k])
-                return;
+            if (!partOut_[k])
+                return;  // out of memory: the buffer stays empty
         }
         sizes[k] = convertUtf16Units(part, layout_.order, partOut_[k].as<char>());
     });
     std::uint64_t total = 0;
     for (std::uint64_t k = 0; k < parts; ++k) {
-        if (!fits[k])
+        if (!partOut_[k])
             return false;
         total += sizes[k];
     }
@@ -134,7 +132,7 @@ LoadResult StoreLoad::streamed(ByteSource& source, std::uint64_t total) {
             // Whole units, and never half of a surrogate pair, are converted before the end.
             const std::string_view pending(raw.data() + units, rawSize - units);
             const std::uint64_t take =
-                atEnd ? pending.size() : utf16CutBefore(pending, pending.size(), layout_.order);
+                atEnd ? pending.size() : utf16CutBefore(pending, layout_.order);
             if (!convertAppend(pending.substr(0, take)))
                 return failure(LoadFailure::OutOfMemory, name_, "out of memory");
             raw.erase(0, units + take);

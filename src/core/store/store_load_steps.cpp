@@ -1,7 +1,5 @@
 // The steps of a load: what is known indexed, the code page chosen once the part detection reads
 // is in, and the store handed out as far as it may be, then whole once everything is read.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -82,9 +80,8 @@ bool StoreLoad::stillAsRead() const {
         return true;
     // A log written to while it is read only grew: its bytes as opened are what was read, proven
     // as a reload by the new bytes alone would prove them (growth_proof.h).
-    struct stat info {};
-    return fromFile_ && ::fstat(readFrom_->descriptor(), &info) == 0 &&
-           stampOf(info).size > known_ &&
+    const FileStamp now = probeFileStamp(readFrom_->descriptor());
+    return fromFile_ && now.exists && now.size > known_ &&
            holdsGrowthProof(*readFrom_, known_, growthProof(text_->data(), known_));
 }
 

@@ -41,6 +41,13 @@ std::optional<std::string> convertStrictly(std::string_view in, const char* to, 
     return out;
 }
 
+// Whether the unit at byte `at` of UTF-16 text whose high bytes stand at `high` (0 or 1) of each
+// unit is a high surrogate, the first of a pair.
+bool highSurrogateAt(std::string_view units, std::uint64_t at, std::size_t high) {
+    const auto top = static_cast<std::uint8_t>(units[at + high]);
+    return top >= 0xD8 && top <= 0xDB;
+}
+
 }  // namespace
 
 std::string decodeToUtf8(std::string_view bytes, CodePageId codePage) {
@@ -95,7 +102,7 @@ std::optional<ByteOrder> utf16ByteOrder(std::string_view bytes) {
     bool expectLow = false;  // the unit before was a high surrogate
     for (std::size_t unit = 0; unit < units; ++unit) {
         const auto top = static_cast<std::uint8_t>(sample[2 * unit + high]);
-        const bool highSurrogate = top >= 0xD8 && top <= 0xDB;
+        const bool highSurrogate = highSurrogateAt(sample, 2 * unit, high);
         const bool lowSurrogate = top >= 0xDC && top <= 0xDF;
         if (lowSurrogate != expectLow)
             return std::nullopt;
@@ -157,22 +164,18 @@ std::uint64_t utf16CutAt(std::string_view units, std::uint64_t at, ByteOrder ord
     const std::size_t high = order == ByteOrder::Little ? 1 : 0;
     // After a high surrogate comes the low one of its pair: the cut goes after that.
     while (at >= 2 && at < units.size()) {
-        const auto top = static_cast<std::uint8_t>(units[at - 2 + high]);
-        if (top < 0xD8 || top > 0xDB)
+        if (!highSurrogateAt(units, at - 2, high))
             return at;
         at += 2;
     }
     return std::min<std::uint64_t>(at, units.size());
 }
 
-std::uint64_t utf16CutBefore(std::string_view units, std::uint64_t at, ByteOrder order) {
-    at = std::min<std::uint64_t>(at, units.size()) & ~std::uint64_t{1};
+std::uint64_t utf16CutBefore(std::string_view units, ByteOrder order) {
+    std::uint64_t at = units.size() & ~std::uint64_t{1};
     const std::size_t high = order == ByteOrder::Little ? 1 : 0;
-    if (at >= 2) {
-        const auto top = static_cast<std::uint8_t>(units[at - 2 + high]);
-        if (top >= 0xD8 && top <= 0xDB)
-            at -= 2;
-    }
+    if (at >= 2 && highSurrogateAt(units, at - 2, high))
+        at -= 2;
     return at;
 }
 

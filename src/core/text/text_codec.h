@@ -53,9 +53,9 @@ std::uint64_t convertUtf16Units(std::string_view units, ByteOrder order, char* o
 // and not between the two units of a surrogate pair; units.size() when there is none.
 std::uint64_t utf16CutAt(std::string_view units, std::uint64_t at, ByteOrder order);
 
-// The last offset at or before `at` where the text may be cut while more of it is to come: even,
-// and not just after a high surrogate, whose low one may still follow.
-std::uint64_t utf16CutBefore(std::string_view units, std::uint64_t at, ByteOrder order);
+// The longest start of `units` that may be converted while more of the text is to come: an even
+// length, not just after a high surrogate, whose low one may still follow.
+std::uint64_t utf16CutBefore(std::string_view units, ByteOrder order);
 
 // Encodes UTF-8 text into the code page; nullopt when the text is not valid UTF-8 or holds a
 // character the code page cannot represent. Never substitutes a character.
