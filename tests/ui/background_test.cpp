@@ -443,6 +443,9 @@ class BackgroundTest : public QObject {
         form_.reset();
         const qint64 ms = closing.elapsed();
         qInfo("closing and destroying the window during the load took %lld ms", ms);
+        // What this holds is that the close does not wait for the whole load: the stop may be raised
+        // before the conversion starts. That a conversion under way hears the stop is held without
+        // timing by the core's LineStoreLoadOnTwoThreads.AStopInTheLaterPhasesEndsTheLoad.
         QVERIFY2(ms < 30000, "only a load that ignores its stop flag takes this long");
     }
 
