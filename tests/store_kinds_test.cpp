@@ -13,7 +13,9 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -468,36 +470,87 @@ TEST(StoreKinds, DamagedCompressedFilesFailAndKeepThePreviousLines) {
     }
 }
 
-// Indexed in steps that end anywhere, a content gives the lines of the splitting rule.
-TEST(LineIndexer, StepsEndingAnywhereIndexAsTheRuleSplits) {
+// Indexed in steps that end anywhere, cut into parts and pieces as small as one byte, a content
+// gives the lines of the splitting rule: whether its bytes are all at hand, or read piece by piece
+// into a block that held other bytes (breaks and NULs) before, and may end short of what was
+// asked.
+TEST(LineIndexerOnThreads, StepsPartsAndPiecesEndingAnywhereIndexAsTheRuleSplits) {
     std::mt19937 random(20270102);
     const std::string pieces[] = {
         "a", "bc", "\r", "\n", "\r\n", "\xE3\x81\x82", std::string(1, '\0')};
-    for (int round = 0; round < 300; ++round) {
+    const IndexCuts cuts[] = {{1, 1}, {1, 2}, {3, 5}, {16, 7}, {64, 64}, {}};
+    for (int round = 0; round < 600; ++round) {
         std::string content;
         const std::size_t count = random() % 200;
-        for (std::size_t i = 0; i < count; ++i)
-            content += pieces[random() % std::size(pieces)];
-        LineIndexer indexer;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Mostly text, so that a NUL often comes late.
+            content += pieces[random() % 5 == 0 ? random() % std::size(pieces) : random() % 6];
+        }
+        const IndexCuts cut = cuts[random() % std::size(cuts)];
+        const bool reads = round % 2 == 1;
+        // A read file may end before the size it was opened with.
+        const std::size_t ends = reads && random() % 3 == 0 ? random() % (content.size() + 1)
+                                                            : content.size();
+        std::string block(content.size() + 64, "\r\n\0x"[random() % 4]);
+        LineIndexer indexer(nullptr, 0, 0, cut);
         std::uint64_t known = 0;
         while (!indexer.ended()) {
-            known = std::min<std::uint64_t>(content.size(), known + random() % 9);
-            ASSERT_TRUE(indexer.advance(content.data(), known, known == content.size(), nullptr));
+            const std::uint64_t want =
+                std::min<std::uint64_t>(content.size() - known, random() % 40);
+            if (!reads) {
+                known += want;
+                ASSERT_TRUE(indexer.advance(content.data(), known, known == content.size(), nullptr));
+                continue;
+            }
+            const LineIndexer::PieceRead read = [&](std::uint64_t at, std::uint64_t size) {
+                const std::uint64_t put = at >= ends ? 0 : std::min<std::uint64_t>(size, ends - at);
+                std::memcpy(block.data() + at, content.data() + at, put);
+                return static_cast<std::int64_t>(put);
+            };
+            LineIndexer::Reading reading;
+            ASSERT_TRUE(indexer.readAndAdvance(block.data(), known, want, read, reading, nullptr));
+            ASSERT_EQ(reading.error, 0);
+            known += reading.got;
+            const bool atEnd = reading.cutShort || known == content.size();
+            ASSERT_TRUE(indexer.advance(block.data(), known, atEnd, nullptr));
+            ASSERT_TRUE(indexer.ended() || !atEnd);
         }
-        const std::vector<std::string> expected = referenceSplit(content);
-        ASSERT_EQ(indexer.lineCount(), expected.size()) << test::hex(content);
+        const std::string_view read = std::string_view(content).substr(0, ends);
+        const std::vector<std::string> expected = referenceSplit(read);
+        ASSERT_EQ(indexer.lineCount(), expected.size()) << test::hex(read) << " " << reads;
         const std::uint64_t* starts = indexer.index()->entries();
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const std::string_view line =
-                LineStore::lineBefore(content.data() + starts[i], content.data() + starts[i + 1]);
-            ASSERT_EQ(line, expected[i]) << test::hex(content) << " line " << i;
+                LineStore::lineBefore(read.data() + starts[i], read.data() + starts[i + 1]);
+            ASSERT_EQ(line, expected[i]) << test::hex(read) << " line " << i << " " << reads;
         }
-        const std::size_t nul = content.find('\0');
-        EXPECT_EQ(indexer.indexed(), nul == std::string::npos ? content.size() : nul);
-        const std::size_t high = content.find('\xE3');
+        const std::size_t nul = read.find('\0');
+        EXPECT_EQ(indexer.indexed(), nul == std::string::npos ? read.size() : nul);
+        const std::size_t high = read.find('\xE3');
         EXPECT_EQ(indexer.firstHigh(),
-                  std::min(high == std::string::npos ? content.size() : high, indexer.indexed()));
+                  std::min(high == std::string::npos ? read.size() : high, indexer.indexed()));
     }
+}
+
+// A read that fails fails the step and indexes nothing of it; a stop raised ends it.
+TEST(LineIndexerOnThreads, AFailedReadOrAStopIndexesNothingOfTheStep) {
+    const std::string content = "one\ntwo\nthree\nfour\n";
+    std::string block(content.size(), 'x');
+    LineIndexer indexer(nullptr, 0, 0, {4, 3});
+    const LineIndexer::PieceRead read = [&](std::uint64_t at, std::uint64_t size) -> std::int64_t {
+        if (at + size > 10)
+            return -EIO;
+        std::memcpy(block.data() + at, content.data() + at, size);
+        return static_cast<std::int64_t>(size);
+    };
+    LineIndexer::Reading reading;
+    ASSERT_TRUE(indexer.readAndAdvance(block.data(), 0, content.size(), read, reading, nullptr));
+    EXPECT_EQ(reading.error, EIO);
+    EXPECT_EQ(indexer.lineCount(), 0u);
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(indexer.readAndAdvance(block.data(), 0, 8, read, reading, &stop));
+    EXPECT_FALSE(indexer.advance(content.data(), content.size(), true, &stop));
+    EXPECT_EQ(indexer.lineCount(), 0u);
 }
 
 // A copy is made while it fits an eighth of the memory the process may use, with what the store

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "core/parallel_parts.h"
 #include "core/store/line_breaks.h"
@@ -11,44 +10,41 @@
 namespace narrowby {
 namespace {
 
-// A part is worth a thread's start from this size on.
-constexpr std::uint64_t kPartBytes = 1u << 20;
-
 bool raised(const std::atomic<bool>* stop) {
     return stop != nullptr && stop->load(std::memory_order_relaxed);
 }
 
-// Just after the last line break in [from, known) whose every byte is known: an LF, or a CR whose
-// next byte is known (and no LF, or the LF would be the break found); `from` when there is none.
-std::uint64_t afterLastBreak(const char* data, std::uint64_t from, std::uint64_t known) {
-    if (known <= from)
-        return from;
-    const auto* lf = static_cast<const char*>(::memrchr(data + from, '\n', known - from));
-    std::uint64_t end = lf ? static_cast<std::uint64_t>(lf - data) + 1 : from;
-    if (known - end >= 2) {
-        const auto* cr = static_cast<const char*>(::memrchr(data + end, '\r', known - 1 - end));
-        if (cr != nullptr)
-            end = static_cast<std::uint64_t>(cr - data) + 1;
-    }
-    return end;
-}
-
-// One part's first pass: its breaks before its first NUL, that NUL, its first byte of 0x80 or
-// more.
-struct PartCount {
-    std::uint64_t from = 0;
-    std::uint64_t to = 0;  // the part's end, or its first NUL
-    std::uint64_t breaks = 0;
-    bool nul = false;
-    std::uint64_t high = UINT64_MAX;  // past `to`: none
-};
+// A part's list never has less room than this many more entries.
+constexpr std::uint64_t kLeastListRoom = 1u << 16;
 
 }  // namespace
 
-LineIndexer::LineIndexer(std::shared_ptr<IndexBlock> index, std::uint64_t lines, std::uint64_t from)
+// One part of a step: the bytes it reads and scans, and what it found there.
+struct LineIndexer::Part {
+    std::uint64_t readFrom = 0;  // its range: [readFrom, to)
+    std::uint64_t to = 0;
+    std::uint64_t scanFrom = 0;  // readFrom, or before it for the first part: the bytes not scanned
+    bool scan = true;            // false once the content has ended: the part only reads
+    PageBuffer* list = nullptr;  // the offsets after its breaks
+    // What it found.
+    std::uint64_t end = 0;      // the end of its bytes: `to`, or where a short read ended them
+    std::uint64_t scanned = 0;  // where its breaks are all listed: its end, before a CR there, or
+                                // its first NUL
+    std::uint64_t breaks = 0;   // entries in its list
+    bool nul = false;
+    std::uint64_t high = UINT64_MAX;  // its first byte of 0x80 or more before its NUL, if any
+    int error = 0;
+    bool outOfMemory = false;
+    bool crBefore = false;  // a CR just before its range, which no LF follows, ends a line
+};
+
+LineIndexer::LineIndexer(std::shared_ptr<IndexBlock> index, std::uint64_t lines, std::uint64_t from,
+                         IndexCuts cuts)
     : index_(index != nullptr ? std::move(index) : std::make_shared<IndexBlock>()),
+      cuts_(cuts),
       lines_(lines),
-      indexed_(from) {
+      indexed_(from),
+      scanned_(from) {
     if (index_->capacity() > lines_)
         index_->entries()[lines_] = from;
 }
@@ -77,86 +73,177 @@ bool LineIndexer::advance(const char* bytes, std::uint64_t known, bool atEnd,
                           const std::atomic<bool>* stop) {
     if (ended_ || raised(stop))
         return !raised(stop);
-    if (!fit(lines_ + 2))
+    if (!fit(lines_ + 3))
         return false;
-    const std::uint64_t from = indexed_;
-    const std::uint64_t to = atEnd ? known : afterLastBreak(bytes, from, known);
-    if (to <= from && !atEnd)
-        return true;
-
-    // The parts, each after a line break.
-    const std::uint64_t threads = partThreads();
-    const std::uint64_t count = std::clamp<std::uint64_t>((to - from) / kPartBytes, 1, threads);
-    std::vector<PartCount> parts(count);
-    std::uint64_t at = from;
-    for (std::uint64_t k = 0; k < count; ++k) {
-        parts[k].from = at;
-        at = k + 1 == count
-                 ? to
-                 : std::max(at, afterBreak(bytes, to, from + (to - from) / count * (k + 1)));
-        parts[k].to = at;
+    Reading reading;
+    if (known > scanned_ && !step(bytes, scanned_, known, nullptr, reading, stop))
+        return false;
+    if (atEnd && !ended_) {
+        if (!fit(lines_ + 3))
+            return false;
+        endAt(known);
     }
-    // First pass: each part's breaks up to its first NUL, and its first byte of 0x80 or more.
-    runParts(count, [&](std::size_t k) {
-        PartCount& part = parts[k];
-        bool high = false;
-        std::uint64_t nul = 0;
-        part.breaks = countLineEndsToNul(bytes + part.from, part.to - part.from, nul,
-                                         highFound_ ? nullptr : &high);
-        if (high)
-            part.high = part.from + firstHighByte(bytes + part.from, nul);
-        if (part.from + nul < part.to) {
-            part.nul = true;
-            part.to = part.from + nul;
+    return true;
+}
+
+bool LineIndexer::readAndAdvance(const char* bytes, std::uint64_t known, std::uint64_t want,
+                                 const PieceRead& read, Reading& reading,
+                                 const std::atomic<bool>* stop) {
+    reading = {};
+    if (raised(stop) || !fit(lines_ + 3))
+        return false;
+    return step(bytes, known, known + want, &read, reading, stop);
+}
+
+void LineIndexer::scanPart(const char* bytes, Part& part, const PieceRead* read,
+                           const std::atomic<bool>* stop) {
+    part.end = part.readFrom;
+    part.scanned = part.scanFrom;
+    bool lookForHigh = !highFound_;
+    while (part.end < part.to && !raised(stop)) {
+        const std::uint64_t want = std::min(cuts_.pieceBytes, part.to - part.end);
+        std::uint64_t got = want;
+        if (read != nullptr) {
+            const std::int64_t put = (*read)(part.end, want);
+            if (put < 0) {
+                part.error = static_cast<int>(-put);
+                return;
+            }
+            got = static_cast<std::uint64_t>(put);
         }
-        if (part.high > part.to)
-            part.high = part.to;
-    });
+        part.end += got;
+        if (part.scan && !part.nul) {
+            // The piece's bytes not scanned yet, up to its first NUL; a CR at their end waits
+            // for the byte after it.
+            const std::uint64_t from = part.scanned;
+            const auto* nul = static_cast<const char*>(std::memchr(bytes + from, 0, part.end - from));
+            const std::uint64_t stopAt = nul != nullptr ? static_cast<std::uint64_t>(nul - bytes) : part.end;
+            if (lookForHigh) {
+                const std::uint64_t high = from + firstHighByte(bytes + from, stopAt - from);
+                if (high < stopAt) {
+                    part.high = high;
+                    lookForHigh = false;
+                }
+            }
+            const std::uint64_t cut =
+                nul == nullptr && stopAt > from && bytes[stopAt - 1] == '\r' ? stopAt - 1 : stopAt;
+            PageBuffer& list = *part.list;
+            const std::uint64_t room = list.capacity() / sizeof(std::uint64_t);
+            if (part.breaks + (cut - from) > room) {
+                PageBuffer bigger(std::max(room * 2, part.breaks + (cut - from) + kLeastListRoom) *
+                                  sizeof(std::uint64_t));
+                if (!bigger) {
+                    part.outOfMemory = true;
+                    return;
+                }
+                if (part.breaks > 0)
+                    std::memcpy(bigger.as<std::uint64_t>(), list.as<std::uint64_t>(),
+                                part.breaks * sizeof(std::uint64_t));
+                list = std::move(bigger);
+            }
+            part.breaks += indexBreaks(bytes + from, cut - from,
+                                       list.as<std::uint64_t>() + part.breaks, cut - from, from);
+            part.scanned = cut;
+            part.nul = nul != nullptr;
+        }
+        if (got < want)
+            return;
+    }
+}
+
+bool LineIndexer::step(const char* bytes, std::uint64_t readFrom, std::uint64_t to,
+                       const PieceRead* read, Reading& reading, const std::atomic<bool>* stop) {
+    const std::uint64_t count =
+        std::clamp<std::uint64_t>((to - readFrom) / cuts_.partBytes, 1, partThreads());
+    if (partBreaks_.size() < count)
+        partBreaks_.resize(count);
+    std::vector<Part> parts(count);
+    for (std::uint64_t k = 0; k < count; ++k) {
+        Part& part = parts[k];
+        part.readFrom = readFrom + (to - readFrom) / count * k;
+        part.to = k + 1 == count ? to : readFrom + (to - readFrom) / count * (k + 1);
+        part.scanFrom = k == 0 ? scanned_ : part.readFrom;
+        part.scan = !ended_;
+        part.list = &partBreaks_[k];
+    }
+    runParts(count, [&](std::size_t k) { scanPart(bytes, parts[k], read, stop); });
     if (raised(stop))
         return false;
-    // What lies after the first NUL is no content.
-    std::uint64_t used = count;
-    for (std::uint64_t k = 0; k < count; ++k) {
-        if (parts[k].nul) {
-            used = k + 1;
+    // The parts whose bytes are known: up to the first that read short.
+    std::uint64_t used = 0;
+    for (const Part& part : parts) {
+        if (part.error != 0) {
+            reading.error = part.error;
+            return true;
+        }
+        if (part.outOfMemory)
+            return false;
+        reading.got += part.end - part.readFrom;
+        ++used;
+        if (part.end < part.to) {
+            reading.cutShort = true;
             break;
         }
     }
+    if (ended_)
+        return true;
+
+    // The parts whose breaks are content, up to the first NUL; each one's first entry.
+    std::uint64_t at = scanned_;  // where every break before is placed
     std::uint64_t breaks = 0;
-    std::vector<std::uint64_t> firstEntry(used);
+    std::vector<std::uint64_t> firstEntry;
+    firstEntry.reserve(used);
     for (std::uint64_t k = 0; k < used; ++k) {
-        firstEntry[k] = lines_ + 1 + breaks;
-        breaks += parts[k].breaks;
-        if (!highFound_ && parts[k].high < parts[k].to) {
-            highFound_ = true;
-            firstHigh_ = parts[k].high;
+        Part& part = parts[k];
+        if (k > 0 && at < part.scanFrom) {
+            // A CR at the end of the part before: its next byte, if known, tells it.
+            if (part.end == part.scanFrom)
+                break;
+            part.crBefore = bytes[part.scanFrom] != '\n';
+            breaks += part.crBefore ? 1 : 0;
         }
+        firstEntry.push_back(lines_ + 1 + breaks);
+        breaks += part.breaks;
+        at = part.scanned;
+        if (!highFound_ && part.high != UINT64_MAX) {
+            highFound_ = true;
+            firstHigh_ = part.high;
+        }
+        if (part.nul)
+            break;
     }
     if (!fit(lines_ + breaks + 3))
         return false;
     std::uint64_t* entries = index_->entries();
-    // Second pass: each part's line starts, straight into the index.
-    runParts(used, [&](std::size_t k) {
-        // A mapped file written meanwhile may read with fewer breaks than were counted: the
-        // entries left stand at the part's end, so that every line still lies in the content.
-        std::uint64_t* out = entries + firstEntry[k];
-        const std::uint64_t wrote = indexBreaks(bytes + parts[k].from, parts[k].to - parts[k].from,
-                                                out, parts[k].breaks, parts[k].from);
-        std::fill(out + wrote, out + parts[k].breaks, parts[k].to);
+    runParts(firstEntry.size(), [&](std::size_t k) {
+        const Part& part = parts[k];
+        if (part.crBefore)
+            entries[firstEntry[k] - 1] = part.scanFrom;
+        if (part.breaks > 0)
+            std::memcpy(entries + firstEntry[k], part.list->as<std::uint64_t>(),
+                        part.breaks * sizeof(std::uint64_t));
     });
-    if (raised(stop))
-        return false;
     lines_ += breaks;
-    const PartCount& last = parts[used - 1];
-    indexed_ = last.to;
-    ended_ = last.nul || atEnd;
-    // A last line without a break ends where the content does.
-    if (ended_ && indexed_ > entries[lines_]) {
-        ++lines_;
-        entries[lines_] = indexed_;
+    indexed_ = entries[lines_];
+    scanned_ = at;
+    if (parts[firstEntry.size() - 1].nul) {
+        // What lies after the first NUL is no content.
+        endAt(at);
     }
-    entries[lines_] = indexed_;
     return true;
+}
+
+void LineIndexer::endAt(std::uint64_t end) {
+    std::uint64_t* entries = index_->entries();
+    // A last line without a break ends there, a CR left unscanned at its end with it.
+    if (indexed_ < end) {
+        ++lines_;
+        entries[lines_] = end;
+    }
+    indexed_ = end;
+    scanned_ = end;
+    ended_ = true;
+    entries[lines_] = end;
 }
 
 }  // namespace narrowby

@@ -2,9 +2,9 @@
 // decoded where it is compressed, and indexed, in steps (line_index.h), each step handing out the
 // store as far as it is read (LoadOptions::prefixes).
 //
-// The steps grow from a megabyte to 64 MB: the first lines of any file are indexed, and may be
-// searched, within milliseconds, and big files pay for few steps. Between two steps a stop is
-// heard. The code page is known from the first 64 KiB (a byte-order mark, UTF-16 by its NULs) or
+// The steps grow from a megabyte to 64 MB (a plain file's to 256 MB): the first lines of any file
+// are indexed, and may be searched, within milliseconds, and big files pay for few steps. A stop is
+// heard between two pieces of a step. The code page is known from the first 64 KiB (a byte-order mark, UTF-16 by its NULs) or
 // once the part detection reads is indexed (code_page_detect.h); until then only the lines before
 // the first byte of 0x80 or more are handed out.
 #include <fcntl.h>
@@ -160,11 +160,11 @@ LoadResult StoreLoad::plain(RegularFile& file, bool mapIt) {
     if (!mapped)
         return copied(file);
     bool atEnd = size == 0;
-    for (std::uint64_t step = kFirstStep; !atEnd; step = nextStep(step)) {
+    for (std::uint64_t step = kFirstStep; !atEnd; step = nextPlainStep(step)) {
         if (stopped())
             return failure(LoadFailure::Stopped, name_, "stopped");
         const std::uint64_t want = std::min(step, size - known_);
-        text_->mapped->willRead(known_ + want, nextStep(step));
+        text_->mapped->willRead(known_ + want, nextPlainStep(step));
         known_ += want;
         atEnd = known_ == size;
         report(known_, size);
@@ -182,56 +182,28 @@ void StoreLoad::reserveIndex(std::uint64_t size, bool atEnd) {
         indexer_.reserve(size / (known_ / indexer_.lineCount()) / 8 * 9 + (1u << 16));
 }
 
-StoreLoad::StepRead StoreLoad::readStep(RegularFile& file, std::uint64_t want) {
-    // The step is read in parts at once; a file that shrank meanwhile ends at the first short
-    // read.
-    const std::uint64_t parts = std::clamp<std::uint64_t>(want >> 22, 1, partThreads());
-    std::vector<std::int64_t> read(parts, 0);
-    char* into = text_->writable() + known_;
-    runParts(parts, [&](std::size_t k) {
-        const std::uint64_t from = want / parts * k;
-        const std::uint64_t to = k + 1 == parts ? want : want / parts * (k + 1);
-        read[k] = file.readAt(known_ + from, into + from, to - from);
-    });
-    StepRead step;
-    for (std::size_t k = 0; k < parts; ++k) {
-        if (read[k] < 0) {
-            step.error = static_cast<int>(-read[k]);
-            return step;
-        }
-        const std::uint64_t partSize =
-            (k + 1 == parts ? want : want / parts * (k + 1)) - want / parts * k;
-        step.got += static_cast<std::uint64_t>(read[k]);
-        if (static_cast<std::uint64_t>(read[k]) < partSize) {
-            step.cutShort = true;
-            break;
-        }
-    }
-    return step;
-}
-
 LoadResult StoreLoad::copied(RegularFile& file) {
+    // Each piece is read straight into the store's bytes and indexed while still in the cache; a
+    // file that shrank meanwhile ends at the first short read.
     const std::uint64_t size = file.size();
-    StepRead read = readStep(file, std::min(kFirstStep, size));
-    for (std::uint64_t step = kFirstStep;; step = nextStep(step)) {
-        if (read.error != 0)
-            return failure(LoadFailure::ReadError, name_, std::strerror(read.error));
-        known_ += read.got;
-        const bool atEnd = read.cutShort || known_ == size;
-        report(known_, size);
+    char* into = text_->writable();
+    const LineIndexer::PieceRead read = [&](std::uint64_t at, std::uint64_t bytes) {
+        return file.readAt(at, into + at, bytes);
+    };
+    for (std::uint64_t step = kFirstStep;; step = nextPlainStep(step)) {
         if (stopped())
             return failure(LoadFailure::Stopped, name_, "stopped");
-        // The next step is read while this one is indexed: into bytes past every line indexed,
-        // on threads of its own, while the indexer and the prefixes it hands out stay on this one.
-        bool indexed = false;
-        read = {};
-        runParts(atEnd ? 1 : 2, [&](std::size_t part) {
-            if (part == 0)
-                indexed = indexStep(atEnd);
-            else
-                read = readStep(file, std::min(nextStep(step), size - known_));
-        });
-        if (!indexed)
+        LineIndexer::Reading reading;
+        if (!indexer_.readAndAdvance(text_->data(), known_, std::min(step, size - known_), read,
+                                     reading, stop()))
+            return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
+                             : failure(LoadFailure::OutOfMemory, name_, "out of memory");
+        if (reading.error != 0)
+            return failure(LoadFailure::ReadError, name_, std::strerror(reading.error));
+        known_ += reading.got;
+        const bool atEnd = reading.cutShort || known_ == size;
+        report(known_, size);
+        if (!indexStep(atEnd))
             return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
                              : failure(LoadFailure::OutOfMemory, name_, "out of memory");
         reserveIndex(size, atEnd);

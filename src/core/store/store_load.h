@@ -30,6 +30,9 @@ namespace narrowby {
 
 inline constexpr std::uint64_t kFirstStep = 1u << 20;
 inline constexpr std::uint64_t kLongestStep = 64u << 20;
+// A plain file's steps grow faster and further: each one costs a round of thread starts, and
+// takes no memory beside the file's own bytes.
+inline constexpr std::uint64_t kLongestPlainStep = 256u << 20;
 // A stream's block of its own starts this big and doubles when full.
 inline constexpr std::uint64_t kFirstStreamBlock = 16u << 20;
 
@@ -77,18 +80,14 @@ class StoreLoad {
         options_.progress->total.store(total, std::memory_order_relaxed);
     }
     static std::uint64_t nextStep(std::uint64_t step) { return std::min(step * 2, kLongestStep); }
+    static std::uint64_t nextPlainStep(std::uint64_t step) {
+        return std::min(step * 4, kLongestPlainStep);
+    }
 
     // The whole of a plain file's bytes, mapped or copied.
     LoadResult plain(RegularFile& file, bool mapIt);
     // A plain file copied into the store's bytes, a step at a time.
     LoadResult copied(RegularFile& file);
-    // One step of a copy: `want` bytes read from offset known_ on, into the store's bytes there.
-    struct StepRead {
-        std::uint64_t got = 0;
-        bool cutShort = false;  // the file ended before `want` bytes
-        int error = 0;          // errno of a failed read
-    };
-    StepRead readStep(RegularFile& file, std::uint64_t want);
     // Makes room in the index for the whole file, once the first step tells its lines' length.
     void reserveIndex(std::uint64_t size, bool atEnd);
     // A UTF-16 file's or text's bytes, all at hand, converted.
