@@ -19,7 +19,20 @@ constexpr std::uint64_t kLeastListRoom = 1u << 16;
 
 }  // namespace
 
-// One part of a step: the bytes it reads and scans, and what it found there.
+// What the parts of a step up to one of them came to, handed from each part to the next.
+struct LineIndexer::Tally {
+    std::uint64_t got = 0;     // bytes put in place
+    bool bytesEnded = false;   // a part read short or failed: no later part's bytes count
+    int error = 0;
+    bool outOfMemory = false;
+    bool placing = true;       // a later part's breaks are content: no NUL came, no byte is unknown
+    std::uint64_t breaks = 0;  // breaks placed: the entries the step adds
+    std::uint64_t at = 0;      // where the breaks placed end
+    std::uint64_t high = UINT64_MAX;  // the first byte of 0x80 or more among them
+    bool nul = false;                 // the content ended at `at`
+};
+
+// One part of a step: the bytes it reads and scans, what it found there, and where its breaks go.
 struct LineIndexer::Part {
     std::uint64_t readFrom = 0;  // its range: [readFrom, to)
     std::uint64_t to = 0;
@@ -35,7 +48,13 @@ struct LineIndexer::Part {
     std::uint64_t high = UINT64_MAX;  // its first byte of 0x80 or more before its NUL, if any
     int error = 0;
     bool outOfMemory = false;
-    bool crBefore = false;  // a CR just before its range, which no LF follows, ends a line
+    // Where its breaks go, once the parts before it are tallied.
+    bool placed = false;          // its breaks are content
+    bool crBefore = false;        // a CR just before its range, which no LF follows, ends a line
+    std::uint64_t firstBreak = 0;  // its first entry, counted from the step's first
+    bool written = false;         // its entries are in the index
+    Tally tally;                  // this part and those before it
+    std::atomic<bool> tallied{false};
 };
 
 LineIndexer::LineIndexer(std::shared_ptr<IndexBlock> index, std::uint64_t lines, std::uint64_t from,
@@ -151,6 +170,51 @@ void LineIndexer::scanPart(const char* bytes, Part& part, const PieceRead* read,
     }
 }
 
+LineIndexer::Tally LineIndexer::tallyAfter(const char* bytes, const Tally& before, Part& part) {
+    Tally after = before;
+    if (before.bytesEnded)
+        return after;
+    if (part.error != 0 || part.outOfMemory) {
+        after.error = part.error;
+        after.outOfMemory = part.outOfMemory;
+        after.bytesEnded = true;
+        return after;
+    }
+    after.got += part.end - part.readFrom;
+    after.bytesEnded = part.end < part.to;
+    if (!part.scan || !before.placing)
+        return after;
+    if (before.at < part.scanFrom) {
+        // A CR at the end of the part before: its next byte, if known, tells it.
+        if (part.end == part.scanFrom) {
+            after.placing = false;
+            return after;
+        }
+        part.crBefore = bytes[part.scanFrom] != '\n';
+    }
+    part.placed = true;
+    part.firstBreak = before.breaks + (part.crBefore ? 1 : 0);
+    after.breaks = part.firstBreak + part.breaks;
+    after.at = part.scanned;
+    if (after.high == UINT64_MAX)
+        after.high = part.high;
+    after.nul = part.nul;
+    after.placing = !part.nul;
+    return after;
+}
+
+void LineIndexer::write(Part& part, std::uint64_t* entries, std::uint64_t capacity) const {
+    const std::uint64_t first = lines_ + 1 + part.firstBreak;
+    if (!part.placed || part.written || first + part.breaks + 3 > capacity)
+        return;
+    if (part.crBefore)
+        entries[first - 1] = part.scanFrom;
+    if (part.breaks > 0)
+        std::memcpy(entries + first, part.list->as<std::uint64_t>(),
+                    part.breaks * sizeof(std::uint64_t));
+    part.written = true;
+}
+
 bool LineIndexer::step(const char* bytes, std::uint64_t readFrom, std::uint64_t to,
                        const PieceRead* read, Reading& reading, const std::atomic<bool>* stop) {
     const std::uint64_t count =
@@ -166,70 +230,63 @@ bool LineIndexer::step(const char* bytes, std::uint64_t readFrom, std::uint64_t 
         part.scan = !ended_;
         part.list = &partBreaks_[k];
     }
-    runParts(count, [&](std::size_t k) { scanPart(bytes, parts[k], read, stop); });
+    Tally start;
+    start.at = scanned_;
+    std::uint64_t* entries = index_->entries();
+    const std::uint64_t capacity = index_->capacity();
+    // Each part, once scanned, waits for the tally of the parts before it (those on this thread
+    // for want of one of their own run in order, so none waits on a later one), hands its own on,
+    // and writes its breaks to their place while the next parts tally.
+    runParts(count, [&](std::size_t k) {
+        Part& part = parts[k];
+        try {
+            scanPart(bytes, part, read, stop);
+            if (k > 0)
+                parts[k - 1].tallied.wait(false, std::memory_order_acquire);
+            part.tally = tallyAfter(bytes, k == 0 ? start : parts[k - 1].tally, part);
+        } catch (...) {
+            part.tally.bytesEnded = true;
+            part.tally.placing = false;
+            part.tallied.store(true, std::memory_order_release);
+            part.tallied.notify_one();
+            throw;
+        }
+        part.tallied.store(true, std::memory_order_release);
+        part.tallied.notify_one();
+        write(part, entries, capacity);
+    });
     if (raised(stop))
         return false;
-    // The parts whose bytes are known: up to the first that read short.
-    std::uint64_t used = 0;
-    for (const Part& part : parts) {
-        if (part.error != 0) {
-            reading.error = part.error;
-            return true;
-        }
-        if (part.outOfMemory)
-            return false;
-        reading.got += part.end - part.readFrom;
-        ++used;
-        if (part.end < part.to) {
-            reading.cutShort = true;
-            break;
-        }
+    const Tally& tally = parts.back().tally;
+    if (tally.error != 0) {
+        reading.error = tally.error;
+        return true;
     }
+    if (tally.outOfMemory)
+        return false;
+    reading.got = tally.got;
+    reading.cutShort = tally.bytesEnded;
     if (ended_)
         return true;
-
-    // The parts whose breaks are content, up to the first NUL; each one's first entry.
-    std::uint64_t at = scanned_;  // where every break before is placed
-    std::uint64_t breaks = 0;
-    std::vector<std::uint64_t> firstEntry;
-    firstEntry.reserve(used);
-    for (std::uint64_t k = 0; k < used; ++k) {
-        Part& part = parts[k];
-        if (k > 0 && at < part.scanFrom) {
-            // A CR at the end of the part before: its next byte, if known, tells it.
-            if (part.end == part.scanFrom)
-                break;
-            part.crBefore = bytes[part.scanFrom] != '\n';
-            breaks += part.crBefore ? 1 : 0;
-        }
-        firstEntry.push_back(lines_ + 1 + breaks);
-        breaks += part.breaks;
-        at = part.scanned;
-        if (!highFound_ && part.high != UINT64_MAX) {
-            highFound_ = true;
-            firstHigh_ = part.high;
-        }
-        if (part.nul)
-            break;
+    if (lines_ + tally.breaks + 3 > capacity) {
+        // The breaks did not all fit: in a bigger block, each part writes them again.
+        if (!fit(lines_ + tally.breaks + 3))
+            return false;
+        entries = index_->entries();
+        for (Part& part : parts)
+            part.written = false;
+        runParts(count, [&](std::size_t k) { write(parts[k], entries, index_->capacity()); });
     }
-    if (!fit(lines_ + breaks + 3))
-        return false;
-    std::uint64_t* entries = index_->entries();
-    runParts(firstEntry.size(), [&](std::size_t k) {
-        const Part& part = parts[k];
-        if (part.crBefore)
-            entries[firstEntry[k] - 1] = part.scanFrom;
-        if (part.breaks > 0)
-            std::memcpy(entries + firstEntry[k], part.list->as<std::uint64_t>(),
-                        part.breaks * sizeof(std::uint64_t));
-    });
-    lines_ += breaks;
+    lines_ += tally.breaks;
     indexed_ = entries[lines_];
-    scanned_ = at;
-    if (parts[firstEntry.size() - 1].nul) {
-        // What lies after the first NUL is no content.
-        endAt(at);
+    scanned_ = tally.at;
+    if (!highFound_ && tally.high != UINT64_MAX) {
+        highFound_ = true;
+        firstHigh_ = tally.high;
     }
+    // What lies after the first NUL is no content.
+    if (tally.nul)
+        endAt(tally.at);
     return true;
 }
 

@@ -5,9 +5,10 @@
 // Each step indexes the line breaks among the bytes it adds. The step is cut into parts, byte
 // ranges that several threads index at once (parallel_parts.h), each a piece at a time: a part
 // reads a piece (when the step reads its bytes) and writes the offsets after its breaks to a list
-// of its own while the piece is still in the cache; once every part has ended, the lists are
-// copied to their place in the index. So the bytes are read from memory once, by the copy that
-// brings them or by the scan.
+// of its own while the piece is still in the cache. Then it waits for the tally of the parts
+// before it (how many breaks, where they end, whether the content or its bytes ended), hands its
+// own to the next part, and copies its list to its place in the index. So the bytes are read from
+// memory once, by the copy that brings them or by the scan, and a step costs one round of threads.
 //
 // A CR at the end of a part or a step is a break only if no LF follows: it is decided once the
 // next byte is known (by the next part, the next step, or the content's end). The content ends
@@ -80,11 +81,17 @@ class LineIndexer {
 
   private:
     struct Part;
+    struct Tally;
     // Scans [scanned_, to), the bytes from readFrom on read first through `read` when given.
     bool step(const char* bytes, std::uint64_t readFrom, std::uint64_t to, const PieceRead* read,
               Reading& reading, const std::atomic<bool>* stop);
     void scanPart(const char* bytes, Part& part, const PieceRead* read,
                   const std::atomic<bool>* stop);
+    // The tally of the parts up to `part`, from the one of those before it; tells `part` where
+    // its breaks go.
+    static Tally tallyAfter(const char* bytes, const Tally& before, Part& part);
+    // Writes a placed part's breaks to their place in `entries`, when they fit its capacity.
+    void write(Part& part, std::uint64_t* entries, std::uint64_t capacity) const;
     // Ends the content at `end`, the end of its bytes: a CR left there ends a line, and so does
     // the last line.
     void endAt(std::uint64_t end);
