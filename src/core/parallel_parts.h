@@ -16,8 +16,9 @@ namespace narrowby {
 
 // The threads work is cut for: one per core this process may run on (fewer than the machine's
 // under taskset or a cpuset), at most `most`. Eight by default: past that most parts wait on
-// memory, not on each other. A pass that maps a file's pages as it reads them gains up to a
-// thread a core (kEveryCore), the mapping being what it waits on.
+// memory, not on each other. A pass that maps a file's pages as it reads them, or reads them
+// into memory a piece at a time while it indexes them (a load's step), gains up to a thread a
+// core (kEveryCore), the mapping or the read being what it waits on.
 inline constexpr unsigned kEveryCore = ~0u;
 unsigned partThreads(unsigned most = 8);
 

@@ -218,7 +218,7 @@ void LineIndexer::write(Part& part, std::uint64_t* entries, std::uint64_t capaci
 bool LineIndexer::step(const char* bytes, std::uint64_t readFrom, std::uint64_t to,
                        const PieceRead* read, Reading& reading, const std::atomic<bool>* stop) {
     const std::uint64_t count =
-        std::clamp<std::uint64_t>((to - readFrom) / cuts_.partBytes, 1, partThreads());
+        std::clamp<std::uint64_t>((to - readFrom) / cuts_.partBytes, 1, partThreads(kEveryCore));
     if (partBreaks_.size() < count)
         partBreaks_.resize(count);
     std::vector<Part> parts(count);
