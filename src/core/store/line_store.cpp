@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "core/store/growth_proof.h"
-#include "core/store/line_breaks.h"
+#include "core/store/line_index.h"
 #include "core/store/regular_file.h"
 #include "core/store/store_blocks.h"
 #include "core/text/ascii.h"
@@ -187,16 +186,11 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
     // LF only now arrived. Entries up to it stay as they are; earlier copies never read the ones
     // after their last line.
     const std::uint64_t lastStart = starts_[lineCount_ - 1];
-    const std::uint64_t tail = contentSize - lastStart;
-    std::vector<std::uint64_t> tailStarts(countLineEnds(data + lastStart, tail) + 2);
-    const std::uint64_t tailCount =
-        indexLineStarts(data + lastStart, tail, tailStarts.data(), tailStarts.size());
-    const LineIndex lines = lineCount_ - 1 + (tailCount - 1);
-    if (lines + 1 > index_->capacity())
+    LineIndexer tailIndex(index_, lineCount_ - 1, lastStart);
+    if (!tailIndex.advance(data, contentSize, true, nullptr) || tailIndex.index() != index_)
         return notAppended;
-    std::uint64_t* out = index_->entries() + lineCount_;
-    for (std::uint64_t i = 1; i < tailCount; ++i)
-        out[i - 1] = lastStart + tailStarts[i];
+    const LineIndex lines = tailIndex.lineCount();
+    const std::uint64_t tail = contentSize - lastStart;
 
     // The last line is counted again with what was added to it.
     const std::uint64_t invalidLines =
