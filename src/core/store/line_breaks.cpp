@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstring>
 
-#include "core/text/ascii.h"
 #include "core/vector_kernels.h"
 
 namespace narrowby {
@@ -44,55 +43,33 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t forEachLineEndAvx2(const ch
     return base;
 }
 
-// Counts the line ends of whole blocks of 32 bytes and ORs the blocks together (for `high`); with
-// `toNul`, stops before the first block that holds a NUL (the bytes from that block on are left
-// to the plain loop). `done` is set to where it stopped.
-template <bool toNul>
+// Counts the line ends of whole blocks of 32 bytes; stops before the first block that holds a NUL
+// (the bytes from that block on are left to the plain loop). `done` is set to where it stopped.
 __attribute__((target("avx2,popcnt"))) std::uint64_t countLineEndsAvx2(const char* data,
                                                                        std::uint64_t size,
-                                                                       std::uint64_t& done,
-                                                                       bool& high) {
+                                                                       std::uint64_t& done) {
     std::uint64_t count = 0;
-    __m256i any = _mm256_setzero_si256();
     const __m256i zero = _mm256_setzero_si256();
     for (done = 0; done + 33 <= size; done += 32) {
         const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + done));
-        if (toNul && _mm256_movemask_epi8(_mm256_cmpeq_epi8(block, zero)) != 0)
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, zero)) != 0)
             break;
         count += static_cast<std::uint64_t>(std::popcount(lineEndMask(data + done)));
-        any = _mm256_or_si256(any, block);
     }
-    high = _mm256_movemask_epi8(any) != 0;
     return count;
 }
 
 }  // namespace
 
-std::uint64_t countLineEndsToNul(const char* data, std::uint64_t size, std::uint64_t& nul,
-                                 bool* high) {
+std::uint64_t countLineEndsToNul(const char* data, std::uint64_t size, std::uint64_t& nul) {
     std::uint64_t done = 0;
-    bool any = false;
     std::uint64_t count =
-        processKernels() == Kernels::Vector ? countLineEndsAvx2<true>(data, size, done, any) : 0;
+        processKernels() == Kernels::Vector ? countLineEndsAvx2(data, size, done) : 0;
     // The rest, up to the first NUL.
     const auto* found = static_cast<const char*>(std::memchr(data + done, 0, size - done));
     nul = found != nullptr ? static_cast<std::uint64_t>(found - data) : size;
-    if (high != nullptr)
-        *high = any || !isAscii({data + done, static_cast<std::size_t>(nul - done)});
     for (; done < nul; ++done)
         count += endsLine(data, nul, done);
-    return count;
-}
-
-std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high) {
-    std::uint64_t done = 0;
-    bool any = false;
-    std::uint64_t count =
-        processKernels() == Kernels::Vector ? countLineEndsAvx2<false>(data, size, done, any) : 0;
-    if (high != nullptr)
-        *high = any || !isAscii({data + done, static_cast<std::size_t>(size - done)});
-    for (; done < size; ++done)
-        count += endsLine(data, size, done);
     return count;
 }
 

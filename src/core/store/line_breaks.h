@@ -7,24 +7,20 @@
 
 namespace narrowby {
 
-// Number of line breaks (CR LF, lone CR, lone LF) in `size` bytes. With `high`, also sets *high
-// to whether some byte is 0x80 or more, in the same pass.
-std::uint64_t countLineEnds(const char* data, std::uint64_t size, bool* high = nullptr);
-
-// The same up to the first NUL among the `size` bytes, found in the same pass: `nul` is its
-// offset, or `size` when there is none; a CR just before it ends a line.
-std::uint64_t countLineEndsToNul(const char* data, std::uint64_t size, std::uint64_t& nul,
-                                 bool* high = nullptr);
+// Number of line breaks (CR LF, lone CR, lone LF) up to the first NUL among the `size` bytes,
+// found in the same pass: `nul` is its offset, or `size` when there is none; a CR just before it
+// ends a line.
+std::uint64_t countLineEndsToNul(const char* data, std::uint64_t size, std::uint64_t& nul);
 
 // Writes to `after` the offset just after every line break, plus `base`, at most `room` of them,
-// and returns how many it wrote (countLineEnds(), or `room` when there are more). The room bounds
+// and returns how many it wrote (every break, or `room` when there are more). The room bounds
 // the writes whatever the bytes read now: those of a mapped file written meanwhile may hold more
 // breaks than a count a moment before found.
 std::uint64_t indexBreaks(const char* data, std::uint64_t size, std::uint64_t* after,
                           std::uint64_t room, std::uint64_t base);
 
 // Writes to `starts` the offset of every line start and, last, `size`, each plus `base`, at most
-// `room` entries (room >= 2; countLineEnds() + 2 takes them all), and returns how many it wrote
+// `room` entries (room >= 2; the breaks plus 2 take them all), and returns how many it wrote
 // (the line count plus one). CR LF, a lone CR and a lone LF each end a line, and a break at the
 // very end adds no empty line.
 std::uint64_t indexLineStarts(const char* data, std::uint64_t size, std::uint64_t* starts,
