@@ -338,7 +338,7 @@ TEST(MappedStore, ChangesUnderItAreSeenAndNeverEndTheProgram) {
 }
 
 // A file saved over in place while the load copies, converts or decodes its bytes into memory
-// of the store's own fails the load as a read error, whatever the bytes read hold, and leaves the
+// of the store's own fails the load as changed, whatever the bytes read hold, and leaves the
 // previous lines; left alone, the same file loads its lines. The file is rewritten with bytes of
 // the same size, or grown by a line, as soon as the load hands out its first lines: a plain file
 // that only grew (a log written to) loads as it was opened, any other fails.
@@ -417,7 +417,7 @@ TEST(OwnBytesStore, AFileRewrittenDuringTheLoadFailsAndKeepsThePreviousLines) {
             guards.clear();
             EXPECT_GT(handedOut, 0) << label << ": lines handed out before the load's end";
             if (change == Change::Rewritten || (change == Change::Grown && !road.grownLoads)) {
-                EXPECT_EQ(result.failure, LoadFailure::ReadError) << label;
+                EXPECT_EQ(result.failure, LoadFailure::Changed) << label;
                 EXPECT_TRUE(change == Change::Grown ||
                             result.message.find("changed while it was read") != std::string::npos)
                     << label << ": " << result.message;
@@ -489,8 +489,8 @@ TEST(LineIndexerOnThreads, StepsPartsAndPiecesEndingAnywhereIndexAsTheRuleSplits
         const IndexCuts cut = cuts[random() % std::size(cuts)];
         const bool reads = round % 2 == 1;
         // A read file may end before the size it was opened with.
-        const std::size_t ends = reads && random() % 3 == 0 ? random() % (content.size() + 1)
-                                                            : content.size();
+        const std::size_t ends =
+            reads && random() % 3 == 0 ? random() % (content.size() + 1) : content.size();
         std::string block(content.size() + 64, "\r\n\0x"[random() % 4]);
         LineIndexer indexer(nullptr, 0, 0, cut);
         std::uint64_t known = 0;
@@ -499,7 +499,8 @@ TEST(LineIndexerOnThreads, StepsPartsAndPiecesEndingAnywhereIndexAsTheRuleSplits
                 std::min<std::uint64_t>(content.size() - known, random() % 40);
             if (!reads) {
                 known += want;
-                ASSERT_TRUE(indexer.advance(content.data(), known, known == content.size(), nullptr));
+                ASSERT_TRUE(
+                    indexer.advance(content.data(), known, known == content.size(), nullptr));
                 continue;
             }
             const LineIndexer::PieceRead read = [&](std::uint64_t at, std::uint64_t size) {

@@ -21,6 +21,9 @@ namespace {
 // file show within a fraction of a second of its open.
 constexpr int kGrowthMs = 40;
 
+// How many times a whole load reads a file that is saved over in place while it is read.
+constexpr int kReadsOfASavedFile = 3;
+
 }  // namespace
 
 FileSession::FileSession(QObject* parent) : QObject(parent) {
@@ -86,6 +89,19 @@ void FileSession::load(const QString& path, LoadKind kind, LoadDone done) {
             growth->newest = prefix;
         };
         out.result = out.lines.load(file, options);
+        // A file saved over in place while it was read is read again, as it is now: an editor's
+        // save is soon over. The lines handed out so far are taken back first.
+        for (int read = 1; out.result.failure == LoadFailure::Changed &&
+                           read < kReadsOfASavedFile && !stop.load(std::memory_order_relaxed);
+             ++read) {
+            {
+                const std::lock_guard lock(growth->mutex);
+                growth->newest.reset();
+                growth->restarted = true;
+            }
+            out.stamp = probeFileStamp(file);
+            out.result = out.lines.load(file, options);
+        }
         return out;
     };
     auto finish = [this, done](LoadOutcome out) {
@@ -125,9 +141,15 @@ void FileSession::takeGrowth() {
         return;
     }
     std::optional<LineStore> newest;
+    bool restarted = false;
     {
         const std::lock_guard lock(growth_->mutex);
         newest = std::exchange(growth_->newest, std::nullopt);
+        restarted = std::exchange(growth_->restarted, false);
+    }
+    // The file is read again from its start: the lines read before are no lines of it.
+    if (restarted) {
+        restoreLines();
     }
     if (!newest) {
         return;

@@ -11,7 +11,9 @@
 //   the window's thread, and only a load that succeeded does for good. While a whole load runs,
 //   lines() holds the lines it has read so far, each time it has read more (linesGrew), and the
 //   lines it replaces wait aside: a load that fails or is stopped puts them back (linesRestored),
-//   so a failed or cancelled load leaves the lines as they were.
+//   so a failed or cancelled load leaves the lines as they were. A file saved over in place while
+//   a whole load copies it is read again (a few times at most): the lines read before go back
+//   aside first, so the lines shown only ever grow from one reading of the file.
 // - The lines a mapped file is read through are taken as true only while linesTrue() says the
 //   file is as it was loaded; once it is not, linesChanged() is said, once, and the window reads
 //   the file again.
@@ -149,8 +151,9 @@ class FileSession : public QObject {
     void changedOnDisk();
     // The running whole load has read more lines, now in lines(); `first` the first time.
     void linesGrew(bool first);
-    // A load that had shown its first lines ended without new lines: lines() holds the lines
-    // before it again. Said before failed() or cancelled().
+    // A load that had shown its first lines ended without new lines, or reads the file again
+    // from its start (it was saved over while it was read): lines() holds the lines before it
+    // again. Said before failed() or cancelled(), or before the next linesGrew(true).
     void linesRestored();
     // The file the lines are read from changed under them (linesTrue()).
     void linesChanged();
@@ -161,6 +164,7 @@ class FileSession : public QObject {
     struct Growth {
         std::mutex mutex;
         std::optional<LineStore> newest;  // guarded by `mutex`
+        bool restarted = false;           // guarded by `mutex`: the load reads the file again
     };
 
     // Ends a load that brought no new lines: progress stops, failed(), then the road goes on.

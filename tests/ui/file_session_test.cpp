@@ -3,16 +3,22 @@
 // work budget of 0 every load ends later, through the event queue, so a test can act meanwhile.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "process_memory.h"
+#include "read_hook.h"
 #include "ui/file_session.h"
 
 using narrowby::FileStamp;
@@ -137,6 +143,82 @@ class FileSessionTest : public QObject {
                                 .arg(fileKb)
                                 .arg(after.residentKb)
                                 .arg(after.lazyFreeKb)));
+    }
+
+    // A file saved over in place while a whole load copies it is read again, as it is now: the
+    // load ends with the new lines. The lines shown while it was read the first time go back aside
+    // before the new ones grow, so the lines shown only ever grow from one reading of the file.
+    // Each reading waits, at the start of its second step, until the lines it handed out are
+    // shown; the first one then saves the file over.
+    void fileSavedOverWhileReadIsReadAgain() {
+        QByteArray saved;
+        QByteArray edited;
+        for (int i = 0; saved.size() < (8 << 20); ++i) {
+            saved += "line " + QByteArray::number(i) + " of a saved file\n";
+            edited += "LINE " + QByteArray::number(i) + " of a saved file\n";
+        }
+        write(QStringLiteral("saved.txt"), saved);
+        const QString name = path(QStringLiteral("saved.txt"));
+        // In the past, so that the save moves the file's time even within a clock tick.
+        QVERIFY(setModified(name, kTime, 0));
+
+        FileSession file;
+        file.setWorkBudget(0ms);
+        QStringList heard;
+        std::vector<std::string> shown;
+        bool grewFromShown = true;
+        std::atomic<int> firstGrowths{0};
+        connect(&file, &FileSession::linesGrew, this, [&](bool first) {
+            const std::vector<std::string> now = linesOf(file.lines());
+            if (!first)
+                grewFromShown =
+                    grewFromShown && std::equal(shown.begin(), shown.end(), now.begin());
+            shown = now;
+            heard << (first ? "grew first" : "grew");
+            if (first)
+                ++firstGrowths;
+        });
+        connect(&file, &FileSession::linesRestored, this, [&] { heard << "restored"; });
+        std::atomic<int> readings{0};
+        std::atomic<bool> savedOver{false};
+        const std::string pathBytes = QFile::encodeName(name).toStdString();
+        const narrowby::test::ReadHook hook([&](int, off_t offset) {
+            if (offset != (1 << 20))
+                return;
+            const int reading = ++readings;
+            for (int waited = 0; firstGrowths.load() < reading && waited < 10000; ++waited)
+                std::this_thread::sleep_for(1ms);
+            if (reading == 1) {
+                const int fd = ::open(pathBytes.c_str(), O_WRONLY | O_CLOEXEC);
+                savedOver = fd >= 0 && ::pwrite(fd, edited.constData(),
+                                                static_cast<std::size_t>(edited.size()),
+                                                0) == static_cast<ssize_t>(edited.size());
+                ::close(fd);
+            }
+        });
+        bool read = false;
+        bool ended = false;
+        file.load(name, FileSession::LoadKind::Whole, [&](const FileSession::LoadEnd& end) {
+            read = end.read;
+            ended = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        QVERIFY(savedOver);
+        QVERIFY(read);
+        QCOMPARE(readings.load(), 2);
+        // The first reading may show more of its lines before it finds the file changed.
+        const qsizetype restored = heard.indexOf(QStringLiteral("restored"));
+        QVERIFY2(restored > 0 && heard.first() == QStringLiteral("grew first") &&
+                     heard.value(restored + 1) == QStringLiteral("grew first"),
+                 qPrintable(heard.join(QStringLiteral(", "))));
+        QVERIFY(grewFromShown);
+        const std::vector<std::string> expected = linesOf([&] {
+            narrowby::LineStore lines;
+            lines.assign(
+                std::string_view(edited.constData(), static_cast<std::size_t>(edited.size())));
+            return lines;
+        }());
+        QVERIFY(linesOf(file.lines()) == expected);
     }
 
     // A poll reads the file again on any change of its stamp, also one within the second of the

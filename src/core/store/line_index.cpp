@@ -21,8 +21,8 @@ constexpr std::uint64_t kLeastListRoom = 1u << 16;
 
 // What the parts of a step up to one of them came to, handed from each part to the next.
 struct LineIndexer::Tally {
-    std::uint64_t got = 0;     // bytes put in place
-    bool bytesEnded = false;   // a part read short or failed: no later part's bytes count
+    std::uint64_t got = 0;    // bytes put in place
+    bool bytesEnded = false;  // a part read short or failed: no later part's bytes count
     int error = 0;
     bool outOfMemory = false;
     bool placing = true;       // a later part's breaks are content: no NUL came, no byte is unknown
@@ -49,11 +49,11 @@ struct LineIndexer::Part {
     int error = 0;
     bool outOfMemory = false;
     // Where its breaks go, once the parts before it are tallied.
-    bool placed = false;          // its breaks are content
-    bool crBefore = false;        // a CR just before its range, which no LF follows, ends a line
+    bool placed = false;           // its breaks are content
+    bool crBefore = false;         // a CR just before its range, which no LF follows, ends a line
     std::uint64_t firstBreak = 0;  // its first entry, counted from the step's first
-    bool written = false;         // its entries are in the index
-    Tally tally;                  // this part and those before it
+    bool written = false;          // its entries are in the index
+    Tally tally;                   // this part and those before it
     std::atomic<bool> tallied{false};
 };
 
@@ -135,8 +135,10 @@ void LineIndexer::scanPart(const char* bytes, Part& part, const PieceRead* read,
             // The piece's bytes not scanned yet, up to its first NUL; a CR at their end waits
             // for the byte after it.
             const std::uint64_t from = part.scanned;
-            const auto* nul = static_cast<const char*>(std::memchr(bytes + from, 0, part.end - from));
-            const std::uint64_t stopAt = nul != nullptr ? static_cast<std::uint64_t>(nul - bytes) : part.end;
+            const auto* nul =
+                static_cast<const char*>(std::memchr(bytes + from, 0, part.end - from));
+            const std::uint64_t stopAt =
+                nul != nullptr ? static_cast<std::uint64_t>(nul - bytes) : part.end;
             if (lookForHigh) {
                 const std::uint64_t high = from + firstHighByte(bytes + from, stopAt - from);
                 if (high < stopAt) {

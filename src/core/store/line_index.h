@@ -77,7 +77,9 @@ class LineIndexer {
     // The content's end is indexed: its first NUL, or the end of its bytes.
     bool ended() const { return ended_; }
     // The first byte of 0x80 or more of the lines indexed; indexed() while there is none.
-    std::uint64_t firstHigh() const { return highFound_ ? std::min(firstHigh_, indexed_) : indexed_; }
+    std::uint64_t firstHigh() const {
+        return highFound_ ? std::min(firstHigh_, indexed_) : indexed_;
+    }
 
   private:
     struct Part;

@@ -65,8 +65,9 @@ enum class LoadFailure {
     None,
     CannotOpen,   // missing, no permission, invalid name
     NotRegular,   // a directory, FIFO, socket or device
-    ReadError,    // the read failed, a compressed file is damaged, or a file read into memory
-                  // of the store's own was written to meanwhile
+    ReadError,    // the read failed, or a compressed file is damaged
+    Changed,      // a file read into memory of the store's own was written to meanwhile, other
+                  // than at its end
     OutOfMemory,  // the buffer or the line index could not be made
     Stopped,      // the caller asked the load to stop
     NotAppended,  // loadAppended: the file did not only grow; load it whole

@@ -4,9 +4,9 @@
 //
 // The steps grow from a megabyte to 64 MB (a plain file's to 256 MB): the first lines of any file
 // are indexed, and may be searched, within milliseconds, and big files pay for few steps. A stop is
-// heard between two pieces of a step. The code page is known from the first 64 KiB (a byte-order mark, UTF-16 by its NULs) or
-// once the part detection reads is indexed (code_page_detect.h); until then only the lines before
-// the first byte of 0x80 or more are handed out.
+// heard between two pieces of a step. The code page is known from the first 64 KiB (a byte-order
+// mark, UTF-16 by its NULs) or once the part detection reads is indexed (code_page_detect.h); until
+// then only the lines before the first byte of 0x80 or more are handed out.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -109,6 +109,9 @@ class StoreLoad {
     // not written to, and no page of the mapping it was read through was lost; or a plain file
     // only grew at its end (the store then holds it as it was opened).
     bool stillAsRead() const;
+    LoadResult changed() const {
+        return failure(LoadFailure::Changed, name_, "the file changed while it was read");
+    }
     LoadResult finish();
 
     LineStore& into_;

@@ -144,8 +144,11 @@ LoadResult StoreLoad::streamed(ByteSource& source, std::uint64_t total) {
             return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
                              : failure(LoadFailure::OutOfMemory, name_, "out of memory");
         report(source.consumed(), total);
+        // A compressed file that reads as damaged may only have been written to meanwhile.
         if (!error.empty())
-            return failure(LoadFailure::ReadError, name_, error);
+            return readFrom_ != nullptr && !stillAsRead()
+                       ? changed()
+                       : failure(LoadFailure::ReadError, name_, error);
         if (atEnd)
             break;
         // The next bytes, as many as a step takes or as the source has at hand.

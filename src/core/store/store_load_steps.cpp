@@ -89,7 +89,7 @@ LoadResult StoreLoad::finish() {
     // Bytes read while an editor saved over the file in place may be part old, part new: no line
     // of them is taken, and the previous lines stay as for any failed load.
     if (readFrom_ != nullptr && !stillAsRead())
-        return failure(LoadFailure::ReadError, name_, "the file changed while it was read");
+        return changed();
     const CodePage& codePage =
         CodePage::get(utf16_            ? CodePageId::Utf8
                       : options_.choice ? *options_.choice
