@@ -1,7 +1,7 @@
 // The line store: splitting a file's bytes into lines, loading from disk, refusing what is not a
 // regular file without losing the previous lines.
-#include "core/store/line_breaks.h"
 #include "core/store/line_store.h"
+#include "core/store/line_breaks.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -820,6 +820,14 @@ TEST(LineStoreAppend, GrownFileGivesTheLinesOfAWholeLoad) {
         {"lone CR stays a break", "one\r", "two\n"},
         {"NUL in the new bytes", "one\n", "two\0three\n"},
         {"one byte more", "\x83\x41\x83", "\x5C"},
+        // More lines than the index block has room for: a bigger block takes them.
+        {"many short lines", "one\n",
+         [] {
+             std::string lines;
+             for (int i = 0; i < 200000; ++i)
+                 lines += "x\n";
+             return lines;
+         }()},
     };
     ScratchDir dir;
     for (const Case& c : cases) {

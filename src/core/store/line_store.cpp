@@ -185,10 +185,12 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
     // The last line is split again with the new bytes: it may have had no break, or a CR whose
     // LF only now arrived. Entries up to it stay as they are; earlier copies never read the ones
     // after their last line.
+    // Lines that do not fit the block go to a bigger one, which only the grown store reads.
     const std::uint64_t lastStart = starts_[lineCount_ - 1];
     LineIndexer tailIndex(index_, lineCount_ - 1, lastStart);
-    if (!tailIndex.advance(data, contentSize, true, nullptr) || tailIndex.index() != index_)
+    if (!tailIndex.advance(data, contentSize, true, nullptr))
         return notAppended;
+    const std::shared_ptr<IndexBlock> index = tailIndex.index();
     const LineIndex lines = tailIndex.lineCount();
     const std::uint64_t tail = contentSize - lastStart;
 
@@ -200,7 +202,7 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
         countInvalidLines(std::string_view(data + lastStart, tail), codePage_->id());
 
     grown = *this;
-    grown.point(std::move(bytes), index_);
+    grown.point(std::move(bytes), index);
     grown.spareBytes_.reset();
     grown.spareIndex_.reset();
     grown.proof_ = proof_ ? std::move(proof) : nullptr;
@@ -210,8 +212,8 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
     grown.evidence_ = evidence;
     grown.firstHigh_ = firstHigh;
     grown.invalidLines_ = invalidLines;
-    index_->usedBytes = size;
-    index_->usedLines = lines;
+    index->usedBytes = size;
+    index->usedLines = lines;
     return {};
 }
 

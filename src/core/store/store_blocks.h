@@ -8,8 +8,9 @@
 // A load writes a block only past what every earlier copy reads: the bytes after their content and
 // the index entries after their last line. So a load may hand out copies of the store as far as it
 // has read (its prefixes) while it goes on, and a store for the same file grown at its end
-// (LineStore::loadAppended) extends the blocks of the store it grew from. A block is extended by
-// one load at a time.
+// (LineStore::loadAppended) extends the blocks of the store it grew from (its lines go to a bigger
+// index block of its own when the block has no room for them). A block is extended by one load at
+// a time.
 #pragma once
 
 #include <atomic>
