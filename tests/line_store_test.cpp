@@ -943,18 +943,55 @@ TEST(LineStoreAppend, ChangedAndGrownIsNoAppend) {
 }
 
 // Once a store has grown, a stale copy of it cannot grow the same memory a second way.
+// Only the longest store on the blocks grows, also when the lines it grew by went to an index
+// block of its own: a store it grew from never writes into the bytes it reads.
 TEST(LineStoreAppend, OnlyTheLongestStoreGrows) {
+    std::string manyLines;
+    for (int i = 0; i < 200000; ++i)
+        manyLines += "x\n";
+    for (const std::string& added : {std::string("two\n"), manyLines}) {
+        ScratchDir dir;
+        const std::string path = dir.write("log.txt", "one\n");
+        LineStore store;
+        ASSERT_TRUE(store.load(path));
+        std::ofstream(path, std::ios::binary | std::ios::app) << added;
+        LineStore grown;
+        ASSERT_TRUE(store.loadAppended(path, grown));
+        const std::vector<std::string> grownLines = linesOf(grown);
+        // The file cut back to what the first store read, and grown by other bytes.
+        ASSERT_EQ(::truncate(path.c_str(), 4), 0);
+        std::ofstream(path, std::ios::binary | std::ios::app)
+            << std::string(added.size(), 'z') << "three\n";
+        LineStore stale;
+        EXPECT_EQ(store.loadAppended(path, stale).failure, LoadFailure::NotAppended)
+            << added.size();
+        EXPECT_TRUE(linesOf(grown) == grownLines) << added.size();
+        EXPECT_EQ(grownLines.size(), 1 + added.size() / 2 - (added == "two\n" ? 1 : 0));
+    }
+}
+
+// Copies of a store read their lines on other threads while the store grows on the blocks they
+// share: growing writes nothing a copy reads (ThreadSanitizer holds it).
+TEST(LineStoreAppendOnThreads, CopiesReadTheirLinesWhileTheStoreGrows) {
     ScratchDir dir;
-    const std::string path = dir.write("log.txt", "one\n");
+    const std::string path = dir.write("log.txt", "one\ntwo");
     LineStore store;
     ASSERT_TRUE(store.load(path));
-    std::ofstream(path, std::ios::binary | std::ios::app) << "two\n";
-    LineStore grown;
-    ASSERT_TRUE(store.loadAppended(path, grown));
-    std::ofstream(path, std::ios::binary | std::ios::app) << "three\n";
-    LineStore stale;
-    EXPECT_EQ(store.loadAppended(path, stale).failure, LoadFailure::NotAppended);
-    EXPECT_EQ(linesOf(grown), (std::vector<std::string>{"one", "two"}));
+    const LineStore copy = store;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load())
+            ASSERT_EQ(copy.line(copy.lineCount() - 1), "two");
+    });
+    for (int i = 0; i < 200; ++i) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << " more\n";
+        LineStore grown;
+        ASSERT_TRUE(store.loadAppended(path, grown)) << i;
+        store = std::move(grown);
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(store.lineCount(), 201u);
 }
 
 // A kept block is given back to the system lazily: after three reloads, what the program holds

@@ -533,6 +533,34 @@ TEST(LineIndexerOnThreads, StepsPartsAndPiecesEndingAnywhereIndexAsTheRuleSplits
     }
 }
 
+// A step whose lines fill the index block to its last entry but the slack still writes every
+// one of them (a new block holds 65536 entries).
+TEST(LineIndexerOnThreads, LinesThatFillTheBlockAreAllWritten) {
+    for (const std::size_t breaks : {65531u, 65532u, 65533u, 65534u, 65535u}) {
+        const std::string content(breaks, '\n');
+        for (const bool reads : {false, true}) {
+            LineIndexer indexer;
+            if (reads) {
+                std::string block(content.size(), 'x');
+                const LineIndexer::PieceRead read = [&](std::uint64_t at, std::uint64_t size) {
+                    std::memcpy(block.data() + at, content.data() + at, size);
+                    return static_cast<std::int64_t>(size);
+                };
+                LineIndexer::Reading reading;
+                ASSERT_TRUE(indexer.readAndAdvance(block.data(), 0, content.size(), read, reading,
+                                                   nullptr));
+                ASSERT_TRUE(indexer.advance(block.data(), content.size(), true, nullptr));
+            } else {
+                ASSERT_TRUE(indexer.advance(content.data(), content.size(), true, nullptr));
+            }
+            ASSERT_EQ(indexer.lineCount(), breaks) << reads;
+            const std::uint64_t* starts = indexer.index()->entries();
+            for (std::size_t i = 0; i <= breaks; ++i)
+                ASSERT_EQ(starts[i], i) << breaks << " " << reads;
+        }
+    }
+}
+
 // A read that fails fails the step and indexes nothing of it; a stop raised ends it.
 TEST(LineIndexerOnThreads, AFailedReadOrAStopIndexesNothingOfTheStep) {
     const std::string content = "one\ntwo\nthree\nfour\n";

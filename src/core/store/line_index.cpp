@@ -64,7 +64,9 @@ LineIndexer::LineIndexer(std::shared_ptr<IndexBlock> index, std::uint64_t lines,
       lines_(lines),
       indexed_(from),
       scanned_(from) {
-    if (index_->capacity() > lines_)
+    // Written only when it differs: a block that is extended already holds the entry, and copies
+    // of the store on it may be reading it.
+    if (index_->capacity() > lines_ && index_->entries()[lines_] != from)
         index_->entries()[lines_] = from;
 }
 
@@ -92,13 +94,13 @@ bool LineIndexer::advance(const char* bytes, std::uint64_t known, bool atEnd,
                           const std::atomic<bool>* stop) {
     if (ended_ || raised(stop))
         return !raised(stop);
-    if (!fit(lines_ + 3))
+    if (!fit(lines_ + kSlack))
         return false;
     Reading reading;
     if (known > scanned_ && !step(bytes, scanned_, known, nullptr, reading, stop))
         return false;
     if (atEnd && !ended_) {
-        if (!fit(lines_ + 3))
+        if (!fit(lines_ + kSlack))
             return false;
         endAt(known);
     }
@@ -109,7 +111,7 @@ bool LineIndexer::readAndAdvance(const char* bytes, std::uint64_t known, std::ui
                                  const PieceRead& read, Reading& reading,
                                  const std::atomic<bool>* stop) {
     reading = {};
-    if (raised(stop) || !fit(lines_ + 3))
+    if (raised(stop) || !fit(lines_ + kSlack))
         return false;
     return step(bytes, known, known + want, &read, reading, stop);
 }
@@ -207,7 +209,7 @@ LineIndexer::Tally LineIndexer::tallyAfter(const char* bytes, const Tally& befor
 
 void LineIndexer::write(Part& part, std::uint64_t* entries, std::uint64_t capacity) const {
     const std::uint64_t first = lines_ + 1 + part.firstBreak;
-    if (!part.placed || part.written || first + part.breaks + 3 > capacity)
+    if (!part.placed || part.written || !roomFor(part.firstBreak + part.breaks, capacity))
         return;
     if (part.crBefore)
         entries[first - 1] = part.scanFrom;
@@ -270,9 +272,9 @@ bool LineIndexer::step(const char* bytes, std::uint64_t readFrom, std::uint64_t 
     reading.cutShort = tally.bytesEnded;
     if (ended_)
         return true;
-    if (lines_ + tally.breaks + 3 > capacity) {
+    if (!roomFor(tally.breaks, capacity)) {
         // The breaks did not all fit: in a bigger block, each part writes them again.
-        if (!fit(lines_ + tally.breaks + 3))
+        if (!fit(lines_ + tally.breaks + kSlack))
             return false;
         entries = index_->entries();
         for (Part& part : parts)

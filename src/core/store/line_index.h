@@ -99,6 +99,13 @@ class LineIndexer {
     void endAt(std::uint64_t end);
     // Room for `entries` entries, moving to a bigger block when needed; false when out of memory.
     bool fit(std::uint64_t entries);
+    // The entries a step needs past its lines: the next line's start, and the last line's end
+    // that endAt() may add, with one to spare.
+    static constexpr std::uint64_t kSlack = 3;
+    // Whether a block of `capacity` entries holds the lines indexed, `breaks` more, and the slack.
+    bool roomFor(std::uint64_t breaks, std::uint64_t capacity) const {
+        return lines_ + breaks + kSlack <= capacity;
+    }
 
     std::shared_ptr<IndexBlock> index_;
     IndexCuts cuts_;

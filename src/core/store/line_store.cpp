@@ -212,6 +212,10 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
     grown.evidence_ = evidence;
     grown.firstHigh_ = firstHigh;
     grown.invalidLines_ = invalidLines;
+    // The bytes are shared whichever index block the lines went to: the block of the store it
+    // grew from is used up to the same end, so that no store on it grows into them again.
+    index_->usedBytes = size;
+    index_->usedLines = lines;
     index->usedBytes = size;
     index->usedLines = lines;
     return {};

@@ -30,9 +30,11 @@ namespace narrowby {
 
 inline constexpr std::uint64_t kFirstStep = 1u << 20;
 inline constexpr std::uint64_t kLongestStep = 64u << 20;
-// A plain file's steps grow faster and further: each one costs a round of thread starts, and
-// takes no memory beside the file's own bytes.
+// A plain file's steps grow faster and further, each one costing a round of thread starts; but
+// a step's lists of breaks (line_index.h) hold 8 bytes a line until it ends, so a file of short
+// lines takes shorter steps, whose lists stay within kStepLists.
 inline constexpr std::uint64_t kLongestPlainStep = 256u << 20;
+inline constexpr std::uint64_t kStepLists = 64u << 20;
 // A stream's block of its own starts this big and doubles when full.
 inline constexpr std::uint64_t kFirstStreamBlock = 16u << 20;
 
@@ -80,8 +82,11 @@ class StoreLoad {
         options_.progress->total.store(total, std::memory_order_relaxed);
     }
     static std::uint64_t nextStep(std::uint64_t step) { return std::min(step * 2, kLongestStep); }
-    static std::uint64_t nextPlainStep(std::uint64_t step) {
-        return std::min(step * 4, kLongestPlainStep);
+    std::uint64_t nextPlainStep(std::uint64_t step) const {
+        const std::uint64_t lines = std::max<std::uint64_t>(indexer_.lineCount(), 1);
+        const std::uint64_t lineBytes = std::max<std::uint64_t>(known_ / lines, 1);
+        return std::max(kFirstStep, std::min({step * 4, kLongestPlainStep,
+                                              kStepLists / sizeof(std::uint64_t) * lineBytes}));
     }
 
     // The whole of a plain file's bytes, mapped or copied.
