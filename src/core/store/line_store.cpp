@@ -184,8 +184,8 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
 
     // The last line is split again with the new bytes: it may have had no break, or a CR whose
     // LF only now arrived. Entries up to it stay as they are; earlier copies never read the ones
-    // after their last line.
-    // Lines that do not fit the block go to a bigger one, which only the grown store reads.
+    // after their last line. Lines that do not fit the block go to a bigger one, which only the
+    // grown store reads.
     const std::uint64_t lastStart = starts_[lineCount_ - 1];
     LineIndexer tailIndex(index_, lineCount_ - 1, lastStart);
     if (!tailIndex.advance(data, contentSize, true, nullptr))

@@ -129,13 +129,12 @@ LoadResult StoreLoad::text(std::string_view content) {
         return converted(content.data(), content.size());
     text_ = into_.bytesFor(content.size());
     if (!text_)
-        return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+        return outOfMemory();
     if (!content.empty())
         std::memcpy(text_->writable(), content.data(), content.size());
     known_ = content.size();
     if (!indexStep(true))
-        return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
-                         : failure(LoadFailure::OutOfMemory, name_, "out of memory");
+        return gaveUp();
     return finish();
 }
 
@@ -154,7 +153,7 @@ LoadResult StoreLoad::plain(RegularFile& file, bool mapIt) {
         readFrom_ = &file;
         text_ = into_.bytesFor(size);
         if (!text_)
-            return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+            return outOfMemory();
     }
     enter(LoadPhase::Indexing);
     if (!mapped)
@@ -162,15 +161,14 @@ LoadResult StoreLoad::plain(RegularFile& file, bool mapIt) {
     bool atEnd = size == 0;
     for (std::uint64_t step = kFirstStep; !atEnd; step = nextPlainStep(step)) {
         if (stopped())
-            return failure(LoadFailure::Stopped, name_, "stopped");
+            return stoppedLoad();
         const std::uint64_t want = std::min(step, size - known_);
         text_->mapped->willRead(known_ + want, nextPlainStep(step));
         known_ += want;
         atEnd = known_ == size;
         report(known_, size);
         if (!indexStep(atEnd))
-            return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
-                             : failure(LoadFailure::OutOfMemory, name_, "out of memory");
+            return gaveUp();
         reserveIndex(size, atEnd);
     }
     return finish();
@@ -192,20 +190,18 @@ LoadResult StoreLoad::copied(RegularFile& file) {
     };
     for (std::uint64_t step = kFirstStep;; step = nextPlainStep(step)) {
         if (stopped())
-            return failure(LoadFailure::Stopped, name_, "stopped");
+            return stoppedLoad();
         LineIndexer::Reading reading;
         if (!indexer_.readAndAdvance(text_->data(), known_, std::min(step, size - known_), read,
                                      reading, stop()))
-            return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
-                             : failure(LoadFailure::OutOfMemory, name_, "out of memory");
+            return gaveUp();
         if (reading.error != 0)
             return failure(LoadFailure::ReadError, name_, std::strerror(reading.error));
         known_ += reading.got;
         const bool atEnd = reading.cutShort || known_ == size;
         report(known_, size);
         if (!indexStep(atEnd))
-            return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
-                             : failure(LoadFailure::OutOfMemory, name_, "out of memory");
+            return gaveUp();
         reserveIndex(size, atEnd);
         if (atEnd)
             return finish();

@@ -117,6 +117,12 @@ class StoreLoad {
     LoadResult changed() const {
         return failure(LoadFailure::Changed, name_, "the file changed while it was read");
     }
+    LoadResult stoppedLoad() const { return failure(LoadFailure::Stopped, name_, "stopped"); }
+    LoadResult outOfMemory() const {
+        return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+    }
+    // Why a step that gave up did: a stop was raised, or memory could not be had.
+    LoadResult gaveUp() const { return stopped() ? stoppedLoad() : outOfMemory(); }
     LoadResult finish();
 
     LineStore& into_;

@@ -73,26 +73,25 @@ LoadResult StoreLoad::converted(const char* raw, std::uint64_t size) {
     text_ = std::make_shared<ByteBlock>();
     text_->own = PageBuffer(utf8SizeBoundForUtf16(units.size()));
     if (!text_->own)
-        return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+        return outOfMemory();
     std::uint64_t from = 0;
     bool atEnd = units.empty();
     for (std::uint64_t step = kFirstStep; !atEnd; step = nextStep(step)) {
         if (stopped())
-            return failure(LoadFailure::Stopped, name_, "stopped");
+            return stoppedLoad();
         const std::uint64_t to = from + step >= units.size()
                                      ? units.size()
                                      : utf16CutAt(units, from + step, layout_.order);
         if (!convertAppend(units.substr(from, to - from)))
-            return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+            return outOfMemory();
         from = to;
         atEnd = from == units.size();
         report(from + layout_.mark, size);
         if (!indexStep(atEnd))
-            return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
-                             : failure(LoadFailure::OutOfMemory, name_, "out of memory");
+            return gaveUp();
     }
     if (units.empty() && !indexStep(true))
-        return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+        return outOfMemory();
     return finish();
 }
 
@@ -117,7 +116,7 @@ LoadResult StoreLoad::streamed(ByteSource& source, std::uint64_t total) {
     utf16_ = options_.choice ? *options_.choice == CodePageId::Utf16 : showsUtf16(head);
     layout_ = utf16Layout(head);
     if (!fitText(std::max<std::uint64_t>(kFirstStreamBlock, total * 4)))
-        return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+        return outOfMemory();
     std::uint64_t units = 0;  // raw bytes taken as UTF-16 units so far
     if (utf16_) {
         units = std::min<std::uint64_t>(layout_.mark, rawSize);
@@ -127,22 +126,21 @@ LoadResult StoreLoad::streamed(ByteSource& source, std::uint64_t total) {
     }
     for (std::uint64_t step = kFirstStep;; step = nextStep(step)) {
         if (stopped())
-            return failure(LoadFailure::Stopped, name_, "stopped");
+            return stoppedLoad();
         if (utf16_) {
             // Whole units, and never half of a surrogate pair, are converted before the end.
             const std::string_view pending(raw.data() + units, rawSize - units);
             const std::uint64_t take =
                 atEnd ? pending.size() : utf16CutBefore(pending, layout_.order);
             if (!convertAppend(pending.substr(0, take)))
-                return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+                return outOfMemory();
             raw.erase(0, units + take);
             rawSize -= units + take;
             units = 0;
         }
         // Bytes read before an error are handed out as lines read so far, never as a whole.
         if (!indexStep(atEnd && error.empty()))
-            return stopped() ? failure(LoadFailure::Stopped, name_, "stopped")
-                             : failure(LoadFailure::OutOfMemory, name_, "out of memory");
+            return gaveUp();
         report(source.consumed(), total);
         // A compressed file that reads as damaged may only have been written to meanwhile.
         if (!error.empty())
@@ -161,7 +159,7 @@ LoadResult StoreLoad::streamed(ByteSource& source, std::uint64_t total) {
             atEnd = read.count == 0 || !error.empty();
         } else {
             if (!fitText(known_ + step))
-                return failure(LoadFailure::OutOfMemory, name_, "out of memory");
+                return outOfMemory();
             const ByteSource::Read read = source.read(text_->writable() + known_, step);
             known_ += read.count;
             error = read.error;
