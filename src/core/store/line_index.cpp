@@ -25,9 +25,10 @@ struct LineIndexer::Tally {
     bool bytesEnded = false;  // a part read short or failed: no later part's bytes count
     int error = 0;
     bool outOfMemory = false;
-    bool placing = true;       // a later part's breaks are content: no NUL came, no byte is unknown
-    std::uint64_t breaks = 0;  // breaks placed: the entries the step adds
-    std::uint64_t at = 0;      // where the breaks placed end
+    // A later part's breaks are content: the content goes on, and no byte before it is unknown.
+    bool placing = true;
+    std::uint64_t breaks = 0;         // breaks placed: the entries the step adds
+    std::uint64_t at = 0;             // where the breaks placed end
     std::uint64_t high = UINT64_MAX;  // the first byte of 0x80 or more among them
     bool nul = false;                 // the content ended at `at`
 };
@@ -37,7 +38,6 @@ struct LineIndexer::Part {
     std::uint64_t readFrom = 0;  // its range: [readFrom, to)
     std::uint64_t to = 0;
     std::uint64_t scanFrom = 0;  // readFrom, or before it for the first part: the bytes not scanned
-    bool scan = true;            // false once the content has ended: the part only reads
     PageBuffer* list = nullptr;  // the offsets after its breaks
     // What it found.
     std::uint64_t end = 0;      // the end of its bytes: `to`, or where a short read ended them
@@ -52,7 +52,6 @@ struct LineIndexer::Part {
     bool placed = false;           // its breaks are content
     bool crBefore = false;         // a CR just before its range, which no LF follows, ends a line
     std::uint64_t firstBreak = 0;  // its first entry, counted from the step's first
-    bool written = false;          // its entries are in the index
     Tally tally;                   // this part and those before it
     std::atomic<bool> tallied{false};
 };
@@ -133,7 +132,7 @@ void LineIndexer::scanPart(const char* bytes, Part& part, const PieceRead* read,
             got = static_cast<std::uint64_t>(put);
         }
         part.end += got;
-        if (part.scan && !part.nul) {
+        if (!ended_ && !part.nul) {
             // The piece's bytes not scanned yet, up to its first NUL; a CR at their end waits
             // for the byte after it.
             const std::uint64_t from = part.scanned;
@@ -186,7 +185,7 @@ LineIndexer::Tally LineIndexer::tallyAfter(const char* bytes, const Tally& befor
     }
     after.got += part.end - part.readFrom;
     after.bytesEnded = part.end < part.to;
-    if (!part.scan || !before.placing)
+    if (!before.placing)
         return after;
     if (before.at < part.scanFrom) {
         // A CR at the end of the part before: its next byte, if known, tells it.
@@ -209,14 +208,13 @@ LineIndexer::Tally LineIndexer::tallyAfter(const char* bytes, const Tally& befor
 
 void LineIndexer::write(Part& part, std::uint64_t* entries, std::uint64_t capacity) const {
     const std::uint64_t first = lines_ + 1 + part.firstBreak;
-    if (!part.placed || part.written || !roomFor(part.firstBreak + part.breaks, capacity))
+    if (!part.placed || !roomFor(part.firstBreak + part.breaks, capacity))
         return;
     if (part.crBefore)
         entries[first - 1] = part.scanFrom;
     if (part.breaks > 0)
         std::memcpy(entries + first, part.list->as<std::uint64_t>(),
                     part.breaks * sizeof(std::uint64_t));
-    part.written = true;
 }
 
 bool LineIndexer::step(const char* bytes, std::uint64_t readFrom, std::uint64_t to,
@@ -231,11 +229,12 @@ bool LineIndexer::step(const char* bytes, std::uint64_t readFrom, std::uint64_t 
         part.readFrom = readFrom + (to - readFrom) / count * k;
         part.to = k + 1 == count ? to : readFrom + (to - readFrom) / count * (k + 1);
         part.scanFrom = k == 0 ? scanned_ : part.readFrom;
-        part.scan = !ended_;
         part.list = &partBreaks_[k];
     }
+    // Once the content has ended the parts only read.
     Tally start;
     start.at = scanned_;
+    start.placing = !ended_;
     std::uint64_t* entries = index_->entries();
     const std::uint64_t capacity = index_->capacity();
     // Each part, once scanned, waits for the tally of the parts before it (those on this thread
@@ -277,8 +276,6 @@ bool LineIndexer::step(const char* bytes, std::uint64_t readFrom, std::uint64_t 
         if (!fit(lines_ + tally.breaks + kSlack))
             return false;
         entries = index_->entries();
-        for (Part& part : parts)
-            part.written = false;
         runParts(count, [&](std::size_t k) { write(parts[k], entries, index_->capacity()); });
     }
     lines_ += tally.breaks;
