@@ -943,6 +943,73 @@ TEST(LineStoreAppend, ChangedAndGrownIsNoAppend) {
 }
 
 // Once a store has grown, a stale copy of it cannot grow the same memory a second way.
+// A mapped store still reads what it loaded while its file is untouched or only grew at its end,
+// whatever the new bytes hold (a NUL, the first byte of 0x80 or more: no append of them would be
+// made), or is replaced at its path; not once it is written over in place or cut short. A copy
+// always does.
+TEST(LineStoreAppend, StillReadWhileTheFileOnlyGrows) {
+    enum class Change { None, GrownAscii, GrownNul, GrownHigh, Rewritten, CutShort, Replaced };
+    const struct {
+        const char* name;
+        Change change;
+        bool stillRead;
+    } cases[] = {
+        {"untouched", Change::None, true},
+        {"grown by a line", Change::GrownAscii, true},
+        {"grown by a NUL", Change::GrownNul, true},
+        {"grown by a byte of 0x80 or more", Change::GrownHigh, true},
+        {"written over in place", Change::Rewritten, false},
+        {"cut short", Change::CutShort, false},
+        // The store reads the file it opened, which is as it was.
+        {"replaced at its path", Change::Replaced, true},
+    };
+    for (const ByteKeeping keeping : {ByteKeeping::Copy, ByteKeeping::Map}) {
+        for (const auto& c : cases) {
+            ScratchDir dir;
+            const std::string path = dir.write("log.txt", "one\ntwo\n");
+            struct timespec past[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+            LoadOptions options;
+            options.keeping = keeping;
+            LineStore store;
+            ASSERT_TRUE(store.load(path, options));
+            const auto append = [&](std::string_view bytes) {
+                std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+            };
+            switch (c.change) {
+                case Change::None:
+                    break;
+                case Change::GrownAscii:
+                    append("three\n");
+                    break;
+                case Change::GrownNul:
+                    append(std::string_view("th\0ree\n", 7));
+                    break;
+                case Change::GrownHigh:
+                    append("caf\xC3\xA9\n");
+                    break;
+                case Change::Rewritten: {
+                    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+                    ASSERT_GE(fd, 0);
+                    ASSERT_EQ(::pwrite(fd, "ONE\nTWO\nx", 9, 0), 9);
+                    ::close(fd);
+                    break;
+                }
+                case Change::CutShort:
+                    ASSERT_EQ(::truncate(path.c_str(), 4), 0);
+                    break;
+                case Change::Replaced:
+                    ASSERT_EQ(
+                        ::rename(dir.write("other.txt", "one\ntwo\nthree\n").c_str(), path.c_str()),
+                        0);
+                    break;
+            }
+            EXPECT_EQ(store.stillReadIn(path), c.stillRead || keeping == ByteKeeping::Copy)
+                << c.name << (keeping == ByteKeeping::Map ? ", mapped" : ", copied");
+        }
+    }
+}
+
 // Only the longest store on the blocks grows, also when the lines it grew by went to an index
 // block of its own: a store it grew from never writes into the bytes it reads.
 TEST(LineStoreAppend, OnlyTheLongestStoreGrows) {

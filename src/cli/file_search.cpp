@@ -146,8 +146,7 @@ bool FileSearch::changedUnder(const std::string& shown, const std::string& name,
     }
     // Nor is a line of a file written over in place meanwhile, part old and part new; a log that
     // only grew still holds every line read (the growth's proof tells the two apart).
-    LineStore grown;
-    if (!store.unchanged() && store.loadAppended(name, grown).failure == LoadFailure::NotAppended) {
+    if (!store.stillReadIn(name)) {
         flush();
         reportFailure(shown + ": the file changed while it was read");
         return true;

@@ -107,9 +107,7 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
     if (lineCount_ == 0 || contentSize_ != fileSize_ || !fileBytes_ || !fromFile_)
         return notAppended;
     RegularFile file(path);
-    if (file.state() != RegularFile::State::Open || file.device() != device_ ||
-        file.inode() != inode_ || file.size() <= fileSize_ ||
-        (!mapped() && file.size() > bytes_->capacity()))
+    if (!grewInto(file) || (!mapped() && file.size() > bytes_->capacity()))
         return notAppended;
     // One load at a time extends the blocks, and only from their end.
     bool idle = false;
@@ -120,11 +118,6 @@ LoadResult LineStore::loadAppended(const std::string& path, LineStore& grown,
         ~Release() { index.extending.store(false, std::memory_order_release); }
     } release{*index_};
     if (index_->usedBytes != fileSize_ || index_->usedLines != lineCount_)
-        return notAppended;
-
-    // A mapped file is proven against its bytes as they were when mapped; a copy against itself.
-    const std::string ownProof = proof_ ? std::string() : growthProof(data_, fileSize_);
-    if (!holdsGrowthProof(file, fileSize_, proof_ ? *proof_ : ownProof))
         return notAppended;
 
     const std::uint64_t added = file.size() - fileSize_;
@@ -259,6 +252,22 @@ bool LineStore::mapped() const {
 
 bool LineStore::unchanged() const {
     return !bytes_->mapped || bytes_->mapped->unchanged();
+}
+
+bool LineStore::grewInto(RegularFile& file) const {
+    if (!fromFile_ || file.state() != RegularFile::State::Open || file.device() != device_ ||
+        file.inode() != inode_ || file.size() <= fileSize_)
+        return false;
+    // A mapped file is proven against its bytes as they were when mapped; a copy against itself.
+    const std::string ownProof = proof_ ? std::string() : growthProof(data_, fileSize_);
+    return holdsGrowthProof(file, fileSize_, proof_ ? *proof_ : ownProof);
+}
+
+bool LineStore::stillReadIn(const std::string& path) const {
+    if (unchanged())
+        return true;
+    RegularFile file(path);
+    return grewInto(file);
 }
 
 bool LineStore::cutShort() const {

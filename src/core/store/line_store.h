@@ -59,6 +59,7 @@ using LineIndex = std::uint64_t;
 
 struct ByteBlock;
 struct IndexBlock;
+class RegularFile;
 class StoreLoad;
 
 enum class LoadFailure {
@@ -196,10 +197,16 @@ class LineStore {
     // Whether a mapped file was cut short under the store: the lines past its new end read as
     // zeros. Never for bytes of its own.
     bool cutShort() const;
+    // Whether the store still reads what it loaded: it is unchanged(), or its mapped file (at
+    // `path`) only grew at its end since, proven as loadAppended() proves it.
+    bool stillReadIn(const std::string& path) const;
     // How many bytes of memory of its own the store's bytes take (0 for a mapped file).
     std::uint64_t ownBytes() const;
 
   private:
+    // Whether `file` is this store's file (the same device and inode), grown at its end since it
+    // was read: more bytes, and the old ones read back as the growth proof holds them.
+    bool grewInto(RegularFile& file) const;
     friend class StoreLoad;
 
     // Blocks for `bytes` bytes of file with room to grow: the spare ones when big enough.
