@@ -393,6 +393,10 @@ class Narrowby:
         if not accessible:
             del run_env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
             run_env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if accessible:
+            # The program sends only the events some listener asked for, and it hears of a
+            # listener asynchronously: one registered before the start is known from the start.
+            _focus_watch.listen()
         self.log_path = os.path.join(self.folder, "narrowby.log")
         argv = [self.program, *args]
         self.started = time.monotonic()
@@ -630,9 +634,7 @@ class Narrowby:
         self.click_row(index, button=3)
         try:
             wait_for(self.popup_window, "the popup menu")
-            _focus_watch.clear()
-            self.x.xdotool("key", "Down")
-            item = wait_for(lambda: _focus_watch.latest("menu item"), "a focused menu item")
+            item = self._focus_a_menu_item()
             items = {_name(node): node for node in _children(item.parent)
                      if _role(node) == "menu item"}
             if caption not in items:
@@ -643,6 +645,22 @@ class Narrowby:
         except BaseException:
             self.close_popups()
             raise
+
+
+    def _focus_a_menu_item(self):
+        """Presses Down in the open popup menu until one of its items is heard taking the
+        focus, and returns that item. A key that reaches the menu before it takes the keyboard
+        is lost, so the key is pressed again after a quiet second."""
+        deadline = time.monotonic() + WAIT_LIMIT
+        while True:
+            _focus_watch.clear()
+            self.x.xdotool("key", "Down")
+            try:
+                return wait_for(lambda: _focus_watch.latest("menu item"), "a focused menu item",
+                                limit=min(1.0, max(0.0, deadline - time.monotonic())))
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
 
 
 class _FocusWatch:
@@ -657,10 +675,13 @@ class _FocusWatch:
         if event.detail1 == 1:
             self._seen.append(event.source)
 
-    def clear(self):
+    def listen(self):
         if not self._registered:
             pyatspi.Registry.registerEventListener(self._on_event, "object:state-changed:focused")
             self._registered = True
+
+    def clear(self):
+        self.listen()
         self._pump()
         self._seen.clear()
 
