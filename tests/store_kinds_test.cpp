@@ -341,12 +341,13 @@ TEST(MappedStore, ChangesUnderItAreSeenAndNeverEndTheProgram) {
 // of the store's own fails the load as changed, whatever the bytes read hold, and leaves the
 // previous lines; left alone, the same file loads its lines. The file is rewritten with bytes of
 // the same size, or grown by a line, as soon as the load hands out its first lines: a plain file
-// that only grew (a log written to) loads as it was opened, any other fails.
+// that only grew (a log written to) loads as it was opened, any other fails. No lines handed out
+// after the rewrite hold old bytes and new together.
 TEST(OwnBytesStore, AFileRewrittenDuringTheLoadFailsAndKeepsThePreviousLines) {
     ScratchDir dir;
     std::string content;
     std::string edited;
-    for (int i = 0; content.size() < (3u << 20); ++i) {
+    for (int i = 0; content.size() < (6u << 20); ++i) {
         content += "line " + std::to_string(i) + " of a saved file\n";
         edited += "LINE " + std::to_string(i) + " of a saved file\n";
     }
@@ -376,6 +377,12 @@ TEST(OwnBytesStore, AFileRewrittenDuringTheLoadFailsAndKeepsThePreviousLines) {
         {"compressed", gzip, gzip, ByteKeeping::Auto, false, false},
     };
     const std::string guardFile = dir.write("guard.txt", "g");
+    const std::vector<std::string> oldLines = referenceSplit(content);
+    const std::vector<std::string> newLines = referenceSplit(edited);
+    const auto startsWith = [](const std::vector<std::string>& whole,
+                               const std::vector<std::string>& part) {
+        return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+    };
     for (const Road& road : roads) {
         for (const Change change : {Change::None, Change::Rewritten, Change::Grown}) {
             const std::string label =
@@ -401,8 +408,15 @@ TEST(OwnBytesStore, AFileRewrittenDuringTheLoadFailsAndKeepsThePreviousLines) {
             int handedOut = 0;
             LoadOptions options;
             options.keeping = road.keeping;
-            options.prefixes = [&](const LineStore&) {
-                if (handedOut++ > 0 || change == Change::None)
+            options.prefixes = [&](const LineStore& prefix) {
+                if (handedOut++ > 0) {
+                    // No lines of the old bytes and the new together are ever shown.
+                    const std::vector<std::string> lines = linesOf(prefix);
+                    EXPECT_TRUE(startsWith(oldLines, lines) || startsWith(newLines, lines))
+                        << label << ": " << lines.size() << " lines handed out mixed";
+                    return;
+                }
+                if (change == Change::None)
                     return;
                 const std::string_view bytes =
                     change == Change::Rewritten ? std::string_view(road.rewritten) : "one more\n";

@@ -105,7 +105,7 @@ class StoreLoad {
     // Converts `units` (UTF-16 without its mark) in parts and appends the UTF-8 to the text.
     bool convertAppend(std::string_view units);
     // Indexes what is known of the text, chooses the code page once it can, and hands the store
-    // out as far as it may.
+    // out as far as it may; false when it gave up (gaveUp() tells why).
     bool indexStep(bool atEnd);
     void choose();
     // The store of the first `lines` lines indexed.
@@ -121,8 +121,11 @@ class StoreLoad {
     LoadResult outOfMemory() const {
         return failure(LoadFailure::OutOfMemory, name_, "out of memory");
     }
-    // Why a step that gave up did: a stop was raised, or memory could not be had.
-    LoadResult gaveUp() const { return stopped() ? stoppedLoad() : outOfMemory(); }
+    // Why a step that gave up did: the file changed while it was read, a stop was raised, or
+    // memory could not be had.
+    LoadResult gaveUp() const {
+        return changedMeanwhile_ ? changed() : stopped() ? stoppedLoad() : outOfMemory();
+    }
     LoadResult finish();
 
     LineStore& into_;
@@ -136,6 +139,7 @@ class StoreLoad {
     Utf16Layout layout_;
     std::optional<CodePageDetection> chosen_;
     LineIndex handedOut_ = 0;
+    bool changedMeanwhile_ = false;  // a step found the file no longer as read
     // A plain regular file's identity, and the bytes its growth is proven against when mapped.
     bool fromFile_ = false;
     std::uint64_t device_ = 0;

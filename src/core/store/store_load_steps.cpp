@@ -36,6 +36,12 @@ bool StoreLoad::indexStep(bool atEnd) {
         }
     }
     if (lines > handedOut_ && !atEnd) {
+        // Bytes read while an editor saved over the file may be part old, part new: no line of
+        // them is shown, as none of them is taken at the end.
+        if (readFrom_ != nullptr && !stillAsRead()) {
+            changedMeanwhile_ = true;
+            return false;
+        }
         handedOut_ = lines;
         options_.prefixes(storeOf(lines, *codePage));
     }
