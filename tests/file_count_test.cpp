@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -205,45 +207,64 @@ TEST(FileCountOnThreads, ThreadsThatCannotStartOrAVisitThatThrows) {
 }
 
 // A file cut short or written in place while its pieces are read gives no count, and never ends
-// the program (the lost pages read as zeros). Read on several threads, but not under
-// ThreadSanitizer, whose own locks the guard's signal handler may find taken.
-TEST(FilePieces, AFileChangedWhileItIsReadGivesNoCount) {
+// the program (the lost pages read as zeros); a log that only grew is counted as it was opened,
+// as a load reads it. Read on several threads, but not under ThreadSanitizer, whose own locks the
+// guard's signal handler may find taken.
+TEST(FilePieces, AFileChangedWhileItIsReadGivesNoCountUnlessItOnlyGrew) {
     ScratchDir dir;
     std::string bytes;
     for (int i = 0; bytes.size() < (6u << 20); ++i)
         bytes += "line " + std::to_string(i) + "\n";
+    const auto writeIn = [](const std::string& path, const char* mode, const char* text) {
+        FILE* file = std::fopen(path.c_str(), mode);
+        ASSERT_NE(file, nullptr);
+        std::fputs(text, file);
+        std::fclose(file);
+        // A time of its own, whatever the clock's tick.
+        const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 5}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
     const struct {
         const char* name;
-        void (*change)(const std::string& path, std::uint64_t size);
+        std::function<void(const std::string& path, std::uint64_t size)> change;
+        bool counted;
     } changes[] = {
         {"cut short",
          [](const std::string& path, std::uint64_t size) {
              ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size / 3)), 0);
-         }},
+         },
+         false},
         {"written in place",
-         [](const std::string& path, std::uint64_t) {
-             FILE* file = std::fopen(path.c_str(), "r+");
-             ASSERT_NE(file, nullptr);
-             std::fputs("changed", file);
-             std::fclose(file);
-             // A time of its own, whatever the clock's tick.
-             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 5}};
-             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-         }},
+         [&](const std::string& path, std::uint64_t) { writeIn(path, "r+", "changed"); }, false},
+        {"grown",
+         [&](const std::string& path, std::uint64_t) { writeIn(path, "a", "a line more\n"); },
+         true},
+        {"written in place and grown",
+         [&](const std::string& path, std::uint64_t) {
+             writeIn(path, "r+", "changed");
+             writeIn(path, "a", "a line more\n");
+         },
+         false},
     };
     for (const auto& change : changes) {
         const std::string path = dir.write("file.txt", bytes);
         const std::optional<FilePieces> pieces = FilePieces::open(path, kAutomaticCodePage);
         ASSERT_TRUE(pieces.has_value()) << change.name;
         std::atomic<bool> changed{false};
+        std::atomic<std::uint64_t> lineCount{0};
         const std::optional<std::size_t> used =
             pieces->visit([&](std::size_t, const LineStore& lines) {
                 if (!changed.exchange(true))
                     change.change(path, bytes.size());
                 for (LineIndex i = 0; i < lines.lineCount(); ++i)
                     (void)lines.line(i);
+                lineCount += lines.lineCount();
             });
-        EXPECT_FALSE(used.has_value()) << change.name;
+        EXPECT_EQ(used, change.counted ? std::optional(pieces->count()) : std::nullopt)
+            << change.name;
+        if (change.counted) {
+            EXPECT_EQ(lineCount, std::count(bytes.begin(), bytes.end(), '\n')) << change.name;
+        }
         // Untouched, the same file is counted.
         const std::string again = dir.write("file.txt", bytes);
         const std::optional<FilePieces> whole = FilePieces::open(again, kAutomaticCodePage);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "core/parallel_parts.h"
 #include "core/store/decompressor.h"
+#include "core/store/growth_proof.h"
 #include "core/store/line_breaks.h"
 #include "core/store/regular_file.h"
 #include "core/store/store_load.h"
@@ -75,20 +77,29 @@ std::optional<FilePieces> FilePieces::open(const std::string& path, CodePageChoi
                                            std::uint64_t pieceBytes) {
     if (choice == CodePageId::Utf16)
         return std::nullopt;
-    RegularFile file(path);
-    if (file.state() != RegularFile::State::Open || file.size() == 0)
+    auto file = std::make_unique<RegularFile>(path);
+    if (file->state() != RegularFile::State::Open || file->size() == 0)
         return std::nullopt;
-    std::optional<FileMapping> mapping = FileMapping::map(::dup(file.descriptor()), file.size());
+    std::optional<FileMapping> mapping = FileMapping::map(::dup(file->descriptor()), file->size());
     if (!mapping)
         return std::nullopt;
+    std::string proof = growthProof(mapping->data(), mapping->size());
     const std::string_view bytes(mapping->data(), mapping->size());
     const std::string_view head = bytes.substr(0, kUtf16Evidence);
     if (compressionOf(head) != Compression::None || (!choice && showsUtf16(head)))
         return std::nullopt;
     const CodePage& codePage = choice ? CodePage::get(*choice) : detectedCodePage(bytes);
-    if (!mapping->unchanged())
+    FilePieces pieces(std::move(file), std::move(*mapping), std::move(proof), codePage,
+                      std::max<std::uint64_t>(pieceBytes, 1));
+    if (!pieces.stillAsMapped())
         return std::nullopt;
-    return FilePieces(std::move(*mapping), codePage, std::max<std::uint64_t>(pieceBytes, 1));
+    return pieces;
+}
+
+bool FilePieces::stillAsMapped() const {
+    // A log written to meanwhile only grew: what was read of it is what it held when mapped.
+    return mapping_.unchanged() ||
+           (!mapping_.lost() && onlyGrewPast(*file_, mapping_.size(), proof_));
 }
 
 LineStore FilePieces::lines(std::uint64_t from, std::uint64_t to,
@@ -160,7 +171,7 @@ std::optional<std::size_t> FilePieces::visit(const Visit& visit, const Wanted& w
         },
         // A visit that threw: the other threads take no more stretches.
         [&] { next.store(stretches, std::memory_order_relaxed); });
-    if (!mapping_.unchanged())
+    if (!stillAsMapped())
         return std::nullopt;
     return static_cast<std::size_t>(last.load() + 1);
 }

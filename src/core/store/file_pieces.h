@@ -15,12 +15,14 @@
 // UTF-16 (by its first bytes, or chosen). For every other file open() gives nullopt and the caller
 // loads it, and so hears why it cannot be read. What was visited is true only when visit() says
 // so: a file changed while it was read (written in place, cut short: its lost pages read as zeros)
-// gives nullopt, and the caller loads it again.
+// gives nullopt, and the caller loads it again. A log that only grew meanwhile is visited as it
+// was opened, as a load reads it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,7 @@
 
 #include "core/store/file_mapping.h"
 #include "core/store/line_store.h"
+#include "core/store/regular_file.h"
 #include "core/text/code_page.h"
 
 namespace narrowby {
@@ -63,15 +66,26 @@ class FilePieces {
     std::optional<std::size_t> visit(const Visit& visit, const Wanted& wanted = {}) const;
 
   private:
-    FilePieces(FileMapping mapping, const CodePage& codePage, std::uint64_t pieceBytes)
-        : mapping_(std::move(mapping)), codePage_(&codePage), pieceBytes_(pieceBytes) {}
+    FilePieces(std::unique_ptr<RegularFile> file, FileMapping mapping, std::string proof,
+               const CodePage& codePage, std::uint64_t pieceBytes)
+        : file_(std::move(file)),
+          mapping_(std::move(mapping)),
+          proof_(std::move(proof)),
+          codePage_(&codePage),
+          pieceBytes_(pieceBytes) {}
+
+    // Whether what is read through the mapping is what the file held when mapped: it was not
+    // written to, or it only grew at its end (growth_proof.h), and no page was lost.
+    bool stillAsMapped() const;
 
     // The lines of the content in [from, to), which starts a line, indexed into `starts`; `ended`
     // tells whether the content ends there, at a NUL.
     LineStore lines(std::uint64_t from, std::uint64_t to, std::vector<std::uint64_t>& starts,
                     bool& ended) const;
 
+    std::unique_ptr<RegularFile> file_;
     FileMapping mapping_;
+    std::string proof_;  // growthProof of the bytes as mapped
     const CodePage* codePage_;
     std::uint64_t pieceBytes_;
 };

@@ -1,5 +1,7 @@
 #include "core/store/growth_proof.h"
 
+#include "core/store/file_stamp.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -43,6 +45,11 @@ bool holdsGrowthProof(RegularFile& file, std::uint64_t size, std::string_view pr
         at += length;
     }
     return at == proof.size();
+}
+
+bool onlyGrewPast(RegularFile& file, std::uint64_t size, std::string_view proof) {
+    const FileStamp now = probeFileStamp(file.descriptor());
+    return now.exists && now.size > size && holdsGrowthProof(file, size, proof);
 }
 
 }  // namespace narrowby

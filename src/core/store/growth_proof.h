@@ -22,4 +22,8 @@ std::string growthProof(const char* bytes, std::uint64_t size);
 // Whether `file` still holds `proof` (growthProof of its first `size` bytes, as they were).
 bool holdsGrowthProof(RegularFile& file, std::uint64_t size, std::string_view proof);
 
+// Whether the open `file`, of which the first `size` bytes were read, has only grown since: it is
+// longer now and still holds `proof` of those bytes. What was read of it is then what it holds.
+bool onlyGrewPast(RegularFile& file, std::uint64_t size, std::string_view proof);
+
 }  // namespace narrowby

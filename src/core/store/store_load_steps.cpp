@@ -86,9 +86,7 @@ bool StoreLoad::stillAsRead() const {
         return true;
     // A log written to while it is read only grew: its bytes as opened are what was read, proven
     // as a reload by the new bytes alone would prove them (growth_proof.h).
-    const FileStamp now = probeFileStamp(readFrom_->descriptor());
-    return fromFile_ && now.exists && now.size > known_ &&
-           holdsGrowthProof(*readFrom_, known_, growthProof(text_->data(), known_));
+    return fromFile_ && onlyGrewPast(*readFrom_, known_, growthProof(text_->data(), known_));
 }
 
 LoadResult StoreLoad::finish() {
