@@ -89,12 +89,4 @@ void FileMapping::willRead(std::uint64_t offset, std::uint64_t length) const {
     ::madvise(static_cast<char*>(data_) + from, to - from, MADV_WILLNEED);
 }
 
-void FileMapping::readDone(std::uint64_t offset, std::uint64_t length) const {
-    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    const std::uint64_t from = (offset + page - 1) / page * page;
-    const std::uint64_t to = std::min(size_, offset + length) / page * page;
-    if (from < to)
-        ::madvise(static_cast<char*>(data_) + from, to - from, MADV_DONTNEED);
-}
-
 }  // namespace narrowby

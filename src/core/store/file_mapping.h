@@ -42,11 +42,6 @@ class FileMapping {
 
     // Tells the system that [offset, offset + length) is read next, in order.
     void willRead(std::uint64_t offset, std::uint64_t length) const;
-    // Tells the system that the whole pages of [offset, offset + length) are not read again soon:
-    // they are no longer mapped into this process (they stay in the page cache, and a later read
-    // maps them again), so that threads that read parts of a big file each undo their own part of
-    // the mapping, at once, rather than the one thread that ends the mapping.
-    void readDone(std::uint64_t offset, std::uint64_t length) const;
 
   private:
     FileMapping(int fd, void* data, std::uint64_t size, FileStamp stamp, GuardedRegion region);

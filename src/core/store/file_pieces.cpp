@@ -165,8 +165,6 @@ std::optional<std::size_t> FilePieces::visit(const Visit& visit, const Wanted& w
                             ;
                     }
                 }
-                const std::uint64_t from = startOf(first);
-                mapping_.readDone(from, startOf(first + stretch) - from);
             }
         },
         // A visit that threw: the other threads take no more stretches.
