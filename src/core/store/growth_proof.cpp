@@ -1,10 +1,10 @@
 #include "core/store/growth_proof.h"
 
-#include "core/store/file_stamp.h"
-
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+#include "core/store/file_stamp.h"
 
 namespace narrowby {
 namespace {
