@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +80,19 @@ SearchOutcome FileSearch::search(const std::string& name) {
             if (counted)
                 return printCount(shown, *counted);
         }
+        const Report report = options_.report();
+        // Lines are searched and written while the input still loads, where nothing written
+        // needs all of it: no count, no status line or times, no lines after a listed one.
+        const bool streamed = report == Report::Quiet || report == Report::FilesWithLines ||
+                              report == Report::FilesWithoutLines ||
+                              (report == Report::Lines && !options_.status && !options_.stats &&
+                               !options_.before && !options_.after && !options_.around);
+        // Nor then, without line numbers, the lines that hold none of the query's terms: the
+        // file is read in pieces, and only those where a term stands are indexed.
+        if (streamed && report == Report::Lines && !options_.lineNumbers && options_.maxView > 0) {
+            if (const std::optional<SearchOutcome> listed = listInPieces(shown, name))
+                return *listed;
+        }
         LineStore store;
         std::atomic<bool> stop{false};
         LoadProgress progress;
@@ -88,13 +103,6 @@ SearchOutcome FileSearch::search(const std::string& name) {
         // A search that ends with the program is read where the file lies: nothing is copied, and
         // no memory of its own is taken but the index.
         load.keeping = ByteKeeping::Map;
-        const Report report = options_.report();
-        // Lines are searched and written while the input still loads, where nothing written
-        // needs all of it: no count, no status line or times, no lines after a listed one.
-        const bool streamed = report == Report::Quiet || report == Report::FilesWithLines ||
-                              report == Report::FilesWithoutLines ||
-                              (report == Report::Lines && !options_.status && !options_.stats &&
-                               !options_.before && !options_.after && !options_.around);
         Stream stream;
         if (streamed) {
             load.prefixes = [&](const LineStore& prefix) {
@@ -135,23 +143,60 @@ SearchOutcome FileSearch::search(const std::string& name) {
     }
 }
 
+std::optional<SearchOutcome> FileSearch::listInPieces(const std::string& shown,
+                                                      const std::string& name) {
+    const auto wanted = static_cast<std::uint64_t>(options_.maxView);
+    CodePageId codePage = CodePageId::Cp932;
+    std::optional<MatchSpanFinder> painter;
+    std::uint64_t listed = 0;
+    const FileListing read = listInput(
+        name, options_.codePage,
+        [&](const CodePage& page) {
+            codePage = page.id();
+            PreparedQuery prepared = prepare(page);
+            if (color_) {
+                painter.emplace(
+                    prepared.query.terms, page, options_.fold,
+                    hasReadings(prepared.readings)
+                        ? std::make_shared<const ReadingSets>(makeReadingSets(prepared.readings))
+                        : nullptr);
+            }
+            return prepared;
+        },
+        {.mode = options_.mode, .folds = options_.fold, .limit = options_.maxView},
+        [&](std::span<const std::string_view> lines) {
+            for (const std::string_view line : lines.first(std::min(lines.size(), wanted - listed)))
+                printLine(shown, ':', std::nullopt, line, codePage, painter ? &*painter : nullptr);
+            listed += std::min(lines.size(), wanted - listed);
+            flush();
+            return listed < wanted;
+        });
+    if (read == FileListing::NotRead || (read != FileListing::Listed && listed == 0))
+        return std::nullopt;
+    if (read != FileListing::Listed) {
+        reportChanged(shown, read == FileListing::CutShort);
+        return SearchOutcome::Failed;
+    }
+    return listed > 0 ? SearchOutcome::Listed : SearchOutcome::NoneListed;
+}
+
 bool FileSearch::changedUnder(const std::string& shown, const std::string& name,
                               const LineStore& store) {
     // A file cut short while it was read gave zeros for the lines it lost: what was written of
-    // them is no line the file held.
-    if (store.cutShort()) {
-        flush();
-        reportFailure(shown + ": the file was cut short while it was read");
-        return true;
-    }
-    // Nor is a line of a file written over in place meanwhile, part old and part new; a log that
-    // only grew still holds every line read (the growth's proof tells the two apart).
-    if (!store.stillReadIn(name)) {
-        flush();
-        reportFailure(shown + ": the file changed while it was read");
-        return true;
-    }
-    return false;
+    // them is no line the file held. Nor is a line of a file written over in place meanwhile,
+    // part old and part new; a log that only grew still holds every line read (the growth's
+    // proof tells the two apart).
+    const bool cutShort = store.cutShort();
+    if (!cutShort && store.stillReadIn(name))
+        return false;
+    reportChanged(shown, cutShort);
+    return true;
+}
+
+void FileSearch::reportChanged(const std::string& shown, bool cutShort) {
+    flush();
+    reportFailure(shown + (cutShort ? ": the file was cut short while it was read"
+                                    : ": the file changed while it was read"));
 }
 
 PreparedQuery FileSearch::prepare(const CodePage& codePage) const {
@@ -258,39 +303,43 @@ SearchOutcome FileSearch::searchLoaded(const std::string& name, const std::strin
 void FileSearch::printLines(const std::string& name, const LineStore& store,
                             const FilterResult& result) {
     MatchSpanFinder spanFinder(result.terms, store.codePage(), options_.fold, result.readingSets);
-    std::vector<MatchSpan> spans;
-    std::string decoded;
-    // Spans never cut a character, so each piece decodes on its own.
-    auto write = [&](std::string_view piece) {
-        if (options_.decode) {
-            decoded = decodeToUtf8(piece, store.codePage().id());
-            piece = decoded;
-        }
-        put(piece);
-    };
     walk_.startFile(result.lines, store.lineCount());
     while (const auto printed = walk_.next()) {
         if (printed->separatorBefore)
             put("--\n");
-        const char mark = printed->listed ? ':' : '-';
-        printName(name, mark);
-        if (options_.lineNumbers)
-            std::printf("%llu%c", static_cast<unsigned long long>(printed->index + 1), mark);
-        const std::string_view line = store.line(printed->index);
-        spans.clear();
-        if (color_ && printed->listed)
-            spanFinder.find(line, spans);
-        std::size_t written = 0;
-        for (const MatchSpan& span : spans) {
-            write(line.substr(written, span.begin - written));
-            put(kTermColors[span.term % std::size(kTermColors)]);
-            write(line.substr(span.begin, span.end - span.begin));
-            put(kColorReset);
-            written = span.end;
-        }
-        write(line.substr(written));
-        std::fputc('\n', stdout);
+        printLine(name, printed->listed ? ':' : '-',
+                  options_.lineNumbers ? std::optional(printed->index + 1) : std::nullopt,
+                  store.line(printed->index), store.codePage().id(),
+                  color_ && printed->listed ? &spanFinder : nullptr);
     }
+}
+
+void FileSearch::printLine(const std::string& name, char mark, std::optional<std::uint64_t> number,
+                           std::string_view line, CodePageId codePage, MatchSpanFinder* painter) {
+    // Spans never cut a character, so each piece decodes on its own.
+    auto write = [&](std::string_view piece) {
+        if (options_.decode) {
+            decoded_ = decodeToUtf8(piece, codePage);
+            piece = decoded_;
+        }
+        put(piece);
+    };
+    printName(name, mark);
+    if (number)
+        std::printf("%llu%c", static_cast<unsigned long long>(*number), mark);
+    spans_.clear();
+    if (painter != nullptr)
+        painter->find(line, spans_);
+    std::size_t written = 0;
+    for (const MatchSpan& span : spans_) {
+        write(line.substr(written, span.begin - written));
+        put(kTermColors[span.term % std::size(kTermColors)]);
+        write(line.substr(span.begin, span.end - span.begin));
+        put(kColorReset);
+        written = span.end;
+    }
+    write(line.substr(written));
+    std::fputc('\n', stdout);
 }
 
 void FileSearch::flush() {

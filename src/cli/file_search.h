@@ -15,10 +15,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/context_lines.h"
 #include "cli/options.h"
-#include "core/filter/file_count.h"
+#include "core/filter/file_matches.h"
+#include "core/filter/match_spans.h"
 #include "core/romaji/romaji_dictionary.h"
 
 namespace narrowby::cli {
@@ -53,12 +56,21 @@ class FileSearch {
     PreparedQuery prepare(const CodePage& codePage) const;
     // Writes the count of an input's matching lines.
     SearchOutcome printCount(const std::string& name, std::uint64_t count);
+    // Lists the lines of a file read in pieces, never loaded (listInput), where nothing written
+    // needs more than the lines: nullopt where the file must be loaded instead, nothing written.
+    std::optional<SearchOutcome> listInPieces(const std::string& shown, const std::string& name);
     // Whether the file (`name`, shown as `shown`) was cut short or written over while it was
     // read, so that no line read of it may be written; says so on stderr.
     bool changedUnder(const std::string& shown, const std::string& name, const LineStore& store);
+    // Says on stderr that lines of the file were read while it was cut short or written over.
+    void reportChanged(const std::string& shown, bool cutShort);
     SearchOutcome searchLoaded(const std::string& name, const std::string& path,
                                const LineStore& store, double loadMs);
     void printLines(const std::string& name, const LineStore& store, const FilterResult& result);
+    // One line as printLines writes it, after its number when given; `painter` paints its
+    // matches. The line is in `codePage`.
+    void printLine(const std::string& name, char mark, std::optional<std::uint64_t> number,
+                   std::string_view line, CodePageId codePage, MatchSpanFinder* painter);
     // Writes out what stdout holds, noting the first failure.
     void flush();
     // The file's name and `mark` when names are shown.
@@ -70,6 +82,9 @@ class FileSearch {
     bool names_;
     ContextWalk walk_;
     int writeError_ = 0;
+    // printLine's buffers, kept from line to line.
+    std::vector<MatchSpan> spans_;
+    std::string decoded_;
 };
 
 }  // namespace narrowby::cli

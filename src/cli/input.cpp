@@ -15,12 +15,18 @@ bool standardInputReadable() {
            (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
-std::optional<std::uint64_t> countInput(
-    const std::string& name, CodePageChoice choice,
-    const std::function<PreparedQuery(const CodePage&)>& prepare, const SearchOptions& options) {
+std::optional<std::uint64_t> countInput(const std::string& name, CodePageChoice choice,
+                                        const Prepare& prepare, const SearchOptions& options) {
     if (name == kStandardInputName)
         return std::nullopt;
     return countFileMatches(name, choice, prepare, options);
+}
+
+FileListing listInput(const std::string& name, CodePageChoice choice, const Prepare& prepare,
+                      const SearchOptions& options, const ListedLines& lines) {
+    if (name == kStandardInputName)
+        return FileListing::NotRead;
+    return listFileMatches(name, choice, prepare, options, lines);
 }
 
 LoadResult readInput(const std::string& name, const LoadOptions& options, LineStore& store) {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "core/filter/file_count.h"
+#include "core/filter/file_matches.h"
 #include "core/store/line_store.h"
 
 namespace narrowby::cli {
@@ -29,9 +29,14 @@ bool standardInputReadable();
 // The count of an input's lines that the query `prepare` makes lists (countFileMatches), where
 // the input can be counted without loading it; nullopt where it must be loaded (standard input,
 // a compressed or UTF-16 file, one that cannot be read or changed while it was).
-std::optional<std::uint64_t> countInput(
-    const std::string& name, CodePageChoice choice,
-    const std::function<PreparedQuery(const CodePage&)>& prepare, const SearchOptions& options);
+std::optional<std::uint64_t> countInput(const std::string& name, CodePageChoice choice,
+                                        const Prepare& prepare, const SearchOptions& options);
+
+// The lines of an input that the query lists, handed out as they are read (listFileMatches);
+// NotRead where the input must be loaded (standard input, a compressed or UTF-16 file, one that
+// cannot be read).
+FileListing listInput(const std::string& name, CodePageChoice choice, const Prepare& prepare,
+                      const SearchOptions& options, const ListedLines& lines);
 
 LoadResult readInput(const std::string& name, const LoadOptions& options, LineStore& store);
 

@@ -73,7 +73,7 @@ bool scanStore(const LineStore& store, const ScanPlan& plan, std::uint64_t limit
 // Counts the lines of `query` with no limit.
 std::uint64_t countLines(const LineStore& store, const Query& query, const SearchOptions& options,
                          const FilterRun& run, bool& complete) {
-    const PieceCount count(store, query, options, run);
+    const PieceSearch count(store, query, options, run);
     Listing listed{nullptr};
     complete =
         scanStore(store, count.plan(), std::numeric_limits<std::uint64_t>::max(), run, listed) &&
@@ -83,7 +83,7 @@ std::uint64_t countLines(const LineStore& store, const Query& query, const Searc
 
 }  // namespace
 
-PieceCount::PieceCount(const LineStore& sample, const Query& query, const SearchOptions& options,
+PieceSearch::PieceSearch(const LineStore& sample, const Query& query, const SearchOptions& options,
                        const FilterRun& run) {
     const bool withReadings = !query.terms.empty() && hasReadings(run.readings);
     if (withReadings)
@@ -93,16 +93,24 @@ PieceCount::PieceCount(const LineStore& sample, const Query& query, const Search
                  run.readings, run.tuning));
 }
 
-PieceCount::~PieceCount() = default;
+PieceSearch::~PieceSearch() = default;
 
-std::uint64_t PieceCount::lines(const LineStore& piece) const {
+std::uint64_t PieceSearch::lines(const LineStore& piece) const {
     Listing listed{nullptr};
     const LineScan scan{piece, *plan_, std::numeric_limits<std::uint64_t>::max(), nullptr, nullptr};
     scan.run(0, piece.lineCount(), listed);
     return listed.count;
 }
 
-bool PieceCount::mayList(std::string_view bytes) const {
+std::vector<LineIndex> PieceSearch::list(const LineStore& piece, std::uint64_t limit) const {
+    std::vector<LineIndex> lines;
+    Listing listed{&lines};
+    const LineScan scan{piece, *plan_, limit, nullptr, nullptr};
+    scan.run(0, piece.lineCount(), listed);
+    return lines;
+}
+
+bool PieceSearch::mayList(std::string_view bytes) const {
     if (plan_->strategy != ScanStrategy::Candidates &&
         plan_->strategy != ScanStrategy::FoldedCandidates)
         return true;

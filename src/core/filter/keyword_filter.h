@@ -26,7 +26,8 @@
 //                      candidate_set.h, the earliest of several finders; folded_finders.h, the
 //                      finders of a folded term
 //   match_spans.h      where the terms stand in one line, for painting
-//   file_count.h       a count over a file read in pieces (file_pieces.h), never loaded
+//   file_matches.h     a count or a listing over a file read in pieces (file_pieces.h), never
+//                      loaded
 // Romaji readings (src/core/romaji) and the text pieces (src/core/text: code pages, folds,
 // character boundaries) are used here, never the other way round.
 #pragma once
@@ -88,19 +89,21 @@ struct MatchCounts {
 MatchCounts countMatches(const LineStore& store, const Query& query, const SearchOptions& options,
                          CountScope scope, const FilterRun& run = {});
 
-// One query counted over many stores of lines read in the same code page (the pieces of one
-// file, file_pieces.h), its plan weighed once, on `sample`: lines(piece) is what countMatches of
-// the piece gives, on one thread, and may be asked from several threads at once.
+// One query counted or listed over many stores of lines read in the same code page (the pieces of
+// one file, file_pieces.h), its plan weighed once, on `sample`: lines(piece) is what countMatches
+// of the piece gives, list(piece, limit) the lines runFilter of the piece with that limit (more
+// than 0) lists, each on one thread; both may be asked from several threads at once.
 struct ScanPlan;
-class PieceCount {
+class PieceSearch {
   public:
-    PieceCount(const LineStore& sample, const Query& query, const SearchOptions& options,
+    PieceSearch(const LineStore& sample, const Query& query, const SearchOptions& options,
                const FilterRun& run = {});
-    ~PieceCount();
-    PieceCount(const PieceCount&) = delete;
-    PieceCount& operator=(const PieceCount&) = delete;
+    ~PieceSearch();
+    PieceSearch(const PieceSearch&) = delete;
+    PieceSearch& operator=(const PieceSearch&) = delete;
 
     std::uint64_t lines(const LineStore& piece) const;
+    std::vector<LineIndex> list(const LineStore& piece, std::uint64_t limit) const;
     // Whether some line of `bytes` may be listed: false only where the plan's finders, whose
     // hits lie in every line that can be listed, stop nowhere in them. A piece it declines needs
     // no index.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -31,28 +32,34 @@ const char* findNul(const char* data, std::uint64_t size) {
 }
 
 // The first byte of 0x80 or more, or NUL, among `size` bytes; `size` when there is none. The
-// blocks are taken in order by every thread, and none is taken past one that holds such a byte:
-// every block before the first that does was searched whole.
+// first block is searched on this thread, where most files hold such a byte; the others are taken
+// in order by every thread, and none is taken past one that holds such a byte: every block before
+// the first that does was searched whole.
 std::uint64_t firstHighOrNul(const char* data, std::uint64_t size) {
     const std::uint64_t blocks = (size + kSearchBlock - 1) / kSearchBlock;
-    std::atomic<std::uint64_t> next{0};
+    std::atomic<std::uint64_t> next{1};
     std::atomic<std::uint64_t> found{size};
-    const std::size_t threads = std::min<std::uint64_t>(partThreads(kEveryCore), blocks);
-    runParts(threads, [&](std::size_t) {
+    const auto search = [&](std::uint64_t block) {
+        const std::uint64_t from = block * kSearchBlock;
+        const std::uint64_t length = std::min(kSearchBlock, size - from);
+        std::uint64_t at = firstHighByte(data + from, length);
+        if (const char* nul = findNul(data + from, at))
+            at = static_cast<std::uint64_t>(nul - data) - from;
+        if (at == length)
+            return;
+        std::uint64_t was = found.load(std::memory_order_relaxed);
+        while (from + at < was && !found.compare_exchange_weak(was, from + at))
+            ;
+    };
+    search(0);
+    if (found.load() < size || blocks == 1)
+        return found.load();
+    runParts(std::min<std::uint64_t>(partThreads(kEveryCore), blocks - 1), [&](std::size_t) {
         for (;;) {
             const std::uint64_t block = next.fetch_add(1, std::memory_order_relaxed);
-            const std::uint64_t from = block * kSearchBlock;
-            if (block >= blocks || from >= found.load(std::memory_order_relaxed))
+            if (block >= blocks || block * kSearchBlock >= found.load(std::memory_order_relaxed))
                 return;
-            const std::uint64_t length = std::min(kSearchBlock, size - from);
-            std::uint64_t at = firstHighByte(data + from, length);
-            if (const char* nul = findNul(data + from, at))
-                at = static_cast<std::uint64_t>(nul - data) - from;
-            if (at == length)
-                continue;
-            std::uint64_t was = found.load(std::memory_order_relaxed);
-            while (from + at < was && !found.compare_exchange_weak(was, from + at))
-                ;
+            search(block);
         }
     });
     return found.load();
@@ -121,7 +128,8 @@ LineStore FilePieces::firstLines(std::vector<std::uint64_t>& starts) const {
     return lines(0, afterBreak(mapping_.data(), size, std::min(kPieceBytes, size)), starts, ended);
 }
 
-std::optional<std::size_t> FilePieces::visit(const Visit& visit, const Wanted& wanted) const {
+std::optional<std::size_t> FilePieces::visit(const Visit& visit, const Wanted& wanted,
+                                             const InOrder& inOrder) const {
     const char* data = mapping_.data();
     const std::uint64_t size = mapping_.size();
     const std::uint64_t pieces = count();
@@ -136,39 +144,73 @@ std::optional<std::size_t> FilePieces::visit(const Visit& visit, const Wanted& w
     const std::uint64_t stretches = (pieces + stretch - 1) / stretch;
     std::atomic<std::uint64_t> next{0};
     std::atomic<std::uint64_t> last{pieces - 1};  // the piece the content ends in
-    const std::size_t threads = std::min<std::uint64_t>(partThreads(kEveryCore), stretches);
-    runParts(
-        threads,
-        [&](std::size_t) {
-            std::vector<std::uint64_t> starts;
-            for (;;) {
-                const std::uint64_t first = next.fetch_add(1, std::memory_order_relaxed) * stretch;
-                if (first >= pieces)
-                    return;
-                for (std::uint64_t k = first; k < std::min(pieces, first + stretch); ++k) {
-                    if (k > last.load(std::memory_order_relaxed))
-                        return;
-                    const std::uint64_t from = startOf(k);
-                    const std::uint64_t to = startOf(k + 1);
-                    if (from >= to)
-                        continue;
-                    bool ended = false;
-                    if (!wanted || wanted({data + from, static_cast<std::size_t>(to - from)})) {
-                        const LineStore piece = lines(from, to, starts, ended);
-                        visit(static_cast<std::size_t>(k), piece);
-                    } else {
-                        ended = findNul(data + from, to - from) != nullptr;
-                    }
-                    if (ended) {
-                        std::uint64_t was = last.load(std::memory_order_relaxed);
-                        while (k < was && !last.compare_exchange_weak(was, k))
-                            ;
-                    }
-                }
+    // The pieces handed to inOrder so far, and those handled and not yet handed on (1; 2 where the
+    // content ends), which the one thread that holds the lock hands on in order.
+    std::mutex handOnLock;
+    std::uint64_t handedOn = 0;
+    std::vector<std::uint8_t> handled(inOrder ? pieces : 0, 0);
+    std::atomic<bool> enough{false};  // inOrder wants no more, or the content ended
+    const auto handOn = [&](std::uint64_t k, bool ended) {
+        const std::lock_guard lock(handOnLock);
+        handled[k] = ended ? 2 : 1;
+        while (!enough.load(std::memory_order_relaxed) && handedOn < pieces &&
+               handled[handedOn] != 0) {
+            const bool end = handled[handedOn] == 2;
+            if (!inOrder(static_cast<std::size_t>(handedOn++)) || end)
+                enough.store(true, std::memory_order_relaxed);
+        }
+    };
+    // The pieces of the stretch from piece `first`; false once no more are wanted.
+    const auto handleStretch = [&](std::uint64_t first, std::vector<std::uint64_t>& starts) {
+        for (std::uint64_t k = first; k < std::min(pieces, first + stretch); ++k) {
+            if (k > last.load(std::memory_order_relaxed) || enough.load(std::memory_order_relaxed))
+                return false;
+            const std::uint64_t from = startOf(k);
+            const std::uint64_t to = startOf(k + 1);
+            bool ended = false;
+            if (from >= to) {
+                // No line starts in the piece.
+            } else if (!wanted || wanted({data + from, static_cast<std::size_t>(to - from)})) {
+                const LineStore piece = lines(from, to, starts, ended);
+                visit(static_cast<std::size_t>(k), piece);
+            } else {
+                ended = findNul(data + from, to - from) != nullptr;
             }
-        },
-        // A visit that threw: the other threads take no more stretches.
-        [&] { next.store(stretches, std::memory_order_relaxed); });
+            if (ended) {
+                std::uint64_t was = last.load(std::memory_order_relaxed);
+                while (k < was && !last.compare_exchange_weak(was, k))
+                    ;
+            }
+            if (inOrder)
+                handOn(k, ended);
+        }
+        return true;
+    };
+    // Pieces handed on in order go first through the first stretch on this thread: where its
+    // lines are all that is wanted (a common term's first lines), no thread is started.
+    if (inOrder) {
+        std::vector<std::uint64_t> starts;
+        next.store(1, std::memory_order_relaxed);
+        handleStretch(0, starts);
+    }
+    if (!enough.load(std::memory_order_relaxed) && next.load(std::memory_order_relaxed) < stretches)
+        runParts(
+            std::min<std::uint64_t>(partThreads(kEveryCore),
+                                    stretches - next.load(std::memory_order_relaxed)),
+            [&](std::size_t) {
+                std::vector<std::uint64_t> starts;
+                for (;;) {
+                    const std::uint64_t first =
+                        next.fetch_add(1, std::memory_order_relaxed) * stretch;
+                    if (first >= pieces || !handleStretch(first, starts))
+                        return;
+                }
+            },
+            // A visit that threw: the other threads take no more stretches.
+            [&] {
+                next.store(stretches, std::memory_order_relaxed);
+                enough.store(true, std::memory_order_relaxed);
+            });
     if (!stillAsMapped())
         return std::nullopt;
     return static_cast<std::size_t>(last.load() + 1);

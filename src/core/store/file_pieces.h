@@ -61,9 +61,19 @@ class FilePieces {
     // `visit` throws is thrown on once every thread has ended.
     // With `wanted`, a piece whose bytes (up to its end, past a NUL in it) it declines is not
     // indexed nor visited: none of its lines is wanted.
+    // With `inOrder`, inOrder(k) is called for every piece k of the content, in file order, one
+    // call at a time, each once the piece was handled (visit(k) returned, or it was declined or
+    // holds no line start) and inOrder(k - 1) returned, on whichever thread handled the last of
+    // those. Once it returns false no more pieces are visited or handed to it, and the count
+    // returned tells nothing; nullopt still tells that the file changed.
     using Visit = std::function<void(std::size_t piece, const LineStore& lines)>;
     using Wanted = std::function<bool(std::string_view bytes)>;
-    std::optional<std::size_t> visit(const Visit& visit, const Wanted& wanted = {}) const;
+    using InOrder = std::function<bool(std::size_t piece)>;
+    std::optional<std::size_t> visit(const Visit& visit, const Wanted& wanted = {},
+                                     const InOrder& inOrder = {}) const;
+    // Whether the file is now shorter than what was mapped of it, or a page read was lost: why
+    // visit() gave nullopt, when it is not that the file was written to.
+    bool cutShort() const { return mapping_.cutShort(); }
 
   private:
     FilePieces(std::unique_ptr<RegularFile> file, FileMapping mapping, std::string proof,

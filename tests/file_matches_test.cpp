@@ -1,5 +1,5 @@
-// A count over a file read in pieces (file_count.h, file_pieces.h), held against the count over the
-// file's loaded store: the same number for every query, on files whose breaks, NULs, code pages
+// A count over a file read in pieces (file_matches.h, file_pieces.h), held against the count over
+// the file's loaded store: the same number for every query, on files whose breaks, NULs, code pages
 // and late non-ASCII bytes fall on and beside the pieces' ends; the files it leaves to a load; and
 // a file changed while it is read, which gives no count.
 #include <fcntl.h>
@@ -11,14 +11,17 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "core/filter/file_count.h"
+#include "core/filter/file_matches.h"
 #include "core/filter/keyword_filter.h"
 #include "core/store/file_pieces.h"
 #include "core/store/line_store.h"
@@ -94,7 +97,33 @@ PreparedQuery prepared(const Search& search, const CodePage& codePage) {
     return {queryFromTypedText(search.typed, codePage, search.options), {}};
 }
 
-TEST(FileCountOnThreads, CountsWhatTheLoadedStoreCounts) {
+// The lines a listing in pieces hands out, in order, with the limit of `options`; false from the
+// listing's callback once the limit is reached, as a caller that prints them does.
+std::optional<std::vector<std::string>> listedInPieces(const std::string& path,
+                                                       const Search& search, std::int32_t limit,
+                                                       std::uint64_t pieceBytes) {
+    SearchOptions options = search.options;
+    options.limit = limit;
+    std::vector<std::string> lines;
+    const FileListing read = listFileMatches(
+        path, kAutomaticCodePage,
+        [&](const CodePage& codePage) { return prepared(search, codePage); }, options,
+        [&](std::span<const std::string_view> piece) {
+            for (const std::string_view line : piece) {
+                if (lines.size() < static_cast<std::size_t>(limit))
+                    lines.emplace_back(line);
+            }
+            return lines.size() < static_cast<std::size_t>(limit);
+        },
+        pieceBytes);
+    if (read != FileListing::Listed)
+        return std::nullopt;
+    return lines;
+}
+
+// Counted or listed in pieces, a file gives what its loaded store gives: the count, and the first
+// lines up to a limit, in order.
+TEST(FileMatchesOnThreads, CountsAndListsWhatTheLoadedStoreDoes) {
     const SearchOptions folds{.folds = {.width = true, .kana = true}};
     const std::vector<Search> searches = {
         {"e", {}},
@@ -134,6 +163,17 @@ TEST(FileCountOnThreads, CountsWhatTheLoadedStoreCounts) {
                 ASSERT_TRUE(counted.has_value()) << name;
                 EXPECT_EQ(*counted, expected)
                     << name << ", \"" << search.typed << "\", pieces of " << pieceBytes;
+                for (const std::int32_t limit : {1, 3, 500}) {
+                    SearchOptions options = search.options;
+                    options.limit = limit;
+                    const FilterResult result = runFilter(loaded, query.query, options);
+                    std::vector<std::string> lines;
+                    for (const LineIndex i : result.lines)
+                        lines.emplace_back(loaded.line(i));
+                    EXPECT_EQ(listedInPieces(path, search, limit, pieceBytes), lines)
+                        << name << ", \"" << search.typed << "\", pieces of " << pieceBytes
+                        << ", at most " << limit;
+                }
             }
         }
         // A code page chosen reads the file in it, as a load in it does.
@@ -175,9 +215,39 @@ TEST(FilePieces, LeavesToALoadWhatALoadDoesNotReadAsItLies) {
     EXPECT_TRUE(FilePieces::open(dir.write("file", "abc\n"), kAutomaticCodePage).has_value());
 }
 
-// Pieces whose threads cannot start are read on this thread, to the same count; a visit that
-// throws ends every thread and reaches the caller, and the program goes on.
-TEST(FileCountOnThreads, ThreadsThatCannotStartOrAVisitThatThrows) {
+// A NUL at the end of one thread's stretch of pieces ends the content: the next stretch, read on
+// another thread and done long before, holds lines that are listed nowhere.
+TEST(FileMatchesOnThreads, NoLineAfterTheContentsEndIsListed) {
+    std::string bytes;
+    while (bytes.size() < (2u << 20) - 200)
+        bytes += "every line holds an e\n";
+    bytes += "e";
+    bytes += '\0';
+    while (bytes.size() < (2u << 20) + (200u << 10))
+        bytes += "after the end, e\n";
+    ScratchDir dir;
+    const std::string path = dir.write("file.txt", bytes);
+    LineStore loaded;
+    ASSERT_TRUE(loaded.load(path));
+    const Search search{"e", {}};
+    const std::int32_t all = std::numeric_limits<std::int32_t>::max();
+    SearchOptions options;
+    options.limit = all;
+    std::vector<std::string> lines;
+    for (const LineIndex i :
+         runFilter(loaded, prepared(search, loaded.codePage()).query, options).lines)
+        lines.emplace_back(loaded.line(i));
+    for (int round = 0; round < 5; ++round) {
+        for (const std::uint64_t pieceBytes : {std::uint64_t{4096}, FilePieces::kPieceBytes})
+            EXPECT_EQ(listedInPieces(path, search, all, pieceBytes), lines)
+                << "pieces of " << pieceBytes;
+    }
+}
+
+// Pieces whose threads cannot start are read on this thread, to the same count and the same
+// lines; a visit or a listing's callback that throws ends every thread and reaches the caller,
+// and the program goes on.
+TEST(FileMatchesOnThreads, ThreadsThatCannotStartOrAVisitThatThrows) {
     ScratchDir dir;
     std::string bytes;
     for (int i = 0; bytes.size() < (9u << 20); ++i)
@@ -192,9 +262,16 @@ TEST(FileCountOnThreads, ThreadsThatCannotStartOrAVisitThatThrows) {
     const std::optional<std::uint64_t> all = count();
     ASSERT_TRUE(all.has_value());
     EXPECT_GT(*all, 0u);
+    const std::int32_t every = std::numeric_limits<std::int32_t>::max();
+    const std::optional<std::vector<std::string>> lines =
+        listedInPieces(path, search, every, FilePieces::kPieceBytes);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(lines->size(), *all);
     for (const int allowed : {0, 1, 3}) {
         const test::FailingThreadStarts starts(allowed);
         EXPECT_EQ(count(), all) << allowed << " threads allowed";
+        EXPECT_EQ(listedInPieces(path, search, every, FilePieces::kPieceBytes), lines)
+            << allowed << " threads allowed";
         EXPECT_GT(starts.failed(), 0) << allowed << " threads allowed";
     }
     const std::optional<FilePieces> pieces = FilePieces::open(path, kAutomaticCodePage);
@@ -204,12 +281,22 @@ TEST(FileCountOnThreads, ThreadsThatCannotStartOrAVisitThatThrows) {
             throw std::runtime_error("a visit that throws");
     }),
                  std::runtime_error);
+    SearchOptions options;
+    options.limit = every;
+    EXPECT_THROW(listFileMatches(
+                     path, kAutomaticCodePage,
+                     [&](const CodePage& codePage) { return prepared(search, codePage); }, options,
+                     [](std::span<const std::string_view>) -> bool {
+                         throw std::runtime_error("a callback that throws");
+                     }),
+                 std::runtime_error);
 }
 
-// A file cut short or written in place while its pieces are read gives no count, and never ends
-// the program (the lost pages read as zeros); a log that only grew is counted as it was opened,
-// as a load reads it. Read on several threads, but not under ThreadSanitizer, whose own locks the
-// guard's signal handler may find taken.
+// A file cut short or written in place while its pieces are read gives no count, and a listing of
+// it says which of the two happened; neither ends the program (the lost pages read as zeros). A
+// log that only grew is counted and listed as it was opened, as a load reads it. Read on several
+// threads, but not under ThreadSanitizer, whose own locks the guard's signal handler may find
+// taken.
 TEST(FilePieces, AFileChangedWhileItIsReadGivesNoCountUnlessItOnlyGrew) {
     ScratchDir dir;
     std::string bytes;
@@ -228,23 +315,25 @@ TEST(FilePieces, AFileChangedWhileItIsReadGivesNoCountUnlessItOnlyGrew) {
         const char* name;
         std::function<void(const std::string& path, std::uint64_t size)> change;
         bool counted;
+        FileListing listing;
     } changes[] = {
         {"cut short",
          [](const std::string& path, std::uint64_t size) {
              ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size / 3)), 0);
          },
-         false},
+         false, FileListing::CutShort},
         {"written in place",
-         [&](const std::string& path, std::uint64_t) { writeIn(path, "r+", "changed"); }, false},
+         [&](const std::string& path, std::uint64_t) { writeIn(path, "r+", "changed"); }, false,
+         FileListing::Changed},
         {"grown",
-         [&](const std::string& path, std::uint64_t) { writeIn(path, "a", "a line more\n"); },
-         true},
+         [&](const std::string& path, std::uint64_t) { writeIn(path, "a", "a line more\n"); }, true,
+         FileListing::Listed},
         {"written in place and grown",
          [&](const std::string& path, std::uint64_t) {
              writeIn(path, "r+", "changed");
              writeIn(path, "a", "a line more\n");
          },
-         false},
+         false, FileListing::Changed},
     };
     for (const auto& change : changes) {
         const std::string path = dir.write("file.txt", bytes);
@@ -265,6 +354,22 @@ TEST(FilePieces, AFileChangedWhileItIsReadGivesNoCountUnlessItOnlyGrew) {
         if (change.counted) {
             EXPECT_EQ(lineCount, std::count(bytes.begin(), bytes.end(), '\n')) << change.name;
         }
+        // Changed as the first lines are handed out, every line is still read ("line" is in each).
+        const std::string listed = dir.write("file.txt", bytes);
+        std::uint64_t handedOut = 0;
+        const Search search{"line", {.limit = std::numeric_limits<std::int32_t>::max()}};
+        EXPECT_EQ(listFileMatches(
+                      listed, kAutomaticCodePage,
+                      [&](const CodePage& codePage) { return prepared(search, codePage); },
+                      search.options,
+                      [&](std::span<const std::string_view> lines) {
+                          if (handedOut == 0)
+                              change.change(listed, bytes.size());
+                          handedOut += lines.size();
+                          return true;
+                      }),
+                  change.listing)
+            << change.name;
         // Untouched, the same file is counted.
         const std::string again = dir.write("file.txt", bytes);
         const std::optional<FilePieces> whole = FilePieces::open(again, kAutomaticCodePage);
