@@ -5,6 +5,8 @@
 #
 #   bench/whole_process.sh [FILE]       (default bench/data/corpus.txt, generated when missing)
 #   NARROWBY_BENCH_CPUS=0-1 bench/whole_process.sh    (every command held to those cores)
+#   NARROWBY_BENCH_LINES=1 bench/whole_process.sh     (the lines printed instead of counted:
+#       narrowby-filter's first 500, its default limit, against `rg -m 500` and `grep -m 500`)
 #
 # rg and grep have no AND and no folds: they are given the query's rarest term, or its terms
 # unfolded. The Shift-JIS term goes to grep as Shift-JIS bytes (LC_ALL=C), to rg with the file
@@ -16,6 +18,11 @@ build=${NARROWBY_BENCH_BUILD:-build-bench}
 file=${1:-bench/data/corpus.txt}
 runs=${NARROWBY_BENCH_RUNS:-10}
 cpus=${NARROWBY_BENCH_CPUS:-0-$(($(nproc) - 1))}
+if [ -n "${NARROWBY_BENCH_LINES:-}" ]; then
+  ours_report=() theirs_report=(-m 500) what="the first 500 lines"
+else
+  ours_report=(--count) theirs_report=(-c) what="--count"
+fi
 
 . bench/prepare.sh
 prepare_corpus -DNARROWBY_UI=OFF -DNARROWBY_TESTS=OFF -- narrowby-filter
@@ -38,9 +45,9 @@ row() {   # NAME RG_ARGS... -- GREP_ARGS... -- NARROWBY_ARGS...
   while [ "$1" != -- ]; do grep_args+=("$1"); shift; done
   shift
   local ours rg grep best
-  ours=$(ms "$filter" --count "$@" "$file")
-  rg=$(ms rg -F -i -c "${rg_args[@]}" "$file")
-  grep=$(LC_ALL=C ms grep -F -i -c "${grep_args[@]}" "$file")
+  ours=$(ms "$filter" "${ours_report[@]}" "$@" "$file")
+  rg=$(ms rg -F -i "${theirs_report[@]}" "${rg_args[@]}" "$file")
+  grep=$(LC_ALL=C ms grep -F -i "${theirs_report[@]}" "${grep_args[@]}" "$file")
   best=$(python3 -c "print(min($rg, $grep))")
   echo "| $name | $ours ms | $rg ms | $grep ms | $(python3 -c "print(round($ours/$best,2))") |"
 }
@@ -57,9 +64,9 @@ sjis=$(mktemp)
 trap 'rm -f "$sjis"' EXIT
 printf '表示装置\n' | iconv -f UTF-8 -t CP932 >"$sjis"
 folds=(--fold-width --fold-kana)
-echo "File: $file, $(stat -c %s "$file") bytes; cores $cpus of $(nproc), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs); medians of $runs"
+echo "File: $file, $(stat -c %s "$file") bytes; cores $cpus of $(nproc), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs); $what; medians of $runs"
 echo
-echo "| query | narrowby-filter --count | rg -c | grep -c | narrowby / best |"
+echo "| query | narrowby-filter ${ours_report[*]} | rg ${theirs_report[*]} | grep ${theirs_report[*]} | narrowby / best |"
 echo "|---|---|---|---|---|"
 same 'rare AND "zebrafish quokka" (rg, grep: zebrafish)' zebrafish -- -- "zebrafish quokka"
 same 'common "error"' error -- -- error
