@@ -97,21 +97,29 @@ PreparedQuery prepared(const Search& search, const CodePage& codePage) {
     return {queryFromTypedText(search.typed, codePage, search.options), {}};
 }
 
-// The lines a listing in pieces hands out, in order, with the limit of `options`; false from the
-// listing's callback once the limit is reached, as a caller that prints them does.
+// A listed line as the tests compare it: its number (from 1) and ":" before it when numbered.
+std::string shown(std::optional<LineIndex> index, std::string_view text) {
+    return (index ? std::to_string(*index + 1) + ":" : std::string()) + std::string(text);
+}
+
+// The lines a listing in pieces hands out, in order, with the limit of `options`, numbered or
+// not; false from the listing's callback once the limit is reached, as a caller that prints them
+// does.
 std::optional<std::vector<std::string>> listedInPieces(const std::string& path,
                                                        const Search& search, std::int32_t limit,
-                                                       std::uint64_t pieceBytes) {
+                                                       std::uint64_t pieceBytes,
+                                                       bool numbered = false) {
     SearchOptions options = search.options;
     options.limit = limit;
     std::vector<std::string> lines;
     const FileListing read = listFileMatches(
         path, kAutomaticCodePage,
-        [&](const CodePage& codePage) { return prepared(search, codePage); }, options,
-        [&](std::span<const std::string_view> piece) {
-            for (const std::string_view line : piece) {
+        [&](const CodePage& codePage) { return prepared(search, codePage); }, options, numbered,
+        [&](std::span<const ListedLine> piece) {
+            for (const ListedLine& line : piece) {
                 if (lines.size() < static_cast<std::size_t>(limit))
-                    lines.emplace_back(line);
+                    lines.push_back(
+                        shown(numbered ? std::optional(line.index) : std::nullopt, line.text));
             }
             return lines.size() < static_cast<std::size_t>(limit);
         },
@@ -122,7 +130,7 @@ std::optional<std::vector<std::string>> listedInPieces(const std::string& path,
 }
 
 // Counted or listed in pieces, a file gives what its loaded store gives: the count, and the first
-// lines up to a limit, in order.
+// lines up to a limit, in order, with their numbers when asked for.
 TEST(FileMatchesOnThreads, CountsAndListsWhatTheLoadedStoreDoes) {
     const SearchOptions folds{.folds = {.width = true, .kana = true}};
     const std::vector<Search> searches = {
@@ -167,12 +175,15 @@ TEST(FileMatchesOnThreads, CountsAndListsWhatTheLoadedStoreDoes) {
                     SearchOptions options = search.options;
                     options.limit = limit;
                     const FilterResult result = runFilter(loaded, query.query, options);
-                    std::vector<std::string> lines;
-                    for (const LineIndex i : result.lines)
-                        lines.emplace_back(loaded.line(i));
-                    EXPECT_EQ(listedInPieces(path, search, limit, pieceBytes), lines)
-                        << name << ", \"" << search.typed << "\", pieces of " << pieceBytes
-                        << ", at most " << limit;
+                    for (const bool numbered : {false, true}) {
+                        std::vector<std::string> lines;
+                        for (const LineIndex i : result.lines)
+                            lines.push_back(
+                                shown(numbered ? std::optional(i) : std::nullopt, loaded.line(i)));
+                        EXPECT_EQ(listedInPieces(path, search, limit, pieceBytes, numbered), lines)
+                            << name << ", \"" << search.typed << "\", pieces of " << pieceBytes
+                            << ", at most " << limit << (numbered ? ", numbered" : "");
+                    }
                 }
             }
         }
@@ -283,13 +294,14 @@ TEST(FileMatchesOnThreads, ThreadsThatCannotStartOrAVisitThatThrows) {
                  std::runtime_error);
     SearchOptions options;
     options.limit = every;
-    EXPECT_THROW(listFileMatches(
-                     path, kAutomaticCodePage,
-                     [&](const CodePage& codePage) { return prepared(search, codePage); }, options,
-                     [](std::span<const std::string_view>) -> bool {
-                         throw std::runtime_error("a callback that throws");
-                     }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        listFileMatches(
+            path, kAutomaticCodePage,
+            [&](const CodePage& codePage) { return prepared(search, codePage); }, options, false,
+            [](std::span<const ListedLine>) -> bool {
+                throw std::runtime_error("a callback that throws");
+            }),
+        std::runtime_error);
 }
 
 // A file cut short or written in place while its pieces are read gives no count, and a listing of
@@ -361,8 +373,8 @@ TEST(FilePieces, AFileChangedWhileItIsReadGivesNoCountUnlessItOnlyGrew) {
         EXPECT_EQ(listFileMatches(
                       listed, kAutomaticCodePage,
                       [&](const CodePage& codePage) { return prepared(search, codePage); },
-                      search.options,
-                      [&](std::span<const std::string_view> lines) {
+                      search.options, false,
+                      [&](std::span<const ListedLine> lines) {
                           if (handedOut == 0)
                               change.change(listed, bytes.size());
                           handedOut += lines.size();

@@ -132,6 +132,9 @@ TEST(LineStoreSplit, AgreesWithTheRuleOnGeneratedContents) {
         LineStore store;
         ASSERT_TRUE(store.assign(content));
         ASSERT_EQ(linesOf(store), referenceSplit(content)) << "round " << round;
+        // Counted without an index, the same lines.
+        EXPECT_EQ(countLinesToNul(content.data(), content.size()), store.lineCount())
+            << "round " << round;
     }
 }
 

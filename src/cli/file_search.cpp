@@ -87,9 +87,9 @@ SearchOutcome FileSearch::search(const std::string& name) {
                               report == Report::FilesWithoutLines ||
                               (report == Report::Lines && !options_.status && !options_.stats &&
                                !options_.before && !options_.after && !options_.around);
-        // Nor then, without line numbers, the lines that hold none of the query's terms: the
-        // file is read in pieces, and only those where a term stands are indexed.
-        if (streamed && report == Report::Lines && !options_.lineNumbers && options_.maxView > 0) {
+        // Nor then the lines that hold none of the query's terms: the file is read in pieces, and
+        // only those where a term stands are indexed (the others' lines only counted, for -n).
+        if (streamed && report == Report::Lines && options_.maxView > 0) {
             if (const std::optional<SearchOutcome> listed = listInPieces(shown, name))
                 return *listed;
         }
@@ -164,9 +164,12 @@ std::optional<SearchOutcome> FileSearch::listInPieces(const std::string& shown,
             return prepared;
         },
         {.mode = options_.mode, .folds = options_.fold, .limit = options_.maxView},
-        [&](std::span<const std::string_view> lines) {
-            for (const std::string_view line : lines.first(std::min(lines.size(), wanted - listed)))
-                printLine(shown, ':', std::nullopt, line, codePage, painter ? &*painter : nullptr);
+        options_.lineNumbers,
+        [&](std::span<const ListedLine> lines) {
+            for (const ListedLine& line : lines.first(std::min(lines.size(), wanted - listed)))
+                printLine(shown, ':',
+                          options_.lineNumbers ? std::optional(line.index + 1) : std::nullopt,
+                          line.text, codePage, painter ? &*painter : nullptr);
             listed += std::min(lines.size(), wanted - listed);
             flush();
             return listed < wanted;

@@ -57,7 +57,8 @@ class FileSearch {
     // Writes the count of an input's matching lines.
     SearchOutcome printCount(const std::string& name, std::uint64_t count);
     // Lists the lines of a file read in pieces, never loaded (listInput), where nothing written
-    // needs more than the lines: nullopt where the file must be loaded instead, nothing written.
+    // needs more than the lines and their numbers: nullopt where the file must be loaded instead,
+    // nothing written.
     std::optional<SearchOutcome> listInPieces(const std::string& shown, const std::string& name);
     // Whether the file (`name`, shown as `shown`) was cut short or written over while it was
     // read, so that no line read of it may be written; says so on stderr.

@@ -23,10 +23,10 @@ std::optional<std::uint64_t> countInput(const std::string& name, CodePageChoice 
 }
 
 FileListing listInput(const std::string& name, CodePageChoice choice, const Prepare& prepare,
-                      const SearchOptions& options, const ListedLines& lines) {
+                      const SearchOptions& options, bool numbered, const ListedLines& lines) {
     if (name == kStandardInputName)
         return FileListing::NotRead;
-    return listFileMatches(name, choice, prepare, options, lines);
+    return listFileMatches(name, choice, prepare, options, numbered, lines);
 }
 
 LoadResult readInput(const std::string& name, const LoadOptions& options, LineStore& store) {

@@ -36,7 +36,7 @@ std::optional<std::uint64_t> countInput(const std::string& name, CodePageChoice 
 // NotRead where the input must be loaded (standard input, a compressed or UTF-16 file, one that
 // cannot be read).
 FileListing listInput(const std::string& name, CodePageChoice choice, const Prepare& prepare,
-                      const SearchOptions& options, const ListedLines& lines);
+                      const SearchOptions& options, bool numbered, const ListedLines& lines);
 
 LoadResult readInput(const std::string& name, const LoadOptions& options, LineStore& store);
 

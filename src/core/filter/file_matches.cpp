@@ -4,6 +4,8 @@
 #include <numeric>
 #include <vector>
 
+#include "core/store/line_breaks.h"
+
 namespace narrowby {
 namespace {
 
@@ -37,7 +39,7 @@ std::optional<std::uint64_t> countFileMatches(const std::string& path, CodePageC
             std::vector<std::uint64_t> perPiece(pieces.count(), 0);
             const std::optional<std::size_t> used = pieces.visit(
                 [&](std::size_t k, const LineStore& lines) { perPiece[k] = search.lines(lines); },
-                [&](std::string_view bytes) { return search.mayList(bytes); });
+                [&](std::size_t, std::string_view bytes) { return search.mayList(bytes); });
             if (used)
                 total =
                     std::accumulate(perPiece.begin(), perPiece.begin() + *used, std::uint64_t{0});
@@ -46,25 +48,40 @@ std::optional<std::uint64_t> countFileMatches(const std::string& path, CodePageC
 }
 
 FileListing listFileMatches(const std::string& path, CodePageChoice choice, const Prepare& prepare,
-                            const SearchOptions& options, const ListedLines& lines,
+                            const SearchOptions& options, bool numbered, const ListedLines& lines,
                             std::uint64_t pieceBytes) {
     FileListing read = FileListing::NotRead;
     searchPieces(path, choice, prepare, options, pieceBytes,
                  [&](const FilePieces& pieces, const PieceSearch& search) {
                      const auto limit = static_cast<std::uint64_t>(std::max(options.limit, 1));
-                     // Each piece's lines wait in a place of their own, as bytes of the mapping,
-                     // until every earlier piece's lines are handed out.
-                     std::vector<std::vector<std::string_view>> perPiece(pieces.count());
+                     // Each piece's lines wait in a place of their own, as bytes of the mapping
+                     // with their indices in the piece, until every earlier piece's lines are
+                     // handed out; with their pieces' line counts, which number them then.
+                     std::vector<std::vector<ListedLine>> perPiece(pieces.count());
+                     std::vector<LineIndex> lineCounts(numbered ? pieces.count() : 0, 0);
+                     LineIndex firstOfPiece = 0;
                      const std::optional<std::size_t> used = pieces.visit(
                          [&](std::size_t k, const LineStore& piece) {
                              const std::vector<LineIndex> listed = search.list(piece, limit);
                              perPiece[k].reserve(listed.size());
                              for (const LineIndex i : listed)
-                                 perPiece[k].push_back(piece.line(i));
+                                 perPiece[k].push_back({i, piece.line(i)});
+                             if (numbered)
+                                 lineCounts[k] = piece.lineCount();
                          },
-                         [&](std::string_view bytes) { return search.mayList(bytes); },
+                         [&](std::size_t k, std::string_view bytes) {
+                             if (search.mayList(bytes))
+                                 return true;
+                             if (numbered)
+                                 lineCounts[k] = countLinesToNul(bytes.data(), bytes.size());
+                             return false;
+                         },
                          [&](std::size_t k) {
-                             const std::vector<std::string_view> listed = std::move(perPiece[k]);
+                             std::vector<ListedLine> listed = std::move(perPiece[k]);
+                             for (ListedLine& line : listed)
+                                 line.index = numbered ? firstOfPiece + line.index : 0;
+                             if (numbered)
+                                 firstOfPiece += lineCounts[k];
                              return listed.empty() || lines(listed);
                          });
                      read = used                ? FileListing::Listed

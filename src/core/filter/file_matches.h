@@ -34,7 +34,9 @@ std::optional<std::uint64_t> countFileMatches(const std::string& path, CodePageC
 // over the loaded file lists them, handed to `lines` as the read finds them: in file order, the
 // lines of one piece at a time (each as the file's bytes, without its break; a piece may hold
 // more lines than are still wanted), one call at a time. `lines` returns false once it wants no
-// more; the read then stops. The query is prepared first, before any line is handed out.
+// more; the read then stops. The query is prepared first, before any line is handed out. With
+// `numbered` each line comes with its index in the file, for which the lines of the pieces that
+// hold no listed line are counted too; without it the index is 0.
 //   NotRead   the file is not read this way (FilePieces::open), and no line was handed out: the
 //             caller loads it
 //   Listed    every line handed out is as the file holds it (a log that only grew meanwhile is
@@ -43,9 +45,14 @@ std::optional<std::uint64_t> countFileMatches(const std::string& path, CodePageC
 //             part new
 //   CutShort  the file was cut short while it was read: the lines it lost read as zeros
 enum class FileListing { NotRead, Listed, Changed, CutShort };
-using ListedLines = std::function<bool(std::span<const std::string_view> lines)>;
+struct ListedLine {
+    LineIndex index = 0;
+    std::string_view text;
+    friend bool operator==(const ListedLine&, const ListedLine&) = default;
+};
+using ListedLines = std::function<bool(std::span<const ListedLine> lines)>;
 FileListing listFileMatches(const std::string& path, CodePageChoice choice, const Prepare& prepare,
-                            const SearchOptions& options, const ListedLines& lines,
+                            const SearchOptions& options, bool numbered, const ListedLines& lines,
                             std::uint64_t pieceBytes = FilePieces::kPieceBytes);
 
 }  // namespace narrowby

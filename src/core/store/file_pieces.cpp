@@ -170,7 +170,8 @@ std::optional<std::size_t> FilePieces::visit(const Visit& visit, const Wanted& w
             bool ended = false;
             if (from >= to) {
                 // No line starts in the piece.
-            } else if (!wanted || wanted({data + from, static_cast<std::size_t>(to - from)})) {
+            } else if (!wanted || wanted(static_cast<std::size_t>(k),
+                                         {data + from, static_cast<std::size_t>(to - from)})) {
                 const LineStore piece = lines(from, to, starts, ended);
                 visit(static_cast<std::size_t>(k), piece);
             } else {

@@ -59,15 +59,15 @@ class FilePieces {
     // past that one may be visited too, and are no part of the content. Returns how many of the
     // first pieces make up the content, or nullopt when the file changed while it was read. What
     // `visit` throws is thrown on once every thread has ended.
-    // With `wanted`, a piece whose bytes (up to its end, past a NUL in it) it declines is not
-    // indexed nor visited: none of its lines is wanted.
+    // With `wanted`, a piece k whose bytes (up to its end, past a NUL in it) wanted(k, bytes)
+    // declines is not indexed nor visited: none of its lines is wanted.
     // With `inOrder`, inOrder(k) is called for every piece k of the content, in file order, one
     // call at a time, each once the piece was handled (visit(k) returned, or it was declined or
     // holds no line start) and inOrder(k - 1) returned, on whichever thread handled the last of
     // those. Once it returns false no more pieces are visited or handed to it, and the count
     // returned tells nothing; nullopt still tells that the file changed.
     using Visit = std::function<void(std::size_t piece, const LineStore& lines)>;
-    using Wanted = std::function<bool(std::string_view bytes)>;
+    using Wanted = std::function<bool(std::size_t piece, std::string_view bytes)>;
     using InOrder = std::function<bool(std::size_t piece)>;
     std::optional<std::size_t> visit(const Visit& visit, const Wanted& wanted = {},
                                      const InOrder& inOrder = {}) const;

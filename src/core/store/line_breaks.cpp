@@ -73,6 +73,12 @@ std::uint64_t countLineEndsToNul(const char* data, std::uint64_t size, std::uint
     return count;
 }
 
+std::uint64_t countLinesToNul(const char* data, std::uint64_t size) {
+    std::uint64_t nul = 0;
+    const std::uint64_t breaks = countLineEndsToNul(data, size, nul);
+    return breaks + (nul > 0 && data[nul - 1] != '\n' && data[nul - 1] != '\r' ? 1 : 0);
+}
+
 std::uint64_t indexBreaks(const char* data, std::uint64_t size, std::uint64_t* after,
                           std::uint64_t room, std::uint64_t base) {
     std::uint64_t count = 0;

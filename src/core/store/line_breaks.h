@@ -12,6 +12,10 @@ namespace narrowby {
 // ends a line.
 std::uint64_t countLineEndsToNul(const char* data, std::uint64_t size, std::uint64_t& nul);
 
+// Number of lines up to the first NUL among the `size` bytes, as indexLineStarts lists them: one
+// a line break, and a last one that no break ends.
+std::uint64_t countLinesToNul(const char* data, std::uint64_t size);
+
 // Writes to `after` the offset just after every line break, plus `base`, at most `room` of them,
 // and returns how many it wrote (every break, or `room` when there are more). The room bounds
 // the writes whatever the bytes read now: those of a mapped file written meanwhile may hold more
