@@ -89,7 +89,7 @@ SearchOutcome FileSearch::search(const std::string& name) {
                                !options_.before && !options_.after && !options_.around);
         // Nor then the lines that hold none of the query's terms: the file is read in pieces, and
         // only those where a term stands are indexed (the others' lines only counted, for -n).
-        if (streamed && report == Report::Lines && options_.maxView > 0) {
+        if (streamed && options_.maxView > 0) {
             if (const std::optional<SearchOutcome> listed = listInPieces(shown, name))
                 return *listed;
         }
@@ -118,24 +118,13 @@ SearchOutcome FileSearch::search(const std::string& name) {
             reportFailure(loaded.message);
             return SearchOutcome::Failed;
         }
-        SearchOutcome outcome = SearchOutcome::NoneListed;
-        if (!streamed) {
-            outcome = searchLoaded(shown, name, store, loadMs);
-        } else {
-            if (!stream.decided)
-                searchPart(shown, store, stream);
-            outcome = stream.listed > 0 ? SearchOutcome::Listed : SearchOutcome::NoneListed;
-        }
         if (!streamed)
-            return outcome;
+            return searchLoaded(shown, name, store, loadMs);
+        if (!stream.decided)
+            searchPart(shown, store, stream);
         if (changedUnder(shown, name, store))
             return SearchOutcome::Failed;
-        if ((report == Report::FilesWithLines && stream.listed > 0) ||
-            (report == Report::FilesWithoutLines && stream.listed == 0)) {
-            put(shown);
-            std::fputc('\n', stdout);
-        }
-        return outcome;
+        return endStreamed(shown, stream.listed);
     } catch (...) {
         flush();
         reportFailure(shown + ": " + describeException(std::current_exception()));
@@ -143,9 +132,21 @@ SearchOutcome FileSearch::search(const std::string& name) {
     }
 }
 
+SearchOutcome FileSearch::endStreamed(const std::string& shown, std::uint64_t listed) {
+    const Report report = options_.report();
+    if ((report == Report::FilesWithLines && listed > 0) ||
+        (report == Report::FilesWithoutLines && listed == 0)) {
+        put(shown);
+        std::fputc('\n', stdout);
+    }
+    return listed > 0 ? SearchOutcome::Listed : SearchOutcome::NoneListed;
+}
+
 std::optional<SearchOutcome> FileSearch::listInPieces(const std::string& shown,
                                                       const std::string& name) {
-    const auto wanted = static_cast<std::uint64_t>(options_.maxView);
+    // A file's name and -q need one line.
+    const bool lines = options_.report() == Report::Lines;
+    const auto wanted = lines ? static_cast<std::uint64_t>(options_.maxView) : std::uint64_t{1};
     CodePageId codePage = CodePageId::Cp932;
     std::optional<MatchSpanFinder> painter;
     std::uint64_t listed = 0;
@@ -163,14 +164,18 @@ std::optional<SearchOutcome> FileSearch::listInPieces(const std::string& shown,
             }
             return prepared;
         },
-        {.mode = options_.mode, .folds = options_.fold, .limit = options_.maxView},
-        options_.lineNumbers,
-        [&](std::span<const ListedLine> lines) {
-            for (const ListedLine& line : lines.first(std::min(lines.size(), wanted - listed)))
+        {.mode = options_.mode, .folds = options_.fold, .limit = lines ? options_.maxView : 1},
+        lines && options_.lineNumbers,
+        [&](std::span<const ListedLine> piece) {
+            const std::span<const ListedLine> taken =
+                piece.first(std::min<std::size_t>(piece.size(), wanted - listed));
+            listed += taken.size();
+            if (!lines)
+                return listed < wanted;
+            for (const ListedLine& line : taken)
                 printLine(shown, ':',
                           options_.lineNumbers ? std::optional(line.index + 1) : std::nullopt,
                           line.text, codePage, painter ? &*painter : nullptr);
-            listed += std::min(lines.size(), wanted - listed);
             flush();
             return listed < wanted;
         });
@@ -180,7 +185,7 @@ std::optional<SearchOutcome> FileSearch::listInPieces(const std::string& shown,
         reportChanged(shown, read == FileListing::CutShort);
         return SearchOutcome::Failed;
     }
-    return listed > 0 ? SearchOutcome::Listed : SearchOutcome::NoneListed;
+    return endStreamed(shown, listed);
 }
 
 bool FileSearch::changedUnder(const std::string& shown, const std::string& name,

@@ -57,9 +57,12 @@ class FileSearch {
     // Writes the count of an input's matching lines.
     SearchOutcome printCount(const std::string& name, std::uint64_t count);
     // Lists the lines of a file read in pieces, never loaded (listInput), where nothing written
-    // needs more than the lines and their numbers: nullopt where the file must be loaded instead,
-    // nothing written.
+    // needs more than the lines and their numbers, or than the first line (-l, -L, -q): nullopt
+    // where the file must be loaded instead, nothing written.
     std::optional<SearchOutcome> listInPieces(const std::string& shown, const std::string& name);
+    // What a streamed search writes and gives once `listed` lines were listed: the file's name
+    // for -l or -L.
+    SearchOutcome endStreamed(const std::string& shown, std::uint64_t listed);
     // Whether the file (`name`, shown as `shown`) was cut short or written over while it was
     // read, so that no line read of it may be written; says so on stderr.
     bool changedUnder(const std::string& shown, const std::string& name, const LineStore& store);
