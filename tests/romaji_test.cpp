@@ -169,6 +169,25 @@ TEST(RomajiFilter, ListsTheLinesTheDictionarysPatternMatches) {
     }
 }
 
+// A keyword the code page cannot write (searched as a NUL, which no line holds) beside romaji
+// lists what the reference lists: no line with every keyword, the romaji's lines with any.
+TEST(RomajiFilter, AKeywordTheCodePageCannotWriteBesideRomaji) {
+    const CodePage& codePage = CodePage::get(CodePageId::Cp932);
+    LineStore store;
+    ASSERT_TRUE(
+        store.assign(*encodeFromUtf8("ばね\nbar\nrest\n", CodePageId::Cp932), CodePageId::Cp932));
+    const std::vector<std::string> terms = termsFromTypedText("ba é", codePage);
+    ASSERT_EQ(terms.size(), 2u);
+    const TermReadings readings = dictionary().readings(terms, codePage);
+    for (const MatchMode mode : {MatchMode::All, MatchMode::Any}) {
+        const FilterResult result = test::runFilterEveryWay(
+            store, terms, {.mode = mode, .limit = 1 << 30}, {.readings = readings});
+        EXPECT_EQ(result.lines,
+                  test::referenceFilter(store, terms, mode, 1 << 30, {}, {}, readings));
+        EXPECT_EQ(result.lines.empty(), mode == MatchMode::All);
+    }
+}
+
 // Excluded terms take no readings: "-kensaku" leaves out the lines holding kensaku itself only.
 TEST(RomajiFilter, AgreesWithTheReferenceUnderFoldsAndModes) {
     const Lines samples = samplesFor("kensaku");

@@ -179,7 +179,8 @@ std::optional<SearchOutcome> FileSearch::listInPieces(const std::string& shown,
             flush();
             return listed < wanted;
         });
-    if (read == FileListing::NotRead || (read != FileListing::Listed && listed == 0))
+    // Where nothing was written yet (no line, or -l, -L, -q), a file that changed is loaded.
+    if (read == FileListing::NotRead || (read != FileListing::Listed && (!lines || listed == 0)))
         return std::nullopt;
     if (read != FileListing::Listed) {
         reportChanged(shown, read == FileListing::CutShort);

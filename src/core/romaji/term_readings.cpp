@@ -222,9 +222,11 @@ CandidateLiterals readingCandidates(const std::vector<std::string>& terms,
         if (cut.size() <= kFewLiterals)
             spellings = std::move(cut);
     }
+    // An empty spelling marks no place, and no line holds a NUL (the content ends at the first
+    // one; a keyword the code page cannot write is searched as a NUL): neither is a candidate.
     CandidateLiterals candidates;
     for (const auto& [spelling, term] : spellings) {
-        if (!spelling.empty())
+        if (!spelling.empty() && spelling.find('\0') == std::string::npos)
             addCandidate(spelling, term, fold.codePage(), candidates);
     }
     return candidates;
