@@ -260,7 +260,7 @@ bool LineStore::grewInto(RegularFile& file) const {
         return false;
     // A mapped file is proven against its bytes as they were when mapped; a copy against itself.
     const std::string ownProof = proof_ ? std::string() : growthProof(data_, fileSize_);
-    return holdsGrowthProof(file, fileSize_, proof_ ? *proof_ : ownProof);
+    return onlyGrewPast(file, fileSize_, proof_ ? *proof_ : ownProof);
 }
 
 bool LineStore::stillReadIn(const std::string& path) const {

@@ -91,7 +91,7 @@ LoadResult StoreLoad::converted(const char* raw, std::uint64_t size) {
             return gaveUp();
     }
     if (units.empty() && !indexStep(true))
-        return outOfMemory();
+        return gaveUp();
     return finish();
 }
 
